@@ -1,0 +1,20 @@
+// The option prompts (game speed, score reset) and the one text-entry routine.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace qx {
+
+struct Game;
+
+// Ask the speed; unless only the speed is asked, ask "Reset scores (y/n)? " and restart play.
+void runOptions(Game& game);
+
+// A field of length shaded cells at the cursor; returns what was typed, letters as capitals.
+std::string readField(Game& game, int length);
+
+// The number a text begins with; 0 when it begins with none.
+float numericValue(std::string_view text);
+
+}  // namespace qx

@@ -1,0 +1,64 @@
+// What a host (headless, window, web page) provides to the platform: time, picture, tones, input.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace qx {
+
+class Platform;
+class GraphicsScreen;
+
+struct TimeOfDay {
+  int hours = 0;
+  int minutes = 0;
+  int seconds = 0;
+};
+
+// The host side of the platform. The platform keeps every rule (pixels, text,
+// key strings, event keys, tone timing); a host only moves time, shows
+// pictures, sounds tones and delivers keystrokes into platform.keyboard().
+class Host {
+ public:
+  virtual ~Host() = default;
+
+  // Called once by the Platform that drives this host.
+  virtual void attach(Platform& platform) = 0;
+
+  // Program time in microseconds since the program started.
+  virtual std::int64_t nowUs() = 0;
+
+  // Let program time pass until untilUs; keystrokes that arrive meanwhile go
+  // into the keyboard. Returns at untilUs or later, never earlier.
+  virtual void waitUntilUs(std::int64_t untilUs) = 0;
+
+  // A key poll's idle time: like waitUntilUs, but a host may sleep longer (to
+  // the next input or display refresh) to save the processor.
+  virtual void idleUntilUs(std::int64_t untilUs) { waitUntilUs(untilUs); }
+
+  // Take in input that is waiting now, without letting time pass.
+  virtual void pumpInput() {}
+
+  // Show this screen to the player, held until the next call.
+  virtual void showPicture(const GraphicsScreen& screen) = 0;
+
+  // Start a tone at program time startUs; the platform never overlaps tones.
+  virtual void startTone(int frequencyHz, float durationTicks, std::int64_t startUs,
+                         std::int64_t durationUs) = 0;
+
+  // The frame loop is about to begin a frame.
+  virtual void frameBegins() {}
+
+  // The time of day now.
+  virtual TimeOfDay timeOfDay() = 0;
+
+  // Where the program's own data (the title file) lives when it is not in the
+  // working directory.
+  virtual std::string dataDirectory() = 0;
+
+  // The program is ending with this status, the screen as it stands; the host
+  // restores what it changed (a window may keep an error message up first).
+  virtual void programEnds(int status, const std::string& errorLine) = 0;
+};
+
+}  // namespace qx

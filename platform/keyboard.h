@@ -1,0 +1,66 @@
+// The keyboard: the type-ahead queue of key strings and the two event keys F1 and F8.
+#pragma once
+
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <string>
+
+namespace qx {
+
+// Key strings: one character, or character 0 followed by the scan code.
+inline std::string scanKey(int scanCode) { return std::string{'\0', static_cast<char>(scanCode)}; }
+namespace keys {
+inline constexpr int f1Scan = 59;
+inline constexpr int f8Scan = 66;
+inline constexpr int cursorLeftScan = 75;
+inline constexpr char escape = 27;
+inline constexpr char enter = 13;
+inline constexpr char backspace = 8;
+}  // namespace keys
+
+enum class EventKey { f1 = 0, f8 = 1 };
+enum class EventKeyState { off = 0, armed = 1, suspended = 2 };
+
+class Keyboard {
+ public:
+  static constexpr std::size_t typeAheadCapacity = 15;
+
+  // A keystroke from the host. An armed event key is taken out of the stream
+  // and remembered; anything else joins the queue unless it is full.
+  void press(const std::string& key);
+
+  // The next waiting key string, or "" when none waits.
+  std::string poll();
+  // Discard every waiting keystroke.
+  void flush() { queue_.clear(); }
+  std::size_t waiting() const { return queue_.size(); }
+
+  // From now on a press of this key runs handler at the next check point.
+  void arm(EventKey key, std::function<void()> handler);
+  EventKeyState state(EventKey key) const { return events_[index(key)].state; }
+  bool pending(EventKey key) const { return events_[index(key)].pending; }
+
+  // Run the handler of a remembered event key press (F8 before F1), unless
+  // events are held or that key is suspended while its handler runs.
+  void checkPoint();
+
+  // While held (nested), no event is acted on; presses are still remembered.
+  void holdEvents() { ++holdDepth_; }
+  void releaseEvents() { --holdDepth_; }
+
+ private:
+  struct Event {
+    EventKeyState state = EventKeyState::off;
+    bool pending = false;
+    std::function<void()> handler;
+  };
+  static std::size_t index(EventKey key) { return static_cast<std::size_t>(key); }
+  void run(Event& event);
+
+  std::deque<std::string> queue_;
+  Event events_[2];
+  int holdDepth_ = 0;
+};
+
+}  // namespace qx

@@ -1,0 +1,21 @@
+// The game's pace in program time: every figure that sets how long things last.
+#pragma once
+
+#include <cstdint>
+
+namespace qx::pacing {
+
+// A frame's own work, before its delay turns.
+inline constexpr int frameWorkMs = 40;
+// One empty turn of the frame delay or the pause after a miss.
+inline constexpr int delayTurnMs = 1;
+// Turns of the pause after a miss (2 s).
+inline constexpr int missPauseTurns = 2000;
+// How often a loop that waits for a key polls.
+inline constexpr int keyPollIntervalMs = 1;
+// The tone generator's clock: a tone of d ticks lasts d / 18.2 s.
+inline constexpr double clockTicksPerSecond = 18.2;
+
+inline constexpr std::int64_t usPerMs = 1000;
+
+}  // namespace qx::pacing

@@ -1,0 +1,106 @@
+// The platform primitives the game calls: display, text, keys, event keys, tones, time, random, files.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "platform/host.h"
+#include "platform/keyboard.h"
+#include "platform/random.h"
+#include "platform/screen.h"
+#include "platform/sprite.h"
+
+namespace qx {
+
+// The services of the reference machine, realised on a Host. Everything the
+// game sees is decided here, so every host shows the same pixels, texts and
+// tones at the same program times.
+class Platform {
+ public:
+  explicit Platform(Host& host);
+  Platform(const Platform&) = delete;
+  Platform& operator=(const Platform&) = delete;
+
+  // Display and text.
+  void setGraphicsMode();
+  void clearScreen();
+  void printAt(int row, int column, std::string_view text, bool newline);
+  // Print at the cursor.
+  void print(std::string_view text, bool newline);
+  // The score form "##": rounded, right-aligned in two cells, "%" and the whole
+  // number when it does not fit; ends the line.
+  void printNumber2(int row, int column, float value);
+  // Throws FileError 5 when the sprite would not fit on the screen.
+  void putSprite(int x, int y, SpriteView sprite);
+  void drawLine(int x1, int y1, int x2, int y2, int colour);
+  void setCursorVisible(bool on);
+  void moveCursorLeft();
+
+  // The picture rule: showPicture shows the screen as it stands; holdPicture
+  // keeps the shown picture through the waits that follow (the rest of a
+  // frame) until the next showPicture. Key waits and the pause show the screen.
+  void showPicture();
+  void holdPicture() { pictureHeld_ = true; }
+
+  // Keyboard.
+  std::string pollKey();
+  void flushKeyBuffer();
+  void armEventKey(EventKey key, std::function<void()> handler);
+  // An event check point: a remembered F1 or F8 press runs its handler here.
+  void checkPoint();
+  // Poll until a key arrives, one poll (and check point) per poll interval.
+  std::string waitForKey();
+
+  // Tones: wait while one still sounds, start this one, return.
+  void playTone(int frequencyHz, float durationTicks);
+  void beep();
+
+  // Pacing. frameBegins marks the start of a frame; frameDelay waits until the
+  // frame has lasted its work time plus delayTurns turns; pause waits turns
+  // turns with the screen shown.
+  void frameBegins();
+  void frameDelay(int delayTurns);
+  void pause(int turns);
+  std::int64_t programTimeUs() { return host_.nowUs(); }
+
+  // Clock and random numbers.
+  TimeOfDay timeOfDay() { return host_.timeOfDay(); }
+  void seedRandom(int seed16) { random_.seed(seed16); }
+  float random() { return random_.next(); }
+
+  // Read the image file fileName (working directory first, then the data
+  // directory) into buffer. Throws FileError.
+  void loadScreenImage(const std::string& fileName, std::span<std::uint8_t> buffer);
+
+  // Write "<message> in line 11012" at the cursor and end the program (status 1).
+  [[noreturn]] void stopWithError(int number);
+  // End the program normally (status 0).
+  [[noreturn]] void leaveProgram();
+
+  // Hold F1 and F8 while the title's file error is being handled.
+  void holdEvents() { keyboard_.holdEvents(); }
+  void releaseEvents() { keyboard_.releaseEvents(); }
+
+  GraphicsScreen& screen() { return screen_; }
+  Keyboard& keyboard() { return keyboard_; }
+  Host& host() { return host_; }
+  // Program time at which the tone now sounding (or the last one) ends.
+  std::int64_t toneEndUs() const { return toneEndUs_; }
+
+ private:
+  // Let program time pass, showing the screen first unless the picture is held.
+  void waitUntil(std::int64_t untilUs);
+
+  Host& host_;
+  GraphicsScreen screen_;
+  Keyboard keyboard_;
+  Random random_;
+  bool pictureHeld_ = false;
+  std::int64_t frameStartUs_ = 0;
+  std::int64_t toneEndUs_ = 0;
+};
+
+}  // namespace qx

@@ -1,0 +1,11 @@
+// The one way the program ends: thrown by leaveProgram and stopWithError, caught by the host's main.
+#pragma once
+
+namespace qx {
+
+// Unwinds the whole program; status is the exit status (0 normal, 1 error).
+struct ProgramEnd {
+  int status = 0;
+};
+
+}  // namespace qx
