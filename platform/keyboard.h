@@ -10,13 +10,27 @@ namespace qx {
 
 // Key strings: one character, or character 0 followed by the scan code.
 inline std::string scanKey(int scanCode) { return std::string{'\0', static_cast<char>(scanCode)}; }
+// The reference keyboard's scan codes of the keys without a character, and the
+// codes of the keys whose character is a control code.
 namespace keys {
-inline constexpr int f1Scan = 59;
+inline constexpr int f1Scan = 59;  // F1 to F10 are 59 to 68
 inline constexpr int f8Scan = 66;
+inline constexpr int homeScan = 71;
+inline constexpr int upScan = 72;
+inline constexpr int pageUpScan = 73;
 inline constexpr int cursorLeftScan = 75;
-inline constexpr char escape = 27;
-inline constexpr char enter = 13;
+inline constexpr int cursorRightScan = 77;
+inline constexpr int endScan = 79;
+inline constexpr int downScan = 80;
+inline constexpr int pageDownScan = 81;
+inline constexpr int insertScan = 82;
+inline constexpr int deleteScan = 83;
+inline constexpr int functionKeyScan(int n) { return f1Scan + n - 1; }
 inline constexpr char backspace = 8;
+inline constexpr char tab = 9;
+inline constexpr char enter = 13;
+inline constexpr char escape = 27;
+inline constexpr char space = 32;
 }  // namespace keys
 
 enum class EventKey { f1 = 0, f8 = 1 };

@@ -1,0 +1,148 @@
+// The program from start to end: start-up, the flow points and the one dispatcher that enters them.
+#include "core/flow.h"
+
+#include "core/frame_loop.h"
+#include "core/game.h"
+#include "core/scores.h"
+#include "court/court.h"
+#include "court/paddles.h"
+#include "court/sprites.h"
+#include "frontend/menu.h"
+#include "frontend/title.h"
+#include "input/options.h"
+#include "platform/program_end.h"
+#include "platform/rounding.h"
+
+namespace qx {
+
+namespace {
+
+// The first ball of the first game.
+constexpr float firstBallX = 11;
+constexpr float firstBallY = 10;
+constexpr float rallyStartZ = 95;
+
+// Player 1's label at the top left, player 2's at the top right.
+constexpr int label1X = 21;
+constexpr int label2X = 249;
+constexpr int labelY = 0;
+constexpr int label1Sprite = 10;
+constexpr int label2Sprite = 11;
+
+// One of -5 to 5, 0 included.
+float firstBallStep(Game& game) { return intFloor(game.platform.random() * 11 + 1) - 6; }
+
+// While sprites 10 to 15 load, an F1 (which now restarts play) waits, so that
+// play never starts with a sprite missing.
+void loadPlaySprites(Game& game) {
+  game.platform.holdEvents();
+  struct Release {
+    Platform& platform;
+    ~Release() { platform.releaseEvents(); }
+  } release{game.platform};
+  loadSpriteSet(game, 10, 15);
+}
+
+[[noreturn]] void menuAfterEscape(Game& game) {
+  game.platform.clearScreen();
+  runMenu(game);
+  runOptions(game);
+  // The options restart play themselves when the reset question is asked.
+  enterFlowPoint(FlowPoint::startGame);
+}
+
+[[noreturn]] void enter(Game& game, FlowPoint point) {
+  switch (point) {
+    case FlowPoint::startGame: startGame(game);
+    case FlowPoint::setUpPlayScreen: setUpPlayScreen(game);
+    case FlowPoint::startRally: startRally(game);
+    case FlowPoint::resetToMenu: menuAfterEscape(game);
+  }
+  startGame(game);
+}
+
+}  // namespace
+
+void enterFlowPoint(FlowPoint target) { throw EnterFlowPoint{target}; }
+
+void startUp(Game& game) {
+  Platform& platform = game.platform;
+  setStartUpValues(game.state);
+  platform.armEventKey(EventKey::f1, [&game] { runOptions(game); });
+  platform.armEventKey(EventKey::f8, [&game] { endProgram(game); });
+  loadSpriteSet(game, 0, 9);
+  platform.checkPoint();
+  platform.setGraphicsMode();
+  showTitle(game);
+  runOptions(game);
+  game.state.optionsSpeedOnly = false;
+  platform.checkPoint();
+  loadPlaySprites(game);
+  game.state.ballX = firstBallX;
+  game.state.ballY = firstBallY;
+  platform.checkPoint();
+}
+
+void startGame(Game& game) {
+  game.platform.checkPoint();
+  game.platform.clearScreen();
+  game.state.score1 = 0;
+  game.state.score2 = 0;
+  setUpPlayScreen(game);
+}
+
+void setUpPlayScreen(Game& game) {
+  Platform& platform = game.platform;
+  GameState& state = game.state;
+  platform.checkPoint();
+  const TimeOfDay now = platform.timeOfDay();
+  platform.seedRandom(60 * now.minutes + now.seconds);
+  state.ballVelX = firstBallStep(game);
+  state.ballVelY = firstBallStep(game);
+  state.ballVelZ = -2;
+  platform.checkPoint();
+  platform.putSprite(label1X, labelY, game.sprites[label1Sprite]);
+  if (state.playerCount == 2) platform.putSprite(label2X, labelY, game.sprites[label2Sprite]);
+  platform.checkPoint();
+  drawCourt(game);
+  platform.checkPoint();
+  showScores(game);
+  startRally(game);
+}
+
+void startRally(Game& game) {
+  game.platform.checkPoint();
+  drawPaddle(game, 1);
+  if (game.state.playerCount == 2) drawPaddle(game, 2);
+  game.platform.checkPoint();
+  game.state.ballZ = rallyStartZ;
+  runFrameLoop(game);
+}
+
+void resetToMenu(Game&) { enterFlowPoint(FlowPoint::resetToMenu); }
+
+void endProgram(Game& game) { game.platform.leaveProgram(); }
+
+int runProgram(Platform& platform, const std::function<void(Game&)>& onGameCreated) {
+  Game game(platform);
+  if (onGameCreated) onGameCreated(game);
+  bool started = false;
+  FlowPoint next = FlowPoint::startGame;
+  try {
+    for (;;) {
+      try {
+        if (!started) {
+          started = true;
+          startUp(game);
+        }
+        enter(game, next);
+      } catch (const EnterFlowPoint& restart) {
+        next = restart.target;
+      }
+    }
+  } catch (const ProgramEnd& end) {
+    return end.status;
+  }
+}
+
+}  // namespace qx

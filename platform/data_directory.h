@@ -1,0 +1,11 @@
+// Where the program's own data lives: the build it runs from, or the installed data directory.
+#pragma once
+
+#include <string>
+
+namespace qx {
+
+// The build's data directory when it exists, otherwise the installed one.
+std::string defaultDataDirectory();
+
+}  // namespace qx

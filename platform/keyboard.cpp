@@ -1,0 +1,63 @@
+// The type-ahead queue and the event keys with their armed / suspended / off states.
+#include "platform/keyboard.h"
+
+#include <utility>
+
+namespace qx {
+
+namespace {
+
+bool isEventKeyString(const std::string& key, EventKey event) {
+  const int scan = event == EventKey::f1 ? keys::f1Scan : keys::f8Scan;
+  return key == scanKey(scan);
+}
+
+}  // namespace
+
+void Keyboard::press(const std::string& key) {
+  for (const EventKey event : {EventKey::f1, EventKey::f8}) {
+    Event& e = events_[index(event)];
+    if (e.state != EventKeyState::off && isEventKeyString(key, event)) {
+      e.pending = true;
+      return;
+    }
+  }
+  if (queue_.size() < typeAheadCapacity) queue_.push_back(key);
+}
+
+std::string Keyboard::poll() {
+  if (queue_.empty()) return {};
+  std::string key = std::move(queue_.front());
+  queue_.pop_front();
+  return key;
+}
+
+void Keyboard::arm(EventKey key, std::function<void()> handler) {
+  Event& e = events_[index(key)];
+  e.state = EventKeyState::armed;
+  e.handler = std::move(handler);
+}
+
+void Keyboard::checkPoint() {
+  if (holdDepth_ > 0) return;
+  // F8 ends the program, so it goes first; it also acts during F1's handler.
+  for (const EventKey key : {EventKey::f8, EventKey::f1}) {
+    Event& e = events_[index(key)];
+    if (e.pending && e.state == EventKeyState::armed) run(e);
+  }
+}
+
+void Keyboard::run(Event& event) {
+  // The key is suspended while its handler runs and armed again when the
+  // handler returns or abandons the interrupted work by unwinding.
+  struct Rearm {
+    Event& event;
+    ~Rearm() { event.state = EventKeyState::armed; }
+  };
+  event.pending = false;
+  event.state = EventKeyState::suspended;
+  Rearm rearm{event};
+  event.handler();
+}
+
+}  // namespace qx

@@ -1,0 +1,152 @@
+// The platform primitives on a host: the rules every host shares.
+#include "platform/platform.h"
+
+#include <cstdio>
+#include <sys/stat.h>
+
+#include "platform/files.h"
+#include "platform/pacing.h"
+#include "platform/program_end.h"
+#include "platform/rounding.h"
+
+namespace qx {
+
+namespace {
+
+constexpr int beepFrequencyHz = 800;
+constexpr float beepDurationTicks = 4;
+
+bool exists(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0;
+}
+
+}  // namespace
+
+Platform::Platform(Host& host) : host_(host) { host_.attach(*this); }
+
+void Platform::setGraphicsMode() { screen_.clear(); }
+
+void Platform::clearScreen() { screen_.clear(); }
+
+void Platform::printAt(int row, int column, std::string_view text, bool newline) {
+  screen_.locate(row, column);
+  print(text, newline);
+}
+
+void Platform::print(std::string_view text, bool newline) {
+  const int bells = screen_.print(text, newline);
+  for (int i = 0; i < bells; ++i) beep();
+}
+
+void Platform::printNumber2(int row, int column, float value) {
+  std::string digits = std::to_string(roundHalfAway(value));
+  if (digits.size() == 1) {
+    digits = " " + digits;
+  } else if (digits.size() > 2) {
+    digits = "%" + digits;
+  }
+  printAt(row, column, digits, true);
+}
+
+void Platform::putSprite(int x, int y, SpriteView sprite) {
+  try {
+    screen_.putSprite(x, y, sprite);
+  } catch (const SpriteOffScreen&) {
+    throw FileError{fileErrors::illegalFunctionCall};
+  }
+}
+
+void Platform::drawLine(int x1, int y1, int x2, int y2, int colour) { screen_.drawLine(x1, y1, x2, y2, colour); }
+
+void Platform::setCursorVisible(bool on) { screen_.setCursorVisible(on); }
+
+void Platform::moveCursorLeft() { screen_.moveCursorLeft(); }
+
+void Platform::showPicture() { host_.showPicture(screen_); }
+
+std::string Platform::pollKey() {
+  host_.pumpInput();
+  return keyboard_.poll();
+}
+
+void Platform::flushKeyBuffer() {
+  host_.pumpInput();
+  keyboard_.flush();
+}
+
+void Platform::armEventKey(EventKey key, std::function<void()> handler) { keyboard_.arm(key, std::move(handler)); }
+
+void Platform::checkPoint() {
+  host_.pumpInput();
+  keyboard_.checkPoint();
+}
+
+std::string Platform::waitForKey() {
+  pictureHeld_ = false;
+  for (;;) {
+    checkPoint();
+    std::string key = pollKey();
+    if (!key.empty()) return key;
+    showPicture();
+    host_.idleUntilUs(host_.nowUs() + pacing::keyPollIntervalMs * pacing::usPerMs);
+  }
+}
+
+void Platform::playTone(int frequencyHz, float durationTicks) {
+  if (host_.nowUs() < toneEndUs_) waitUntil(toneEndUs_);
+  const auto durationUs = static_cast<std::int64_t>(
+      static_cast<double>(durationTicks) * 1e6 / pacing::clockTicksPerSecond + 0.5);
+  const std::int64_t startUs = host_.nowUs();
+  toneEndUs_ = startUs + durationUs;
+  host_.startTone(frequencyHz, durationTicks, startUs, durationUs);
+}
+
+void Platform::beep() { playTone(beepFrequencyHz, beepDurationTicks); }
+
+void Platform::frameBegins() {
+  host_.frameBegins();
+  frameStartUs_ = host_.nowUs();
+  pictureHeld_ = true;
+}
+
+void Platform::frameDelay(int delayTurns) {
+  const std::int64_t frameMs = pacing::frameWorkMs + static_cast<std::int64_t>(delayTurns) * pacing::delayTurnMs;
+  waitUntil(frameStartUs_ + frameMs * pacing::usPerMs);
+}
+
+void Platform::pause(int turns) {
+  pictureHeld_ = false;
+  waitUntil(host_.nowUs() + static_cast<std::int64_t>(turns) * pacing::delayTurnMs * pacing::usPerMs);
+}
+
+void Platform::waitUntil(std::int64_t untilUs) {
+  if (!pictureHeld_) showPicture();
+  host_.waitUntilUs(untilUs);
+}
+
+void Platform::loadScreenImage(const std::string& fileName, std::span<std::uint8_t> buffer) {
+  std::string path = fileName;
+  if (!exists(path)) {
+    const std::string inDataDirectory = host_.dataDirectory() + "/" + fileName;
+    if (!exists(inDataDirectory)) throw FileError{fileErrors::fileNotFound};
+    path = inDataDirectory;
+  }
+  loadImageFile(path, buffer);
+}
+
+void Platform::stopWithError(int number) {
+  const std::string line = fileErrorMessage(number) + " in line " + std::to_string(titleLoadLine);
+  print(line, true);
+  showPicture();
+  std::fprintf(stderr, "%s\n", line.c_str());
+  host_.programEnds(1, line);
+  throw ProgramEnd{1};
+}
+
+void Platform::leaveProgram() {
+  host_.programEnds(0, {});
+  throw ProgramEnd{0};
+}
+
+}  // namespace qx
