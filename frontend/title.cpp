@@ -46,6 +46,14 @@ std::array<std::uint16_t, titleBufferBytes / 2> titleWords(const Game& game) {
 }  // namespace
 
 void showTitle(Game& game) {
+  showTitle(game, [&game] {
+    game.platform.loadScreenImage(titleFileName, game.titleBuffer);
+    const auto words = titleWords(game);
+    game.platform.putSprite(pictureX, pictureY, words);
+  });
+}
+
+void showTitle(Game& game, const std::function<void()>& drawPicture) {
   Platform& platform = game.platform;
 
   platform.checkPoint();
@@ -53,9 +61,7 @@ void showTitle(Game& game) {
 
   platform.checkPoint();
   try {
-    platform.loadScreenImage(titleFileName, game.titleBuffer);
-    const auto words = titleWords(game);
-    platform.putSprite(pictureX, pictureY, words);
+    drawPicture();
   } catch (const FileError& error) {
     const EventHold hold(platform);
     if (!titleRecoversFrom(error.number)) platform.stopWithError(error.number);
