@@ -10,9 +10,9 @@
 #include "core/flow.h"
 #include "core/game.h"
 #include "input/options.h"
-#include "platform/font.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
+#include "tests/support/screen_text.h"
 #include "tests/support/test_host.h"
 
 namespace {
@@ -25,36 +25,15 @@ const std::string backspace{qx::keys::backspace};
 const std::string escape{qx::keys::escape};
 const std::string cursorLeft = qx::scanKey(qx::keys::cursorLeftScan);
 
-// A text cell read back through the font: its character, '#' for the shaded
-// field cell, '@' for the shaded cell under the cursor block, '?' for anything else.
-char cellText(const qx::GraphicsScreen& screen, int row, int column) {
-  const auto& glyphs = qx::fontGlyphs();
-  const auto matches = [&](const qx::Glyph& glyph, bool inverted) {
-    for (int y = 0; y < qx::cellSize; ++y) {
-      for (int x = 0; x < qx::cellSize; ++x) {
-        const bool set = (glyph[y] >> (7 - x) & 1) != inverted;
-        const int pixel = screen.pixel((column - 1) * qx::cellSize + x, (row - 1) * qx::cellSize + y);
-        if (pixel != (set ? qx::textColour : 0)) return false;
-      }
-    }
-    return true;
-  };
-  if (matches(glyphs[178], false)) return '#';
-  if (matches(glyphs[178], true)) return '@';
-  for (int code = 32; code < 127; ++code) {
-    if (matches(glyphs[code], false)) return static_cast<char>(code);
-  }
-  return '?';
+// Columns from..to of a text row, read back through the font.
+std::string textBetween(const qx::GraphicsScreen& screen, int row, int from, int to) {
+  return qx::test::textAt(screen, row, from, to - from + 1);
 }
 
-// Columns from..to of a text row.
-std::string textAt(const qx::GraphicsScreen& screen, int row, int from, int to) {
-  std::string text;
-  for (int column = from; column <= to; ++column) text += cellText(screen, row, column);
-  return text;
-}
+std::string textRow(const qx::GraphicsScreen& screen, int row) { return textBetween(screen, row, 1, qx::textColumns); }
 
-std::string textRow(const qx::GraphicsScreen& screen, int row) { return textAt(screen, row, 1, qx::textColumns); }
+// n shaded field cells.
+std::string shaded(int n) { return std::string(static_cast<std::size_t>(n), static_cast<char>(178)); }
 
 std::string padded(std::string text) {
   text.resize(qx::textColumns, ' ');
@@ -69,6 +48,18 @@ class OptionsTest : public testing::Test {
     host.limitUs = lastKeyUs + 50'000;
   }
   qx::GraphicsScreen& screen() { return platform.screen(); }
+
+  // The cursor block stands visible over the shaded cell at (row, column);
+  // hides it, so that the cell reads as shaded again.
+  void expectCursorOnShadedCell(int row, int column) {
+    ASSERT_TRUE(screen().cursorVisible());
+    EXPECT_EQ(screen().cursorRow(), row);
+    EXPECT_EQ(screen().cursorColumn(), column);
+    const std::string withBlock = textBetween(screen(), row, column, column);
+    screen().setCursorVisible(false);
+    EXPECT_NE(withBlock, textBetween(screen(), row, column, column)) << "no cursor block";
+    EXPECT_EQ(textBetween(screen(), row, column, column), shaded(1));
+  }
 
   TestHost host;
   qx::Platform platform{host};
@@ -124,7 +115,7 @@ TEST_P(ReadFieldTest, ReturnsTheTextAndLeavesItsCellsOnTheScreen) {
 
   EXPECT_EQ(qx::readField(game, 2), c.text);
 
-  EXPECT_EQ(textAt(screen(), 5, 9, 13), " " + c.cells + "  ");
+  EXPECT_EQ(textBetween(screen(), 5, 9, 13), " " + c.cells + "  ");
   EXPECT_FALSE(screen().cursorVisible());
   EXPECT_EQ(screen().cursorRow(), 5);
   EXPECT_EQ(screen().cursorColumn(), 12);
@@ -155,10 +146,8 @@ TEST_F(OptionsTest, FieldWaitsWithShadedCellsAndTheCursorOnTheNextOne) {
 
   EXPECT_THROW(qx::readField(game, 4), TestTimeLimit);
 
-  EXPECT_EQ(textAt(screen(), 7, 19, 24), " X@## ");
-  EXPECT_TRUE(screen().cursorVisible());
-  EXPECT_EQ(screen().cursorRow(), 7);
-  EXPECT_EQ(screen().cursorColumn(), 21);
+  expectCursorOnShadedCell(7, 21);
+  EXPECT_EQ(textBetween(screen(), 7, 19, 24), " X" + shaded(3) + " ");
 }
 
 TEST_F(OptionsTest, EmptyFieldShowsTheCursorOnItsFirstCell) {
@@ -167,7 +156,8 @@ TEST_F(OptionsTest, EmptyFieldShowsTheCursorOnItsFirstCell) {
 
   EXPECT_THROW(qx::readField(game, 2), TestTimeLimit);
 
-  EXPECT_EQ(textAt(screen(), 3, 38, 40), " @#");
+  expectCursorOnShadedCell(3, 39);
+  EXPECT_EQ(textBetween(screen(), 3, 38, 40), " " + shaded(2));
 }
 
 // runOptions
@@ -219,10 +209,9 @@ TEST_P(RefusedSpeedTest, FieldIsDrawnAfreshAtTheSamePlace) {
   EXPECT_THROW(qx::runOptions(game), TestTimeLimit);
 
   EXPECT_FLOAT_EQ(game.state.delayCount, -1);
-  EXPECT_EQ(screen().cursorRow(), 12);
-  EXPECT_EQ(screen().cursorColumn(), 31);
+  expectCursorOnShadedCell(12, 31);
   for (int row = 1; row <= qx::textRows; ++row) {
-    const std::string expected = row == 12   ? "      What game speed (0-15)? @#"
+    const std::string expected = row == 12   ? "      What game speed (0-15)? " + shaded(2)
                                  : row == 13 ? "      (15 is the slowest)"
                                              : "";
     EXPECT_EQ(textRow(screen(), row), padded(expected)) << "row " << row;
