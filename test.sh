@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test: the native build, the
+# same under AddressSanitizer and UndefinedBehaviorSanitizer, the window host
+# under Xvfb, the loader's fuzz target and the web page. Exits non-zero on any failure.
+set -euo pipefail
+cd "$(dirname "$0")"
+. tools/deps.sh
+qx_install "${QX_BUILD_PACKAGES[@]}" libgtest-dev clang libclang-rt-14-dev clang-format xvfb xdotool xauth
+
+jobs=$(nproc)
+failures=()
+step() {
+  local name=$1
+  shift
+  echo "=== $name"
+  if "$@"; then echo "=== $name: passed"; else echo "=== $name: FAILED"; failures+=("$name"); fi
+}
+
+build_and_test() {
+  local dir=$1
+  shift
+  cmake -S . -B "$dir" -G Ninja "$@" >/dev/null &&
+    cmake --build "$dir" -j "$jobs" &&
+    ctest --test-dir "$dir" -j "$jobs" --output-on-failure --timeout 900
+}
+
+step "format" tools/check-format.sh
+step "native build and tests" build_and_test build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+step "sanitizer build and tests" build_and_test build-asan -DCMAKE_BUILD_TYPE=Debug -DQX_SANITIZE=ON
+[ -x tools/fuzz/run.sh ] && step "loader fuzzing" tools/fuzz/run.sh 60
+[ -x platform/web/tests/run.sh ] && step "web page" platform/web/tests/run.sh
+
+if [ ${#failures[@]} -ne 0 ]; then
+  echo "FAILED: ${failures[*]}"
+  exit 1
+fi
+echo "All test steps passed."
