@@ -1,0 +1,100 @@
+// quorvix-icon: the desktop icon, the court with the game's own ball and paddle sprites, as a 64 x 64 PNG.
+//
+// usage: quorvix-icon OUT.png
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "court/sprites.h"
+#include "tools/arrconv/arr_format.h"
+
+namespace {
+
+constexpr int iconSize = 64;
+constexpr int nearestBall = 7;
+constexpr int playerOnePaddle = 8;
+
+// The words of sprite number within the stream. The arrays of sprites 0 to 11
+// are their rows rounded up to whole words plus one word, which is all the walk needs.
+qx::SpriteView spriteInStream(int number) {
+  const auto& stream = qx::spriteData();
+  std::size_t at = 0;
+  for (int skipped = 0; skipped < number; ++skipped) {
+    const std::size_t widthBits = stream[at];
+    const std::size_t height = stream[at + 1];
+    at += (widthBits + 7) / 8 * height / 2 + 3;
+  }
+  return qx::SpriteView(stream).subspan(at);
+}
+
+class Icon {
+ public:
+  Icon() : picture_{iconSize, iconSize, std::vector<std::uint8_t>(iconSize * iconSize, 0)} {}
+
+  void line(int x1, int y1, int x2, int y2, std::uint8_t colour) {
+    const int steps = std::max(std::abs(x2 - x1), std::abs(y2 - y1));
+    for (int i = 0; i <= steps; ++i) {
+      set(x1 + (x2 - x1) * i / std::max(steps, 1), y1 + (y2 - y1) * i / std::max(steps, 1), colour);
+    }
+  }
+
+  // The sprite over the picture; its colour 0 leaves the picture as it is.
+  void put(int left, int top, qx::SpriteView sprite) {
+    const int widthPixels = sprite[0] / 2;
+    const int height = sprite[1];
+    const std::size_t rowBytes = (static_cast<std::size_t>(sprite[0]) + 7) / 8;
+    for (int row = 0; row < height; ++row) {
+      for (int column = 0; column < widthPixels; ++column) {
+        const std::uint8_t byte =
+            qx::spriteRowByte(sprite, static_cast<std::size_t>(row) * rowBytes + static_cast<std::size_t>(column / 4));
+        const int colour = (byte >> (6 - 2 * (column % 4))) & 3;
+        if (colour != 0) set(left + column, top + row, static_cast<std::uint8_t>(colour));
+      }
+    }
+  }
+
+  const qx::arr::Picture& picture() const { return picture_; }
+
+ private:
+  void set(int x, int y, std::uint8_t colour) {
+    if (x >= 0 && y >= 0 && x < iconSize && y < iconSize) picture_.colours[static_cast<std::size_t>(y * iconSize + x)] = colour;
+  }
+
+  qx::arr::Picture picture_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fputs("usage: quorvix-icon OUT.png\n", stderr);
+    return 2;
+  }
+  constexpr std::uint8_t cyan = 1;
+  constexpr int edge = iconSize - 1;
+  constexpr int backNear = 22;
+  constexpr int backFar = edge - backNear;
+  Icon icon;
+  icon.line(0, 0, edge, 0, cyan);
+  icon.line(edge, 0, edge, edge, cyan);
+  icon.line(edge, edge, 0, edge, cyan);
+  icon.line(0, edge, 0, 0, cyan);
+  icon.line(backNear, backNear, backFar, backNear, cyan);
+  icon.line(backFar, backNear, backFar, backFar, cyan);
+  icon.line(backFar, backFar, backNear, backFar, cyan);
+  icon.line(backNear, backFar, backNear, backNear, cyan);
+  icon.line(0, 0, backNear, backNear, cyan);
+  icon.line(edge, 0, backFar, backNear, cyan);
+  icon.line(0, edge, backNear, backFar, cyan);
+  icon.line(edge, edge, backFar, backFar, cyan);
+  icon.put(24, 14, spriteInStream(nearestBall));
+  icon.put(5, 45, spriteInStream(playerOnePaddle));
+  try {
+    qx::arr::writePng(argv[1], icon.picture());
+  } catch (const qx::arr::FormatError& error) {
+    std::fprintf(stderr, "quorvix-icon: %s\n", error.what());
+    return 1;
+  }
+  return 0;
+}
