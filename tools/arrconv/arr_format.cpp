@@ -177,14 +177,14 @@ Picture readPng(const std::string& path) {
   int height = 0;
   int channels = 0;
   if (!stbi_info(path.c_str(), &width, &height, &channels)) {
-    throw FormatError("cannot read " + path + " as a PNG: " + stbi_failure_reason());
+    throw FormatError(std::string("cannot be read as a PNG (") + stbi_failure_reason() + ")");
   }
   // Refuse an oversized picture before decoding it.
   checkSize(width, height);
   const int wanted = channels == 2 || channels == 4 ? 4 : 3;
   const std::unique_ptr<stbi_uc, void (*)(void*)> pixels(stbi_load(path.c_str(), &width, &height, &channels, wanted),
                                                          stbi_image_free);
-  if (!pixels) throw FormatError("cannot read " + path + " as a PNG: " + stbi_failure_reason());
+  if (!pixels) throw FormatError(std::string("cannot be read as a PNG (") + stbi_failure_reason() + ")");
   const std::span<const std::uint8_t> bytes(pixels.get(), static_cast<std::size_t>(width * height * wanted));
   return pictureFromRgb(bytes, width, height, wanted);
 }
@@ -198,9 +198,9 @@ void writePng(const std::string& path, const Picture& picture) {
 
 std::vector<std::uint8_t> readBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw FormatError("cannot open " + path);
+  if (!in) throw FormatError("cannot be opened");
   std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) throw FormatError("cannot read " + path);
+  if (in.bad()) throw FormatError("cannot be read");
   return bytes;
 }
 
