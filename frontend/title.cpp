@@ -30,8 +30,7 @@ class EventHold {
 
 // The file errors after which the title goes on with its name in text.
 bool titleRecoversFrom(int number) {
-  return number == fileErrors::badFileName || number == fileErrors::deviceIoError ||
-         number == fileErrors::diskNotReady;
+  return number == fileErrors::badFileName || number == fileErrors::deviceIoError || number == fileErrors::diskNotReady;
 }
 
 // The title buffer's bytes as the sprite words they hold, low byte first.

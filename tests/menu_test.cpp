@@ -209,7 +209,8 @@ TEST_P(RefusedPlayersTest, PlayersQuestionComesAgainWithTheRefusedValueStored) {
 INSTANTIATE_TEST_SUITE_P(Answers, RefusedPlayersTest,
                          testing::Values(std::pair<std::string, float>{"0", 0}, std::pair<std::string, float>{"3", 3},
                                          std::pair<std::string, float>{"9", 9}, std::pair<std::string, float>{"a", 0},
-                                         std::pair<std::string, float>{"-", 0}, std::pair<std::string, float>{enter, 0}));
+                                         std::pair<std::string, float>{"-", 0},
+                                         std::pair<std::string, float>{enter, 0}));
 
 TEST_F(MenuTest, PlayersQuestionAcceptsAnAnswerAfterRefusals) {
   type({"b", "0", "3", "z", "1"});

@@ -187,16 +187,14 @@ TEST_P(SpeedTest, SpeedOnlyOptionsSetTheDelayAndReturn) {
   EXPECT_EQ(textRow(screen(), 20), padded(""));
 }
 
-INSTANTIATE_TEST_SUITE_P(Speeds, SpeedTest,
-                         testing::Values(SpeedCase{"TwelveEndsAtOnce", {"1", "2"}, 144, "12"},
-                                         SpeedCase{"SevenEnter", {"7", enter}, 84, "7"},
-                                         SpeedCase{"EnterAlone", {enter}, 0, ""},
-                                         SpeedCase{"Slowest", {"1", "5"}, 180, "15"},
-                                         SpeedCase{"Fraction", {".", "5"}, 6, ".5"},
-                                         SpeedCase{"DigitAndLetter", {"5", "a"}, 60, "5A"},
-                                         SpeedCase{"LetterAlone", {"A", enter}, 0, "A"},
-                                         SpeedCase{"RefusedThenAccepted", {"1", "6", "9", "9", "3", enter}, 36, "3"}),
-                         [](const testing::TestParamInfo<SpeedCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Speeds, SpeedTest,
+    testing::Values(SpeedCase{"TwelveEndsAtOnce", {"1", "2"}, 144, "12"},
+                    SpeedCase{"SevenEnter", {"7", enter}, 84, "7"}, SpeedCase{"EnterAlone", {enter}, 0, ""},
+                    SpeedCase{"Slowest", {"1", "5"}, 180, "15"}, SpeedCase{"Fraction", {".", "5"}, 6, ".5"},
+                    SpeedCase{"DigitAndLetter", {"5", "a"}, 60, "5A"}, SpeedCase{"LetterAlone", {"A", enter}, 0, "A"},
+                    SpeedCase{"RefusedThenAccepted", {"1", "6", "9", "9", "3", enter}, 36, "3"}),
+    [](const testing::TestParamInfo<SpeedCase>& info) { return std::string(info.param.name); });
 
 class RefusedSpeedTest : public OptionsTest, public testing::WithParamInterface<std::vector<std::string>> {};
 
