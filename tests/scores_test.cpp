@@ -19,6 +19,8 @@ class ScoresTest : public testing::Test {
   ScoresTest() {
     setStartUpValues(game.state);
     game.state.optionsSpeedOnly = false;
+    // A key wait that is never answered fails the test soon.
+    host.limitUs = 60'000'000;
     platform.clearScreen();
   }
 
