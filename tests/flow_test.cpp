@@ -3,6 +3,7 @@
 #include <malloc.h>
 
 #include <cstdint>
+#include <set>
 
 #include "core/flow.h"
 #include "core/game.h"
@@ -84,10 +85,10 @@ TEST_F(FlowTest, StartUpValuesWhenTheFirstGameBegins) {
 
 TEST_F(FlowTest, RestartingPlayAHundredThousandTimesGrowsNeitherStackNorMemory) {
   constexpr int restarts = 100'000;
-  const std::uintptr_t noStack = 0;
-  std::uintptr_t stackAtFirst = noStack;
+  // Where the stack stands at the start of a frame: one place for each way into
+  // the frame loop, however often play starts again.
+  std::set<std::uintptr_t> stackDepths;
   std::size_t memoryAtFirst = 0;
-  std::uintptr_t stackAtLast = noStack;
   std::size_t memoryAtLast = 0;
   host.pressAt(0, "b");
   host.pressAt(0, "2");
@@ -95,13 +96,9 @@ TEST_F(FlowTest, RestartingPlayAHundredThousandTimesGrowsNeitherStackNorMemory) 
   host.pressAt(0, "\r");
   host.onFrame = [&](int frame) {
     int marker = 0;
-    const auto stack = reinterpret_cast<std::uintptr_t>(&marker);
-    if (frame == 1000) {
-      stackAtFirst = stack;
-      memoryAtFirst = bytesInUse();
-    }
+    stackDepths.insert(reinterpret_cast<std::uintptr_t>(&marker));
+    if (frame == 1000) memoryAtFirst = bytesInUse();
     if (frame == restarts) {
-      stackAtLast = stack;
       memoryAtLast = bytesInUse();
       host.press(scanKey(keys::f8Scan));
       return;
@@ -113,8 +110,7 @@ TEST_F(FlowTest, RestartingPlayAHundredThousandTimesGrowsNeitherStackNorMemory) 
   };
   EXPECT_EQ(runProgram(platform), 0);
   EXPECT_EQ(host.frames, restarts);
-  EXPECT_NE(stackAtFirst, noStack);
-  EXPECT_EQ(stackAtLast, stackAtFirst);
+  EXPECT_LE(stackDepths.size(), 3U);
   EXPECT_LE(memoryAtLast, memoryAtFirst + 4096);
 }
 
