@@ -30,9 +30,9 @@ bool ballOnActivePaddle(const GameState& state) {
   const bool second = state.activePlayer == 2;
   const float paddleX = second ? state.paddle2X : state.paddle1X;
   const float paddleY = second ? state.paddle2Y : state.paddle1Y;
-  return state.ballZ == state.perspectiveDivisor - paddlePlaneOffset &&
-         paddleX - paddleReachX < state.ballX && state.ballX < paddleX + paddleReachX &&
-         paddleY - paddleReachY < state.ballY && state.ballY < paddleY + paddleReachY;
+  return state.ballZ == state.perspectiveDivisor - paddlePlaneOffset && paddleX - paddleReachX < state.ballX &&
+         state.ballX < paddleX + paddleReachX && paddleY - paddleReachY < state.ballY &&
+         state.ballY < paddleY + paddleReachY;
 }
 
 void returnBall(Game& game) {

@@ -126,9 +126,8 @@ TEST_F(CollisionTest, TheActivePaddleReturnsABallStrictlyInsideItsWindowAtThePad
   };
   // Player 1's paddle at (-75, 0): the window is -102 < x < -48, -16 < y < 16.
   const Case cases[] = {
-      {-49, 0, 95, true},  {-101, 0, 95, true},  {-48, 0, 95, false}, {-102, 0, 95, false},
-      {-75, 15, 95, true}, {-75, -15, 95, true}, {-75, 16, 95, false}, {-75, -16, 95, false},
-      {-75, 0, 93, false},
+      {-49, 0, 95, true},   {-101, 0, 95, true},  {-48, 0, 95, false},   {-102, 0, 95, false}, {-75, 15, 95, true},
+      {-75, -15, 95, true}, {-75, 16, 95, false}, {-75, -16, 95, false}, {-75, 0, 93, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.x << ", " << c.y << ", " << c.z);

@@ -32,10 +32,23 @@ TEST(DepthSlot, FollowsTheDepthAndPicksTheSpriteOfTheSlot) {
     int sprite;
   };
   const Case cases[] = {
-      {13, 1, 5}, {23, 1, 5}, {25, 2, 4}, {37, 3, 3}, {49, 4, 2},  {61, 5, 1},
-      {73, 6, 0}, {83, 6, 0}, {84, 7, 6}, {95, 7, 6}, {96, 8, 7},  {97, 8, 7},
+      {13, 1, 5},
+      {23, 1, 5},
+      {25, 2, 4},
+      {37, 3, 3},
+      {49, 4, 2},
+      {61, 5, 1},
+      {73, 6, 0},
+      {83, 6, 0},
+      {84, 7, 6},
+      {95, 7, 6},
+      {96, 8, 7},
+      {97, 8, 7},
       // Slot 9 is drawn as slot 8; depths play never reaches stay within 1 to 8.
-      {108, 8, 7}, {119, 8, 7}, {11, 1, 5}, {150, 8, 7},
+      {108, 8, 7},
+      {119, 8, 7},
+      {11, 1, 5},
+      {150, 8, 7},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.ballZ);
