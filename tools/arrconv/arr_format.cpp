@@ -67,8 +67,8 @@ void checkSize(int width, int height) {
   if (length > maxDataBytes) {
     const std::size_t rowsThatFit = (maxDataBytes - spriteHeaderBytes) / rowBytes(width);
     throw FormatError("a picture of " + std::to_string(width) + " x " + std::to_string(height) + " needs " +
-                      std::to_string(length) + " data bytes; the title holds at most " +
-                      std::to_string(maxDataBytes) + " (" + std::to_string(rowsThatFit) + " rows at this width)");
+                      std::to_string(length) + " data bytes; the title holds at most " + std::to_string(maxDataBytes) +
+                      " (" + std::to_string(rowsThatFit) + " rows at this width)");
   }
 }
 
@@ -153,8 +153,8 @@ Picture pictureFromRgb(std::span<const std::uint8_t> pixels, int width, int heig
         ++colour;
       }
       if (colour == palette.size()) {
-        throw FormatError(where + " is " + hexColour(rgb) + ", which is not one of the four colours (" +
-                          paletteList() + ")");
+        throw FormatError(where + " is " + hexColour(rgb) + ", which is not one of the four colours (" + paletteList() +
+                          ")");
       }
       picture.colours[static_cast<std::size_t>(y * width + x)] = static_cast<std::uint8_t>(colour);
     }

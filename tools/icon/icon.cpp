@@ -58,7 +58,8 @@ class Icon {
 
  private:
   void set(int x, int y, std::uint8_t colour) {
-    if (x >= 0 && y >= 0 && x < iconSize && y < iconSize) picture_.colours[static_cast<std::size_t>(y * iconSize + x)] = colour;
+    if (x >= 0 && y >= 0 && x < iconSize && y < iconSize)
+      picture_.colours[static_cast<std::size_t>(y * iconSize + x)] = colour;
   }
 
   qx::arr::Picture picture_;

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string_view>
+#include <vector>
 
 #include "tools/arrconv/arr_format.h"
 
@@ -30,41 +31,26 @@ constexpr double vanishY = 54;
 // The back wall: the front outline scaled down about the vanishing point.
 constexpr double backWallScale = 0.2;
 
-// The letters of the name, one text row per cell row, "#" for a filled cell.
-struct Glyph {
-  char letter;
-  std::array<std::string_view, 12> rows;
+// The name, one text row per cell row; "#" is a filled cell.
+constexpr std::array<std::string_view, 12> nameArt = {
+    "..######....###....###....######....#########...###....###..#######..###....###",
+    ".########...###....###...########...##########..###....###..#######..###....###",
+    "###....###..###....###..###....###..###....###..###....###....###.....###..###.",
+    "###....###..###....###..###....###..###....###..###....###....###.....###..###.",
+    "###....###..###....###..###....###..###....###..###....###....###......######..",
+    "###....###..###....###..###....###..##########...###..###.....###.......####...",
+    "###....###..###....###..###....###..#########....###..###.....###.......####...",
+    "###.##.###..###....###..###....###..###..###......######......###......######..",
+    "###..#####..###....###..###....###..###...###.....######......###.....###..###.",
+    "###...###...###....###..###....###..###....###.....####.......###.....###..###.",
+    ".#########...########....########...###....###.....####.....#######..###....###",
+    "..#####.##....######......######....###....###......##......#######..###....###",
 };
-
-constexpr std::array<Glyph, 7> glyphs = {{
-    {'Q',
-     {"..######..", ".########.", "###....###", "###....###", "###....###", "###....###", "###....###", "###.##.###",
-      "###..#####", "###...###.", ".#########", "..#####.##"}},
-    {'U',
-     {"###....###", "###....###", "###....###", "###....###", "###....###", "###....###", "###....###", "###....###",
-      "###....###", "###....###", ".########.", "..######.."}},
-    {'O',
-     {"..######..", ".########.", "###....###", "###....###", "###....###", "###....###", "###....###", "###....###",
-      "###....###", "###....###", ".########.", "..######.."}},
-    {'R',
-     {"#########.", "##########", "###....###", "###....###", "###....###", "##########", "#########.", "###..###..",
-      "###...###.", "###....###", "###....###", "###....###"}},
-    {'V',
-     {"###....###", "###....###", "###....###", "###....###", "###....###", ".###..###.", ".###..###.", "..######..",
-      "..######..", "...####...", "...####...", "....##...."}},
-    {'I',
-     {"#######", "#######", "..###..", "..###..", "..###..", "..###..", "..###..", "..###..", "..###..", "..###..",
-      "#######", "#######"}},
-    {'X',
-     {"###....###", "###....###", ".###..###.", ".###..###.", "..######..", "...####...", "...####...", "..######..",
-      ".###..###.", ".###..###.", "###....###", "###....###"}},
-}};
 
 constexpr int cellWidth = 3;
 constexpr int cellHeight = 3;
-constexpr int letterGapCells = 2;
 constexpr int nameTop = 4;
-// How far the letters' sides run back toward the vanishing point, as a fraction of the way.
+// How far the letters' sides stand out behind their faces, in pixels right and down.
 constexpr double extrusionX = 3;
 constexpr double extrusionY = 4;
 
@@ -86,8 +72,7 @@ class Canvas {
     const int steps = std::max(std::abs(x2 - x1), std::abs(y2 - y1));
     for (int i = 0; i <= steps; ++i) {
       const double t = steps == 0 ? 0 : static_cast<double>(i) / steps;
-      set(static_cast<int>(std::lround(x1 + (x2 - x1) * t)), static_cast<int>(std::lround(y1 + (y2 - y1) * t)),
-          colour);
+      set(static_cast<int>(std::lround(x1 + (x2 - x1) * t)), static_cast<int>(std::lround(y1 + (y2 - y1) * t)), colour);
     }
   }
 
@@ -120,33 +105,21 @@ class Canvas {
   qx::arr::Picture picture_;
 };
 
-int glyphWidthCells(const Glyph& glyph) { return static_cast<int>(glyph.rows[0].size()); }
-
-bool glyphCell(const Glyph& glyph, int column, int row) {
-  return row >= 0 && row < static_cast<int>(glyph.rows.size()) && column >= 0 && column < glyphWidthCells(glyph) &&
-         glyph.rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)] == '#';
-}
-
 // The pixels of the name's faces, in a mask the size of the picture.
 std::vector<bool> nameMask() {
-  int widthCells = -letterGapCells;
-  for (const Glyph& glyph : glyphs) widthCells += glyphWidthCells(glyph) + letterGapCells;
   std::vector<bool> mask(static_cast<std::size_t>(pictureWidth * pictureHeight), false);
-  int left = (pictureWidth - widthCells * cellWidth) / 2;
-  for (const Glyph& glyph : glyphs) {
-    for (int row = 0; row < static_cast<int>(glyph.rows.size()); ++row) {
-      for (int column = 0; column < glyphWidthCells(glyph); ++column) {
-        if (!glyphCell(glyph, column, row)) continue;
-        for (int dy = 0; dy < cellHeight; ++dy) {
-          for (int dx = 0; dx < cellWidth; ++dx) {
-            const int x = left + column * cellWidth + dx;
-            const int y = nameTop + row * cellHeight + dy;
-            mask[static_cast<std::size_t>(y * pictureWidth + x)] = true;
-          }
+  const int left = (pictureWidth - static_cast<int>(nameArt[0].size()) * cellWidth) / 2;
+  for (std::size_t row = 0; row < nameArt.size(); ++row) {
+    for (std::size_t column = 0; column < nameArt[row].size(); ++column) {
+      if (nameArt[row][column] != '#') continue;
+      for (int dy = 0; dy < cellHeight; ++dy) {
+        for (int dx = 0; dx < cellWidth; ++dx) {
+          const int x = left + static_cast<int>(column) * cellWidth + dx;
+          const int y = nameTop + static_cast<int>(row) * cellHeight + dy;
+          mask[static_cast<std::size_t>(y * pictureWidth + x)] = true;
         }
       }
     }
-    left += (glyphWidthCells(glyph) + letterGapCells) * cellWidth;
   }
   return mask;
 }
@@ -170,7 +143,6 @@ void drawCourt(Canvas& canvas) {
 }
 
 // The name's faces in white, their sides running back toward the vanishing point in magenta,
-// with a black edge that keeps the court's lines off the letters.
 void drawName(Canvas& canvas) {
   const std::vector<bool> mask = nameMask();
   std::vector<bool> solid(mask.size(), false);
@@ -186,21 +158,22 @@ void drawName(Canvas& canvas) {
       }
     }
   }
+  // The name stands in front of the court: nothing of the court shows between its letters.
+  int left = pictureWidth;
+  int top = pictureHeight;
+  int right = -1;
+  int bottom = -1;
   for (int y = 0; y < pictureHeight; ++y) {
     for (int x = 0; x < pictureWidth; ++x) {
-      bool nearSolid = false;
-      for (int dy = -1; dy <= 1; ++dy) {
-        for (int dx = -1; dx <= 1; ++dx) {
-          const int nx = x + dx;
-          const int ny = y + dy;
-          if (nx >= 0 && ny >= 0 && nx < pictureWidth && ny < pictureHeight &&
-              solid[static_cast<std::size_t>(ny * pictureWidth + nx)]) {
-            nearSolid = true;
-          }
-        }
-      }
-      if (nearSolid) canvas.set(x, y, black);
+      if (!solid[static_cast<std::size_t>(y * pictureWidth + x)]) continue;
+      left = std::min(left, x);
+      top = std::min(top, y);
+      right = std::max(right, x);
+      bottom = std::max(bottom, y);
     }
+  }
+  for (int y = top - 1; y <= bottom + 1; ++y) {
+    for (int x = left - 1; x <= right + 1; ++x) canvas.set(x, y, black);
   }
   for (int y = 0; y < pictureHeight; ++y) {
     for (int x = 0; x < pictureWidth; ++x) {
