@@ -1,6 +1,5 @@
 // The program's flow in one process: start-up values, restarts that leave nothing behind, F8 at any moment.
 #include <gtest/gtest.h>
-#include <malloc.h>
 
 #include <cstdint>
 #include <set>
@@ -9,22 +8,12 @@
 #include "core/game.h"
 #include "platform/program_end.h"
 #include "tests/support/headless_run.h"
+#include "tests/support/memory.h"
 #include "tests/support/test_host.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/allocator_interface.h>
-#endif
 
 namespace qx {
 namespace {
-
-std::size_t bytesInUse() {
-#if defined(__SANITIZE_ADDRESS__)
-  return __sanitizer_get_current_allocated_bytes();
-#else
-  return mallinfo2().uordblks;
-#endif
-}
 
 // A host that runs one scripted action at the start of every frame.
 class FrameHost : public test::TestHost {
@@ -97,9 +86,9 @@ TEST_F(FlowTest, RestartingPlayAHundredThousandTimesGrowsNeitherStackNorMemory) 
   host.onFrame = [&](int frame) {
     int marker = 0;
     stackDepths.insert(reinterpret_cast<std::uintptr_t>(&marker));
-    if (frame == 1000) memoryAtFirst = bytesInUse();
+    if (frame == 1000) memoryAtFirst = test::heapBytesInUse();
     if (frame == restarts) {
-      memoryAtLast = bytesInUse();
+      memoryAtLast = test::heapBytesInUse();
       host.press(scanKey(keys::f8Scan));
       return;
     }

@@ -1,6 +1,5 @@
 // A million frames of play under a stream of random keystrokes: the game keeps running, its invariants hold.
 #include <gtest/gtest.h>
-#include <malloc.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -11,22 +10,12 @@
 #include "core/flow.h"
 #include "core/game.h"
 #include "tests/support/headless_run.h"
+#include "tests/support/memory.h"
 #include "tests/support/test_host.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/allocator_interface.h>
-#endif
 
 namespace qx {
 namespace {
-
-std::size_t bytesInUse() {
-#if defined(__SANITIZE_ADDRESS__)
-  return __sanitizer_get_current_allocated_bytes();
-#else
-  return mallinfo2().uordblks;
-#endif
-}
 
 bool whole(float value) { return value == std::floor(value); }
 
@@ -41,9 +30,9 @@ class RandomKeysHost : public test::TestHost {
     if (game != nullptr) checkInvariants(game->state);
     int marker = 0;
     stackDepths.insert(reinterpret_cast<std::uintptr_t>(&marker));
-    if (frames == 1000) memoryAtStart = bytesInUse();
+    if (frames == 1000) memoryAtStart = test::heapBytesInUse();
     if (frames >= frameTarget) {
-      memoryAtEnd = bytesInUse();
+      memoryAtEnd = test::heapBytesInUse();
       press(scanKey(keys::f8Scan));
       return;
     }
