@@ -28,27 +28,31 @@ void fail(const char* what) {
   std::abort();
 }
 
-// One file per fuzzing process, rewritten for every input and removed at exit.
-const std::string& inputPath() {
-  static const std::string path = [] {
+// The input as a file of its own, removed again when the input is done.
+class InputFile {
+ public:
+  InputFile(const std::uint8_t* data, std::size_t size) {
     const char* directory = std::getenv("TMPDIR");
-    std::string name = std::string(directory && *directory ? directory : "/tmp") + "/qx_fuzz_XXXXXX";
-    const int fd = ::mkstemp(name.data());
+    path_ = std::string(directory != nullptr && *directory != 0 ? directory : "/tmp") + "/qx_fuzz_XXXXXX";
+    const int fd = ::mkstemp(path_.data());
     if (fd < 0) fail("cannot create the input file");
+    std::size_t done = 0;
+    while (done < size) {
+      const ssize_t wrote = ::write(fd, data + done, size - done);
+      if (wrote <= 0) fail("cannot write the input file");
+      done += static_cast<std::size_t>(wrote);
+    }
     ::close(fd);
-    return name;
-  }();
-  return path;
-}
+  }
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+  ~InputFile() { ::unlink(path_.c_str()); }
 
-void removeInput() { ::unlink(inputPath().c_str()); }
+  const std::string& path() const { return path_; }
 
-void writeInput(const std::uint8_t* data, std::size_t size) {
-  std::FILE* file = std::fopen(inputPath().c_str(), "wb");
-  if (file == nullptr) fail("cannot open the input file");
-  if (size > 0 && std::fwrite(data, 1, size, file) != size) fail("cannot write the input file");
-  if (std::fclose(file) != 0) fail("cannot write the input file");
-}
+ private:
+  std::string path_;
+};
 
 std::size_t littleEndian(const std::uint8_t* bytes) { return static_cast<std::size_t>(bytes[0] | bytes[1] << 8); }
 
@@ -66,14 +70,12 @@ void checkAccepted(const std::uint8_t* data, std::size_t size, const std::vector
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const bool removedAtExit = std::atexit(removeInput) == 0;
-  (void)removedAtExit;
-  writeInput(data, size);
+  const InputFile input(data, size);
 
   // Heap buffers of the exact size, so that any access past them is caught.
   std::vector<std::uint8_t> buffer(titleBufferBytes);
   try {
-    qx::loadImageFile(inputPath(), buffer);
+    qx::loadImageFile(input.path(), buffer);
   } catch (const qx::FileError& error) {
     if (error.number != qx::fileErrors::badFileMode && error.number != qx::fileErrors::inputPastEnd) {
       fail(("unexpected error " + std::to_string(error.number)).c_str());
