@@ -48,6 +48,9 @@ class RandomKeysHost : public test::TestHost {
     }
   }
 
+  // Tones are counted, not kept, so that the host itself does not grow.
+  void startTone(int, float, std::int64_t, std::int64_t) override { ++tonesSounded; }
+
   void idleUntilUs(std::int64_t untilUs) override {
     if (random() % 20 == 0) {
       static const char* const answers[] = {"i", "I", "b", "B", "1", "2", "0", "3", "5", "9", "\r",
@@ -83,6 +86,7 @@ class RandomKeysHost : public test::TestHost {
   std::minstd_rand random{20261220};
   Game* game = nullptr;
   long frames = 0;
+  long tonesSounded = 0;
   std::vector<std::string> violations;
   // Where the stack stands at the start of a frame: one place for each way
   // into the frame loop, however long the game runs.
@@ -104,6 +108,7 @@ TEST(Soak, AMillionFramesOfRandomKeys) {
   ASSERT_EQ(::chdir(previous), 0);
   EXPECT_EQ(status, 0);
   EXPECT_EQ(host.frames, RandomKeysHost::frameTarget);
+  EXPECT_GT(host.tonesSounded, 0);
   EXPECT_TRUE(host.violations.empty()) << host.violations.front();
   EXPECT_LE(host.stackDepths.size(), 4U);
   EXPECT_LE(host.memoryAtEnd, host.memoryAtStart + 4096);
