@@ -1,0 +1,42 @@
+# Builds the web page into build-web/: index.html, quorvix.js, quorvix.wasm and
+# quorvix.data (the title file). The font table and the title file are made by
+# tools built for this machine first, in build-web-native/.
+# Sourced by web.sh and platform/web/tests/run.sh, after tools/deps.sh.
+
+# What the page's build needs from Debian.
+QX_WEB_PACKAGES=(cmake ninja-build g++ pkg-config libfreetype-dev fonts-pc libstb-dev emscripten)
+
+# Emscripten's JavaScript optimiser loads its parser from Debian's node
+# modules, which a node from elsewhere does not search by itself.
+qx_web_environment() {
+  if [ -d /usr/share/nodejs ]; then
+    export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
+  fi
+}
+
+# qx_web_build ROOT [TARGET...]: the native tools, then TARGETs (default: the
+# page) of the Emscripten build.
+qx_web_build() {
+  local root=$1
+  shift
+  local targets=("$@")
+  [ ${#targets[@]} -eq 0 ] && targets=(quorvix)
+  local native=$root/build-web-native
+  local web=$root/build-web
+  qx_web_environment
+  if [ ! -f "$native/build.ninja" ]; then
+    cmake -S "$root" -B "$native" -G Ninja -DQX_BUILD_SDL=OFF -DQX_BUILD_TESTS=OFF >/dev/null
+  fi
+  local native_targets=(fontgen arrconv titleart)
+  local target
+  for target in "${targets[@]}"; do
+    [ "$target" = quorvix-headless ] && native_targets+=(quorvix-headless title_data)
+  done
+  cmake --build "$native" --target "${native_targets[@]}"
+  if [ ! -f "$web/build.ninja" ]; then
+    emcmake cmake -S "$root" -B "$web" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+      -DQX_BUILD_SDL=OFF -DQX_BUILD_TESTS=OFF \
+      -DQX_FONTGEN="$native/fontgen" -DQX_HOST_TOOLS="$native/tools" >/dev/null
+  fi
+  cmake --build "$web" --target "${targets[@]}"
+}

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# The web page's tests: installs what they need (emscripten, chromium,
+# playwright-core), builds the page and the headless runner natively and with
+# Emscripten, then runs the page in chromium and compares the two runners.
+# Exits non-zero on any failure.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../../.." && pwd)
+. "$root/tools/deps.sh"
+. "$root/platform/web/build.sh"
+
+packages=("${QX_WEB_PACKAGES[@]}" chromium)
+command -v npm >/dev/null || packages+=(npm)
+qx_install "${packages[@]}"
+if [ ! -d "$here/node_modules/playwright-core" ]; then
+  (cd "$here" && npm ci --no-audit --no-fund --loglevel=error)
+fi
+
+qx_web_build "$root" quorvix quorvix-headless
+
+export QX_WEB_PAGE_DIR=$root/build-web
+export QX_FONT_TABLE=$root/build-web/generated/font_glyphs.cpp
+export QX_HEADLESS_NATIVE=$root/build-web-native/platform/headless/quorvix-headless
+export QX_HEADLESS_WEB=$root/build-web/platform/headless/quorvix-headless.js
+export QX_DATA_DIR=$root/build-web-native/data
+export QX_SCRIPTS_DIR=$here/scripts
+export QX_CHROMIUM=${QX_CHROMIUM:-/usr/bin/chromium}
+cd "$here"
+node --test --test-concurrency=1 page.test.mjs equivalence.test.mjs
