@@ -1,6 +1,10 @@
 // End to end on quorvix-headless: start-up into play and out, the script's commands, exit statuses.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
 #include "platform/text_grid.h"
 #include "tests/support/headless_run.h"
 
@@ -91,6 +95,43 @@ TEST(Headless, DumpShotAndTextAgreeWithTheScreen) {
   // Both scores " 0" under the labels.
   EXPECT_EQ(readText(pixels, 3, 5, 2), " 0");
   EXPECT_EQ(readText(pixels, 3, 34, 2), " 0");
+}
+
+TEST(Headless, TitleScreenShowsTheTitleFilesPictureAndTheCredit) {
+  Scratch scratch;
+  std::ifstream title(QX_BUILD_DATA_DIR "/qxtitle.arr", std::ios::binary);
+  ASSERT_TRUE(title) << "the build's title file";
+  const std::string file((std::istreambuf_iterator<char>(title)), std::istreambuf_iterator<char>());
+  scratch.write("qxtitle.arr", file);
+  const auto run = scratch.run("wait 20\ndump title.bin\ntext title.txt\n");
+  ASSERT_EQ(run.status, 0) << run.stderrText;
+  // The picture's rows, put at (0, 10) on the blank screen, decoded from the file by its own layout.
+  const auto byte = [&file](std::size_t i) { return static_cast<std::uint8_t>(file[i]); };
+  const int widthPixels = (byte(7) | byte(8) << 8) / 2;
+  const int height = byte(9) | byte(10) << 8;
+  const int rowBytes = (widthPixels * 2 + 7) / 8;
+  ASSERT_LE(10 + height, 80);
+  const std::string dump = scratch.read("title.bin");
+  ASSERT_EQ(dump.size(), 64000U);
+  int wrong = 0;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < widthPixels; ++x) {
+      const int colour = byte(11 + y * rowBytes + x / 4) >> (6 - 2 * (x % 4)) & 3;
+      wrong += dump[(10 + y) * 320 + x] != colour;
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+  for (int i = 0; i < 320 * 10; ++i) wrong += dump[i] != 0;  // nothing above it
+  EXPECT_EQ(wrong, 0);
+  std::istringstream rows(scratch.read("title.txt"));
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(rows, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 25U);
+  EXPECT_EQ(lines[10], std::string(40, ' '));  // no "QUORVIX": the picture was read
+  EXPECT_EQ(lines[12].substr(18, 2), "by");
+  EXPECT_EQ(lines[13].substr(13, 11), "Orin Halvek");
+  EXPECT_EQ(lines[17].substr(4, 29), "Press <I>nstructions, <B>egin");
+  EXPECT_EQ(lines[24].substr(10, 17), "Press F8 to Exit.");
 }
 
 TEST(Headless, ToneLogAndClockFollowProgramTime) {
