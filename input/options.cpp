@@ -2,7 +2,8 @@
 #include "input/options.h"
 
 #include <algorithm>
-#include <charconv>
+#include <cerrno>
+#include <cstdlib>
 #include <limits>
 #include <string>
 
@@ -198,9 +199,11 @@ float numericValue(std::string_view text) {
     }
   }
 
-  float value = 0;
-  const auto result = std::from_chars(number.data(), number.data() + number.size(), value);
-  if (result.ec == std::errc::result_out_of_range) {
+  // strtof rather than from_chars: the page's C++ library has no float from_chars.
+  // The program never sets a locale, so the point is the decimal point.
+  errno = 0;
+  float value = std::strtof(number.c_str(), nullptr);
+  if (errno == ERANGE) {
     // Too small becomes 0; too large the largest float, which no prompt accepts.
     value = magnitude > 0 ? std::numeric_limits<float>::max() : 0.0F;
   }

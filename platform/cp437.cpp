@@ -6,6 +6,8 @@ namespace qx {
 const std::array<char32_t, 256>& cp437ToUnicode() {
   static constexpr std::array<char32_t, 256> table = [] {
     std::array<char32_t, 256> t{};
+    // Eight codes a line, as the code page is laid out.
+    // clang-format off
     constexpr char32_t low[32] = {
         U' ',    U'\u263A', U'\u263B', U'\u2665', U'\u2666', U'\u2663', U'\u2660', U'\u2022',
         U'\u25D8', U'\u25CB', U'\u25D9', U'\u2642', U'\u2640', U'\u266A', U'\u266B', U'\u263C',
@@ -28,6 +30,7 @@ const std::array<char32_t, 256>& cp437ToUnicode() {
         U'\u03A6', U'\u0398', U'\u03A9', U'\u03B4', U'\u221E', U'\u03C6', U'\u03B5', U'\u2229',
         U'\u2261', U'\u00B1', U'\u2265', U'\u2264', U'\u2320', U'\u2321', U'\u00F7', U'\u2248',
         U'\u00B0', U'\u2219', U'\u00B7', U'\u221A', U'\u207F', U'\u00B2', U'\u25A0', U' '};
+    // clang-format on
     for (int i = 0; i < 32; ++i) t[static_cast<std::size_t>(i)] = low[i];
     for (int i = 32; i < 127; ++i) t[static_cast<std::size_t>(i)] = static_cast<char32_t>(i);
     t[127] = U'\u2302';

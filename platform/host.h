@@ -43,8 +43,7 @@ class Host {
   virtual void showPicture(const GraphicsScreen& screen) = 0;
 
   // Start a tone at program time startUs; the platform never overlaps tones.
-  virtual void startTone(int frequencyHz, float durationTicks, std::int64_t startUs,
-                         std::int64_t durationUs) = 0;
+  virtual void startTone(int frequencyHz, float durationTicks, std::int64_t startUs, std::int64_t durationUs) = 0;
 
   // The frame loop is about to begin a frame.
   virtual void frameBegins() {}

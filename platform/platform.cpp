@@ -1,8 +1,8 @@
 // The platform primitives on a host: the rules every host shares.
 #include "platform/platform.h"
 
-#include <cstdio>
 #include <sys/stat.h>
+#include <cstdio>
 
 #include "platform/files.h"
 #include "platform/pacing.h"
@@ -95,8 +95,8 @@ std::string Platform::waitForKey() {
 
 void Platform::playTone(int frequencyHz, float durationTicks) {
   if (host_.nowUs() < toneEndUs_) waitUntil(toneEndUs_);
-  const auto durationUs = static_cast<std::int64_t>(
-      static_cast<double>(durationTicks) * 1e6 / pacing::clockTicksPerSecond + 0.5);
+  const auto durationUs =
+      static_cast<std::int64_t>(static_cast<double>(durationTicks) * 1e6 / pacing::clockTicksPerSecond + 0.5);
   const std::int64_t startUs = host_.nowUs();
   toneEndUs_ = startUs + durationUs;
   host_.startTone(frequencyHz, durationTicks, startUs, durationUs);

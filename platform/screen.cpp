@@ -95,21 +95,15 @@ int GraphicsScreen::print(std::string_view text, bool newline) {
   int bells = 0;
   for (const char c : text) {
     switch (c) {
-      case bell:
-        ++bells;
-        break;
+      case bell: ++bells; break;
       case lineFeed:
-      case carriageReturn:
-        newLine();
-        break;
+      case carriageReturn: newLine(); break;
       case formFeed:
         pixels_.fill(0);
         row_ = 1;
         column_ = 1;
         break;
-      case cursorRightCode:
-        cursorRight();
-        break;
+      case cursorRightCode: cursorRight(); break;
       case cursorLeftCode:
         moveCursorLeft();
         hideBlock();

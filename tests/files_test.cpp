@@ -24,11 +24,16 @@ Bytes imageFile(int widthBits, int height, int segment = 0xB800, int offset = 0,
   const int rowsBytes = (widthBits + 7) / 8 * height;
   const int length = 4 + rowsBytes + lengthAdjust;
   Bytes bytes = {mark,
-                 static_cast<std::uint8_t>(segment), static_cast<std::uint8_t>(segment >> 8),
-                 static_cast<std::uint8_t>(offset), static_cast<std::uint8_t>(offset >> 8),
-                 static_cast<std::uint8_t>(length), static_cast<std::uint8_t>(length >> 8),
-                 static_cast<std::uint8_t>(widthBits), static_cast<std::uint8_t>(widthBits >> 8),
-                 static_cast<std::uint8_t>(height), static_cast<std::uint8_t>(height >> 8)};
+                 static_cast<std::uint8_t>(segment),
+                 static_cast<std::uint8_t>(segment >> 8),
+                 static_cast<std::uint8_t>(offset),
+                 static_cast<std::uint8_t>(offset >> 8),
+                 static_cast<std::uint8_t>(length),
+                 static_cast<std::uint8_t>(length >> 8),
+                 static_cast<std::uint8_t>(widthBits),
+                 static_cast<std::uint8_t>(widthBits >> 8),
+                 static_cast<std::uint8_t>(height),
+                 static_cast<std::uint8_t>(height >> 8)};
   for (int i = 0; i < rowsBytes; ++i) bytes.push_back(static_cast<std::uint8_t>(i * 7 + 1));
   return bytes;
 }
@@ -47,8 +52,8 @@ struct LoaderTest : ::testing::Test {
   void TearDown() override { std::system(("rm -rf " + directory).c_str()); }
   std::string write(const std::string& name, const Bytes& bytes) {
     const std::string path = directory + "/" + name;
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return path;
   }
   // The error number of loading bytes, or 0 when it loads.

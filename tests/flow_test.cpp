@@ -11,7 +11,6 @@
 #include "tests/support/memory.h"
 #include "tests/support/test_host.h"
 
-
 namespace qx {
 namespace {
 

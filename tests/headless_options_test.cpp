@@ -1,4 +1,5 @@
-// End to end on quorvix-headless: F1 and F8 at every kind of moment, Esc back to the menu, and the restarts that follow.
+// End to end on quorvix-headless: F1 and F8 at every kind of moment, Esc back to the menu, and the restarts that
+// follow.
 #include <gtest/gtest.h>
 
 #include "tests/support/headless_run.h"
@@ -26,8 +27,9 @@ struct OptionsTest : ::testing::Test {
 };
 
 TEST_F(OptionsTest, F1InTheMenuBeforeTheFirstGameAsksOnlyTheSpeedAndTheMenuGoesOn) {
-  play("wait 50\nkey F1\nwait 20\ntext options.txt\nkey 5 Enter\nwait 20\ntext after.txt\n"
-       "key b\nwait 20\ntext players.txt\nkey 2\nkey 0 Enter\nframes 1\nstate play.json\n");
+  play(
+      "wait 50\nkey F1\nwait 20\ntext options.txt\nkey 5 Enter\nwait 20\ntext after.txt\n"
+      "key b\nwait 20\ntext players.txt\nkey 2\nkey 0 Enter\nframes 1\nstate play.json\n");
   EXPECT_TRUE(has(read("options.txt"), "What game speed (0-15)?"));
   EXPECT_FALSE(has(read("options.txt"), "Press <I>nstructions"));
   // The menu waits on the screen the options left, and still takes its key.
@@ -60,16 +62,18 @@ TEST_F(OptionsTest, F1AgainWhileTheOptionsOfF1AreOnScreenRunsThemOnceMoreAfterTh
 }
 
 TEST_F(OptionsTest, F8WhileTheOptionsAreOnScreenEndsTheProgram) {
-  const auto run = scratch.run(std::string(intoPlay) + "frames 5\nkey F1\nwait 20\nkey F8\nwait 1000\nstate late.json\n",
-                               {"--end-text", "end.txt"});
+  const auto run =
+      scratch.run(std::string(intoPlay) + "frames 5\nkey F1\nwait 20\nkey F8\nwait 1000\nstate late.json\n",
+                  {"--end-text", "end.txt"});
   EXPECT_EQ(run.status, 0);
   EXPECT_TRUE(has(read("end.txt"), "What game speed (0-15)?"));
   EXPECT_EQ(read("late.json"), "");
 }
 
 TEST_F(OptionsTest, F1InsideTheStartUpSpeedPromptRunsAnInnerOneAndTheOuterKeepsItsField) {
-  play("key b\nkey 2\nwait 20\nkey 1\nwait 20\nkey F1\nwait 20\ntext inner.txt\nkey 5 Enter\nwait 20\nkey 2\n"
-       "frames 1\nstate play.json\n");
+  play(
+      "key b\nkey 2\nwait 20\nkey 1\nwait 20\nkey F1\nwait 20\ntext inner.txt\nkey 5 Enter\nwait 20\nkey 2\n"
+      "frames 1\nstate play.json\n");
   EXPECT_TRUE(has(read("inner.txt"), "What game speed (0-15)?"));
   // The outer entry "1" went on to "12": its speed is the one that stays.
   EXPECT_EQ(number("play.json", "delayCount"), 144);
@@ -99,8 +103,8 @@ TEST_F(OptionsTest, F1WhileTheMenuAsksAgainCarriesTheRefusedDigitIntoPlay) {
 
 TEST_F(OptionsTest, F1DuringTheWinnersKeyWaitClosesTheMatchInTheFirstFrame) {
   for (const char* answer : {"n", "y"}) {
-    play(std::string(intoPlay) + "wait 900000\nstate won.json\nkey F1\nwait 20\nkey 0 Enter\nwait 20\nkey " +
-         answer + "\nwait 50\ntext again.txt\nstate again.json\nkey Space\nframes 1\nwait 20\ntext close.txt\n" +
+    play(std::string(intoPlay) + "wait 900000\nstate won.json\nkey F1\nwait 20\nkey 0 Enter\nwait 20\nkey " + answer +
+         "\nwait 50\ntext again.txt\nstate again.json\nkey Space\nframes 1\nwait 20\ntext close.txt\n" +
          "key 0 Enter\nframes 1\nstate new.json\n");
     ASSERT_NE(read("won.json").find("\"matchOver\":true"), std::string::npos) << answer;
     if (answer[0] == 'n') {

@@ -19,12 +19,12 @@ constexpr const char* intoPlay = "key b\nkey 2\nkey 0 Enter\n";
 TEST(Headless, RunsFromStartUpIntoPlayAndLeavesWithF8) {
   Scratch scratch;
   const auto run = scratch.run(std::string(intoPlay) +
-                               "frames 3\n"
-                               "state playing.json\n"
-                               "text playing.txt\n"
-                               "key F8\n"
-                               "wait 100\n"
-                               "state after.json\n",
+                                   "frames 3\n"
+                                   "state playing.json\n"
+                                   "text playing.txt\n"
+                                   "key F8\n"
+                                   "wait 100\n"
+                                   "state after.json\n",
                                {"--tones", "tones.txt", "--end-text", "end.txt"});
   EXPECT_EQ(run.status, 0) << run.stderrText;
   const std::string state = scratch.read("playing.json");

@@ -27,7 +27,8 @@ TEST_F(PlatformTest, PrintNumber2RightAlignsInTwoCellsAndEndsTheLine) {
   for (auto [value, expected] : cases) {
     platform.clearScreen();
     platform.printNumber2(3, 5, value);
-    EXPECT_EQ(readText(platform.screen().pixels(), 3, 5, 4), std::string(expected) + std::string(4 - std::strlen(expected), ' '))
+    EXPECT_EQ(readText(platform.screen().pixels(), 3, 5, 4),
+              std::string(expected) + std::string(4 - std::strlen(expected), ' '))
         << value;
     EXPECT_EQ(platform.screen().cursorRow(), 4);
     EXPECT_EQ(platform.screen().cursorColumn(), 1);

@@ -48,7 +48,8 @@ TEST(DrawLine, FollowsTheSteppingRule) {
     GraphicsScreen screen;
     screen.drawLine(c.x1, c.y1, c.x2, c.y2, 2);
     Points expected = c.expected;
-    std::sort(expected.begin(), expected.end(), [](auto a, auto b) { return std::pair(a.second, a.first) < std::pair(b.second, b.first); });
+    std::sort(expected.begin(), expected.end(),
+              [](auto a, auto b) { return std::pair(a.second, a.first) < std::pair(b.second, b.first); });
     EXPECT_EQ(litPixels(screen), expected) << c.name;
   }
 }
@@ -76,7 +77,7 @@ TEST(PutSprite, DecodesPackedRowsAndXorTwiceRestores) {
   EXPECT_EQ(screen.pixel(11, 10), 1 ^ 2);  // the crossing of both lines
   EXPECT_EQ(screen.pixel(12, 10), 3 ^ 3);
   EXPECT_EQ(screen.pixel(10, 11), 3);
-  EXPECT_EQ(screen.pixel(11, 11), 1);       // colour 0 leaves the screen alone
+  EXPECT_EQ(screen.pixel(11, 11), 1);  // colour 0 leaves the screen alone
   EXPECT_EQ(screen.pixel(12, 11), 1);
   screen.putSprite(10, 10, sprite);
   EXPECT_EQ(screen.pixels(), before);
@@ -115,9 +116,16 @@ TEST(Text, PrintsGlyphsAndMovesTheCursor) {
 TEST(Text, ControlCodesActInsteadOfBeingDrawn) {
   GraphicsScreen screen;
   screen.locate(2, 5);
-  EXPECT_EQ(screen.print("a\x07" "b", false), 1);  // the bell is reported to the caller
+  EXPECT_EQ(screen.print("a\x07"
+                         "b",
+                         false),
+            1);  // the bell is reported to the caller
   EXPECT_EQ(readText(screen.pixels(), 2, 5, 3), "ab ");
-  screen.print("\x1c" "c\x1d\x1d" "d", false);     // right, c, back over c and the gap, d
+  screen.print(
+      "\x1c"
+      "c\x1d\x1d"
+      "d",
+      false);  // right, c, back over c and the gap, d
   EXPECT_EQ(readText(screen.pixels(), 2, 5, 5), "abdc ");
   screen.print("x\ry\nz", false);
   EXPECT_EQ(readText(screen.pixels(), 3, 1, 1), "y");
@@ -178,7 +186,7 @@ TEST(Cursor, MoveLeftWrapsToTheRowAboveAndStopsAtTheCorner) {
 }
 
 TEST(Rounding, HalvesAwayFromZeroIntFloorsDivTruncates) {
-  const std::pair<float, int> rounds[] = {{2.5F, 3}, {-2.5F, -3}, {0.5F, 1}, {-0.5F, -1}, {152.75F, 153},
+  const std::pair<float, int> rounds[] = {{2.5F, 3},   {-2.5F, -3}, {0.5F, 1},    {-0.5F, -1},    {152.75F, 153},
                                           {98.5F, 99}, {82.5F, 83}, {2.4999F, 2}, {-2.4999F, -2}, {15.5F, 16}};
   for (auto [value, expected] : rounds) EXPECT_EQ(roundHalfAway(value), expected) << value;
   EXPECT_EQ(intFloor(-0.5F), -1);

@@ -13,7 +13,6 @@
 #include "tests/support/memory.h"
 #include "tests/support/test_host.h"
 
-
 namespace qx {
 namespace {
 
@@ -53,8 +52,8 @@ class RandomKeysHost : public test::TestHost {
 
   void idleUntilUs(std::int64_t untilUs) override {
     if (random() % 20 == 0) {
-      static const char* const answers[] = {"i", "I", "b", "B", "1", "2", "0", "3", "5", "9", "\r",
-                                            "\b", "y", "Y", "n", "N", "q", "\x1b", " "};
+      static const char* const answers[] = {"i",  "I",  "b", "B", "1", "2", "0", "3",    "5", "9",
+                                            "\r", "\b", "y", "Y", "n", "N", "q", "\x1b", " "};
       if (random() % 50 == 0) {
         press(scanKey(keys::f1Scan));
       } else {

@@ -94,9 +94,7 @@ void HeadlessHost::runCommand(const Command& command) {
       writeFile(command.path, std::string(pixels.begin(), pixels.end()));
       break;
     }
-    case CommandKind::text:
-      writeFile(command.path, textGridUtf8(platform_->screen().pixels()));
-      break;
+    case CommandKind::text: writeFile(command.path, textGridUtf8(platform_->screen().pixels())); break;
     case CommandKind::state: {
       const std::string game = stateReporter_ ? stateReporter_() : "null";
       writeFile(command.path, "{\"time\":" + formatMs(nowUs_) + ",\"frames\":" + std::to_string(framesBegun_) +

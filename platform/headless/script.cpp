@@ -18,13 +18,20 @@ struct NamedKey {
 const std::vector<NamedKey>& namedKeys() {
   static const std::vector<NamedKey> table = [] {
     std::vector<NamedKey> t = {
-        {"Enter", std::string(1, keys::enter)},         {"Esc", std::string(1, keys::escape)},
-        {"Backspace", std::string(1, keys::backspace)}, {"Tab", std::string(1, keys::tab)},
-        {"Space", std::string(1, keys::space)},         {"Left", scanKey(keys::cursorLeftScan)},
-        {"Right", scanKey(keys::cursorRightScan)},      {"Up", scanKey(keys::upScan)},
-        {"Down", scanKey(keys::downScan)},              {"Home", scanKey(keys::homeScan)},
-        {"End", scanKey(keys::endScan)},                {"PgUp", scanKey(keys::pageUpScan)},
-        {"PgDn", scanKey(keys::pageDownScan)},          {"Ins", scanKey(keys::insertScan)},
+        {"Enter", std::string(1, keys::enter)},
+        {"Esc", std::string(1, keys::escape)},
+        {"Backspace", std::string(1, keys::backspace)},
+        {"Tab", std::string(1, keys::tab)},
+        {"Space", std::string(1, keys::space)},
+        {"Left", scanKey(keys::cursorLeftScan)},
+        {"Right", scanKey(keys::cursorRightScan)},
+        {"Up", scanKey(keys::upScan)},
+        {"Down", scanKey(keys::downScan)},
+        {"Home", scanKey(keys::homeScan)},
+        {"End", scanKey(keys::endScan)},
+        {"PgUp", scanKey(keys::pageUpScan)},
+        {"PgDn", scanKey(keys::pageDownScan)},
+        {"Ins", scanKey(keys::insertScan)},
         {"Del", scanKey(keys::deleteScan)},
     };
     static const char* const functionNames[] = {"F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9", "F10"};

@@ -45,9 +45,17 @@ std::string titleFile(int widthPixels, int height, int colour) {
   const int widthBits = widthPixels * 2;
   const int rowBytes = (widthBits + 7) / 8;
   const int length = 4 + rowBytes * height;
-  std::string bytes = {'\xFD', 0, 0, 0, 0, static_cast<char>(length & 0xFF), static_cast<char>(length >> 8),
-                       static_cast<char>(widthBits & 0xFF), static_cast<char>(widthBits >> 8),
-                       static_cast<char>(height & 0xFF), static_cast<char>(height >> 8)};
+  std::string bytes = {'\xFD',
+                       0,
+                       0,
+                       0,
+                       0,
+                       static_cast<char>(length & 0xFF),
+                       static_cast<char>(length >> 8),
+                       static_cast<char>(widthBits & 0xFF),
+                       static_cast<char>(widthBits >> 8),
+                       static_cast<char>(height & 0xFF),
+                       static_cast<char>(height >> 8)};
   const auto pattern = static_cast<char>(colour * 0x55);
   for (int i = 0; i < rowBytes * height; ++i) bytes += pattern;
   return bytes;
