@@ -12,14 +12,12 @@
 #include "platform/platform.h"
 
 // The page's side (page.js): Module.qxPage.
-EM_JS(void, qx_page_draw, (const std::uint8_t* rgba, int size), {
-  Module.qxPage.draw(HEAPU8.subarray(rgba, rgba + size));
-});
+EM_JS(void, qx_page_draw, (const std::uint8_t* rgba, int size),
+      { Module.qxPage.draw(HEAPU8.subarray(rgba, rgba + size)); });
 EM_JS(int, qx_page_next_key, (), { return Module.qxPage.nextKey(); });
 EM_JS(void, qx_page_tone, (double hz, double durationMs), { Module.qxPage.tone(hz, durationMs); });
-EM_JS(void, qx_page_ended, (int status, const char* errorLine), {
-  Module.qxPage.ended(status, UTF8ToString(errorLine));
-});
+EM_JS(void, qx_page_ended, (int status, const char* errorLine),
+      { Module.qxPage.ended(status, UTF8ToString(errorLine)); });
 EM_JS(int, qx_page_seconds_of_day, (), {
   // Seconds rounded to the nearest whole second.
   const now = new Date(Date.now() + 500);
