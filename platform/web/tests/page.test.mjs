@@ -108,6 +108,22 @@ describe('the page', () => {
     return { page, errors };
   }
 
+  test('shows the screen at 4:3, as large as fits, pixels sharp, with the keys named under it', async () => {
+    const { page } = await openPage(server.url);
+    for (const viewport of [{ width: 1200, height: 700 }, { width: 500, height: 900 }]) {
+      await page.setViewportSize(viewport);
+      const box = await page.locator('#screen').boundingBox();
+      const hint = await page.locator('#hint').boundingBox();
+      assert.ok(Math.abs(box.width / box.height - 4 / 3) < 0.01, `4:3 in ${JSON.stringify(viewport)}`);
+      assert.ok(box.width <= viewport.width + 0.5 && hint.y + hint.height <= viewport.height + 0.5, 'it fits');
+      assert.ok(box.width >= viewport.width - 1 || box.height >= viewport.height - 3 * hint.height - 1, 'it fills');
+    }
+    const rendering = await page.locator('#screen').evaluate((canvas) => getComputedStyle(canvas).imageRendering);
+    assert.equal(rendering, 'pixelated');
+    assert.match(await page.locator('#hint').innerText(), /A D W X.*J L I ,.*Esc.*F1.*F8/s);
+    await page.close();
+  });
+
   test('plays from the menu, shows the options on F1 and ends on F8', async () => {
     const { page, errors } = await openPage(server.url);
     await waitForScreen(page, 'the menu', showsText(18, 5, 'Press <I>nstructions, <B>egin'));
