@@ -147,6 +147,14 @@ describe('the page', () => {
 
     assert.equal(await pressAndRecord(page, 'F1'), true, 'F1 does not reach the browser');
     await waitForScreen(page, 'the options', showsText(12, 7, 'What game speed (0-15)? '));
+    // Answering the reset question restarts play by unwinding through the waits.
+    await page.keyboard.press('1');
+    await page.keyboard.press('Enter');
+    await waitForScreen(page, 'the reset question', showsText(15, 9, 'Reset scores (y/n)? '));
+    await page.keyboard.press('y');
+    await waitForScreen(page, 'the court again', (colours) => pixelAt(colours, 23, 39) === 3);
+    await page.keyboard.press('F1');
+    await waitForScreen(page, 'the options again', showsText(12, 7, 'What game speed (0-15)? '));
 
     assert.equal(await page.locator('#ended').isVisible(), false);
     assert.equal(await pressAndRecord(page, 'F8'), true, 'F8 does not reach the browser');
