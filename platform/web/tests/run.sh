@@ -12,7 +12,10 @@ root=$(cd "$here/../../.." && pwd)
 packages=("${QX_WEB_PACKAGES[@]}" chromium)
 command -v npm >/dev/null || packages+=(npm)
 qx_install "${packages[@]}"
-if [ ! -d "$here/node_modules/playwright-core" ]; then
+# playwright-core as the lock file pins it; it drives the system's chromium and downloads no browser.
+wanted=$(cd "$here" && node -p "require('./package-lock.json').packages['node_modules/playwright-core'].version")
+installed=$(cd "$here" && node -p "require('./node_modules/playwright-core/package.json').version" 2>/dev/null || true)
+if [ "$wanted" != "$installed" ]; then
   (cd "$here" && npm ci --no-audit --no-fund --loglevel=error)
 fi
 
@@ -26,4 +29,4 @@ export QX_DATA_DIR=$root/build-web-native/data
 export QX_SCRIPTS_DIR=$here/scripts
 export QX_CHROMIUM=${QX_CHROMIUM:-/usr/bin/chromium}
 cd "$here"
-node --test --test-concurrency=1 page.test.mjs equivalence.test.mjs
+node --test page.test.mjs equivalence.test.mjs
