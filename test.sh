@@ -26,7 +26,9 @@ build_and_test() {
 
 step "format" tools/check-format.sh
 step "native build and tests" build_and_test build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-step "sanitizer build and tests" build_and_test build-asan -DCMAKE_BUILD_TYPE=Debug -DQX_SANITIZE=ON
+# The window host runs under Xvfb in the first build; here the game and the
+# other hosts run under the sanitizers.
+step "sanitizer build and tests" build_and_test build-asan -DCMAKE_BUILD_TYPE=Debug -DQX_SANITIZE=ON -DQX_BUILD_SDL=OFF
 [ -x tools/fuzz/run.sh ] && step "loader fuzzing" tools/fuzz/run.sh 60
 [ -x platform/web/tests/run.sh ] && step "web page" platform/web/tests/run.sh
 
