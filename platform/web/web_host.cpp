@@ -10,6 +10,7 @@
 #include "platform/keyboard.h"
 #include "platform/palette.h"
 #include "platform/platform.h"
+#include "platform/tone_timer.h"
 
 // The page's side (page.js): Module.qxPage.
 EM_JS(void, qx_page_draw, (const std::uint8_t* rgba, int size),
@@ -27,8 +28,6 @@ EM_JS(int, qx_page_seconds_of_day, (), {
 namespace qx::web {
 
 namespace {
-
-constexpr double toneClockHz = 1193182.0;
 
 // The adapter's code of a Unicode character, or -1 when it has none.
 int cp437Code(int character) {
@@ -59,8 +58,6 @@ std::string keyString(int pageKey) {
   if (code < 0) return {};
   return std::string(1, static_cast<char>(code));
 }
-
-double squareWaveHz(int frequencyHz) { return toneClockHz / std::round(toneClockHz / frequencyHz); }
 
 WebHost::WebHost() : startMs_(emscripten_get_now()) {}
 
@@ -100,7 +97,7 @@ void WebHost::drawPicture() {
 }
 
 void WebHost::startTone(int frequencyHz, float, std::int64_t, std::int64_t durationUs) {
-  qx_page_tone(squareWaveHz(frequencyHz), static_cast<double>(durationUs) / 1000.0);
+  qx_page_tone(timerFrequencyHz(frequencyHz), static_cast<double>(durationUs) / 1000.0);
 }
 
 TimeOfDay WebHost::timeOfDay() {

@@ -22,10 +22,6 @@ void toCanvasPixels(const Pixels& pixels, CanvasPixels& canvas);
 // character set has no such character.
 std::string keyString(int pageKey);
 
-// The square wave's pitch for a tone of frequencyHz: the tone generator's
-// clock divided by the nearest whole divisor.
-double squareWaveHz(int frequencyHz);
-
 // The blocking waits give the browser its turn (emscripten_sleep under
 // Asyncify), so the page stays alive while the program runs straight through.
 class WebHost : public Host {
