@@ -1,0 +1,296 @@
+// The window host with real SDL events on SDL's off-screen video driver: keystrokes from key and
+// text events, the Pause key, the close button, the window's own keys, and game controllers
+// (SDL's virtual controllers) plugged in and out while the program runs.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/keyboard.h"
+#include "platform/platform.h"
+#include "platform/sdl/pad_repeat.h"
+#include "platform/sdl/sdl_host.h"
+
+// Under the sanitizers: the libraries SDL loads and unloads (X, OpenGL, sound)
+// leave allocations behind that LeakSanitizer cannot even name.
+extern "C" const char* __lsan_default_options() { return "detect_leaks=0"; }
+
+namespace qx::sdl {
+namespace {
+
+void pushKey(SDL_Scancode scancode, SDL_Keycode keycode, Uint16 mod = KMOD_NONE, const char* text = nullptr) {
+  SDL_Event event{};
+  event.type = SDL_KEYDOWN;
+  event.key.state = SDL_PRESSED;
+  event.key.keysym.scancode = scancode;
+  event.key.keysym.sym = keycode;
+  event.key.keysym.mod = mod;
+  SDL_PushEvent(&event);
+  if (text != nullptr) {
+    SDL_Event input{};
+    input.type = SDL_TEXTINPUT;
+    std::strncpy(input.text.text, text, sizeof input.text.text - 1);
+    SDL_PushEvent(&input);
+  }
+}
+
+class SdlHostTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    // The off-screen window never has the keyboard focus, without which SDL
+    // leaves controllers' events out.
+    setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 1);
+  }
+
+  void SetUp() override {
+    std::string error;
+    ASSERT_TRUE(host.open(error)) << error;
+    platform = std::make_unique<Platform>(host);
+  }
+
+  void TearDown() override {
+    platform.reset();
+    host.close();
+  }
+
+  // Everything the game would poll now.
+  std::vector<std::string> keys() {
+    host.pumpInput();
+    std::vector<std::string> all;
+    for (std::string key = platform->pollKey(); !key.empty(); key = platform->pollKey()) all.push_back(key);
+    return all;
+  }
+
+  void waitMs(int ms) { host.waitUntilUs(host.nowUs() + ms * 1000); }
+
+  SdlHost host;
+  std::unique_ptr<Platform> platform;
+};
+
+TEST_F(SdlHostTest, KeyAndTextEventsBecomeKeyStrings) {
+  pushKey(SDL_SCANCODE_A, SDLK_a, KMOD_NONE, "a");
+  pushKey(SDL_SCANCODE_A, SDLK_a, KMOD_LSHIFT, "A");
+  pushKey(SDL_SCANCODE_COMMA, SDLK_COMMA, KMOD_NONE, ",");
+  pushKey(SDL_SCANCODE_SPACE, SDLK_SPACE, KMOD_NONE, " ");
+  pushKey(SDL_SCANCODE_RETURN, SDLK_RETURN);
+  pushKey(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
+  pushKey(SDL_SCANCODE_UP, SDLK_UP);
+  pushKey(SDL_SCANCODE_KP_4, SDLK_KP_4);
+  pushKey(SDL_SCANCODE_LSHIFT, SDLK_LSHIFT);
+  EXPECT_EQ(keys(), (std::vector<std::string>{"a", "A", ",", " ", "\r", "\x1b", scanKey(72), scanKey(75)}));
+}
+
+TEST_F(SdlHostTest, CtrlWithALetterGivesItsCodeOnlyOnce) {
+  // Some systems also send the letter as text: it does not reach the game.
+  pushKey(SDL_SCANCODE_C, SDLK_c, KMOD_LCTRL, "c");
+  pushKey(SDL_SCANCODE_D, SDLK_d, KMOD_NONE, "d");
+  EXPECT_EQ(keys(), (std::vector<std::string>{"\x03", "d"}));
+}
+
+TEST_F(SdlHostTest, TheSystemsRepeatArrivesAsRepeatedKeystrokes) {
+  for (int i = 0; i < 3; ++i) {
+    SDL_Event event{};
+    event.type = SDL_KEYDOWN;
+    event.key.state = SDL_PRESSED;
+    event.key.repeat = i > 0;
+    event.key.keysym.scancode = SDL_SCANCODE_D;
+    event.key.keysym.sym = SDLK_d;
+    SDL_PushEvent(&event);
+    SDL_Event input{};
+    input.type = SDL_TEXTINPUT;
+    std::strcpy(input.text.text, "d");
+    SDL_PushEvent(&input);
+  }
+  EXPECT_EQ(keys(), (std::vector<std::string>{"d", "d", "d"}));
+}
+
+TEST_F(SdlHostTest, PauseSuspendsUntilTheNextKeystrokeWhichIsDropped) {
+  pushKey(SDL_SCANCODE_PAUSE, SDLK_PAUSE);
+  const auto started = std::chrono::steady_clock::now();
+  std::thread later([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    pushKey(SDL_SCANCODE_LSHIFT, SDLK_LSHIFT);  // no keystroke: the pause goes on
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    pushKey(SDL_SCANCODE_X, SDLK_x, KMOD_NONE, "x");
+  });
+  host.pumpInput();  // suspended here
+  const auto suspended = std::chrono::steady_clock::now() - started;
+  later.join();
+  EXPECT_GE(suspended, std::chrono::milliseconds(380));
+  EXPECT_TRUE(keys().empty());  // the x ended the pause and was dropped, its text too
+  pushKey(SDL_SCANCODE_Y, SDLK_y, KMOD_NONE, "y");
+  EXPECT_EQ(keys(), std::vector<std::string>{"y"});
+}
+
+TEST_F(SdlHostTest, PauseAlsoHoldsAWait) {
+  pushKey(SDL_SCANCODE_PAUSE, SDLK_PAUSE);
+  std::thread later([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    pushKey(SDL_SCANCODE_UP, SDLK_UP);
+  });
+  const std::int64_t start = host.nowUs();
+  host.waitUntilUs(start + 50'000);
+  later.join();
+  EXPECT_GE(host.nowUs() - start, 290'000);
+  EXPECT_TRUE(keys().empty());
+}
+
+TEST_F(SdlHostTest, TheCloseButtonActsAsF8) {
+  bool ended = false;
+  platform->armEventKey(EventKey::f8, [&ended] { ended = true; });
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  SDL_PushEvent(&quit);
+  platform->checkPoint();
+  EXPECT_TRUE(ended);
+}
+
+TEST_F(SdlHostTest, WindowKeysNeverReachTheGameAndF12WritesThePicture) {
+  char directory[] = "/tmp/quorvix-host-test-XXXXXX";
+  ASSERT_NE(mkdtemp(directory), nullptr);
+  char previous[4096];
+  ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+  ASSERT_EQ(chdir(directory), 0);
+  platform->printAt(1, 1, "Hello", true);
+  platform->showPicture();
+  waitMs(100);  // shown by now
+  pushKey(SDL_SCANCODE_F12, SDLK_F12);
+  pushKey(SDL_SCANCODE_F12, SDLK_F12);
+  pushKey(SDL_SCANCODE_F11, SDLK_F11);
+  pushKey(SDL_SCANCODE_F11, SDLK_F11);
+  pushKey(SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT);
+  pushKey(SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT);
+  EXPECT_TRUE(keys().empty());
+  struct stat info {};
+  EXPECT_EQ(stat("quorvix-1.png", &info), 0);
+  EXPECT_GT(info.st_size, 100);
+  EXPECT_EQ(stat("quorvix-2.png", &info), 0);
+  EXPECT_NE(stat("quorvix-3.png", &info), 0);
+  std::remove("quorvix-1.png");
+  std::remove("quorvix-2.png");
+  ASSERT_EQ(chdir(previous), 0);
+  rmdir(directory);
+}
+
+TEST_F(SdlHostTest, WaitsFollowTheRealClockAndNeverEndEarly) {
+  const std::int64_t start = host.nowUs();
+  const auto wall = std::chrono::steady_clock::now();
+  for (int i = 1; i <= 10; ++i) {
+    host.waitUntilUs(start + i * 20'000);
+    EXPECT_GE(host.nowUs(), start + i * 20'000);
+  }
+  const auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - wall);
+  EXPECT_GE(elapsed.count(), 200'000);
+  EXPECT_LT(elapsed.count(), 400'000);  // generous: tests run in parallel
+  // A wait for a time already past returns at once: the game just goes on.
+  const auto before = std::chrono::steady_clock::now();
+  host.waitUntilUs(start);
+  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(5));
+}
+
+// ---- Controllers --------------------------------------------------------------
+
+int attachController() {
+  SDL_VirtualJoystickDesc desc{};
+  desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+  desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+  desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+  desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+  desc.name = "Quorvix test controller";
+  return SDL_JoystickAttachVirtualEx(&desc);
+}
+
+class ControllerTest : public SdlHostTest {
+ protected:
+  // The virtual device's joystick, once the host has opened it.
+  SDL_Joystick* joystick(int deviceIndex) {
+    keys();
+    const SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(deviceIndex);
+    return SDL_JoystickFromInstanceID(id);
+  }
+  // The virtual device is read when events are taken in, so each change is
+  // followed by that.
+  void setButton(SDL_Joystick* stick, SDL_GameControllerButton button, bool down) {
+    SDL_JoystickSetVirtualButton(stick, button, down ? 1 : 0);
+    host.pumpInput();
+  }
+  void setAxis(SDL_Joystick* stick, SDL_GameControllerAxis axis, Sint16 value) {
+    SDL_JoystickSetVirtualAxis(stick, axis, value);
+    host.pumpInput();
+  }
+};
+
+TEST_F(ControllerTest, DpadStickAndStartOfTheFirstTwoControllers) {
+  const int first = attachController();
+  ASSERT_GE(first, 0) << SDL_GetError();
+  SDL_Joystick* one = joystick(first);
+  ASSERT_NE(one, nullptr) << "the host did not open the controller";
+
+  setButton(one, SDL_CONTROLLER_BUTTON_DPAD_LEFT, true);
+  EXPECT_EQ(keys(), std::vector<std::string>{"a"});
+  setButton(one, SDL_CONTROLLER_BUTTON_DPAD_LEFT, false);
+  setButton(one, SDL_CONTROLLER_BUTTON_DPAD_UP, true);
+  setButton(one, SDL_CONTROLLER_BUTTON_DPAD_UP, false);
+  setButton(one, SDL_CONTROLLER_BUTTON_START, true);
+  setButton(one, SDL_CONTROLLER_BUTTON_START, false);
+  EXPECT_EQ(keys(), (std::vector<std::string>{"w", "\x1b"}));
+  setAxis(one, SDL_CONTROLLER_AXIS_LEFTX, 32767);
+  EXPECT_EQ(keys(), std::vector<std::string>{"d"});
+  setAxis(one, SDL_CONTROLLER_AXIS_LEFTX, 0);
+  setAxis(one, SDL_CONTROLLER_AXIS_LEFTY, 32767);
+  setAxis(one, SDL_CONTROLLER_AXIS_LEFTY, 0);
+  EXPECT_EQ(keys(), std::vector<std::string>{"x"});
+
+  const int second = attachController();
+  ASSERT_GE(second, 0) << SDL_GetError();
+  SDL_Joystick* two = joystick(second);
+  ASSERT_NE(two, nullptr);
+  setButton(two, SDL_CONTROLLER_BUTTON_DPAD_RIGHT, true);
+  setButton(two, SDL_CONTROLLER_BUTTON_DPAD_RIGHT, false);
+  setButton(two, SDL_CONTROLLER_BUTTON_DPAD_DOWN, true);
+  setButton(two, SDL_CONTROLLER_BUTTON_DPAD_DOWN, false);
+  EXPECT_EQ(keys(), (std::vector<std::string>{"l", ","}));
+
+  // A third waits; when the first is removed it steers player 1.
+  const int third = attachController();
+  ASSERT_GE(third, 0);
+  keys();
+  SDL_JoystickDetachVirtual(first);
+  SDL_Joystick* three = joystick(SDL_NumJoysticks() - 1);
+  ASSERT_NE(three, nullptr) << "the waiting controller was not taken in";
+  setButton(three, SDL_CONTROLLER_BUTTON_DPAD_UP, true);
+  setButton(three, SDL_CONTROLLER_BUTTON_DPAD_UP, false);
+  EXPECT_EQ(keys(), std::vector<std::string>{"w"});
+}
+
+TEST_F(ControllerTest, AHeldDirectionRepeatsAfterHalfASecond) {
+  const int device = attachController();
+  ASSERT_GE(device, 0) << SDL_GetError();
+  SDL_Joystick* pad = joystick(device);
+  ASSERT_NE(pad, nullptr);
+  setButton(pad, SDL_CONTROLLER_BUTTON_DPAD_RIGHT, true);
+  host.pumpInput();
+  waitMs(400);
+  EXPECT_EQ(keys().size(), 1u);  // the press, no repeat yet
+  waitMs(300);                   // 0.7 s held: about 0.2 s of repeats at 30 a second
+  const auto repeated = keys().size();
+  EXPECT_GE(repeated, 4u);
+  EXPECT_LE(repeated, 8u);
+  setButton(pad, SDL_CONTROLLER_BUTTON_DPAD_RIGHT, false);
+  keys();
+  waitMs(200);
+  EXPECT_TRUE(keys().empty());
+}
+
+}  // namespace
+}  // namespace qx::sdl

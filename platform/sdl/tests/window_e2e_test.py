@@ -1,0 +1,424 @@
+#!/usr/bin/env python3
+"""End-to-end test of the quorvix window in a real X server (Xvfb), keys typed with xdotool.
+
+It starts quorvix in a working directory holding the title file, types the keys
+that reach play (B to begin, 2 players, Enter for speed 0), takes a screenshot
+of the window as the X server holds it and checks the court's outline and the
+paddles at their scaled places, checks F12's PNG (320 x 200, palette colours)
+pixel for pixel at the same places, checks that the Pause key stops the game
+until the next key and that F11 then Alt+Enter come back to the same picture
+(Xvfb has no window manager, so full screen itself is not seen), then presses
+F8 and expects exit status 0 within a second.
+
+With --scenario error it starts quorvix with a title file that is not one
+(error 54): the message must stay in the window until a key, the line must be
+on standard error, the exit status 1. With --scenario no-display it starts
+quorvix without any display: one line on standard error and exit status 1.
+
+window_e2e_test.py --quorvix PATH --xgrab PATH --title FILE [--scenario play|error|no-display]
+Exit status 0 passed, 1 failed, 77 skipped (no Xvfb or xdotool).
+"""
+
+import argparse
+import os
+import select
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import zlib
+
+SKIP = 77
+WIDTH, HEIGHT = 320, 200
+PALETTE = {0: (0, 0, 0), 1: (0x55, 0xFF, 0xFF), 2: (0xFF, 0x55, 0xFF), 3: (0xFF, 0xFF, 0xFF)}
+
+
+class Failure(Exception):
+    pass
+
+
+def start_xvfb():
+    """Xvfb on a display it chooses itself (-displayfd), so parallel runs never collide."""
+    read_end, write_end = os.pipe()
+    server = subprocess.Popen(
+        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"],
+        pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    number = b""
+    deadline = time.monotonic() + 15
+    while not number.endswith(b"\n"):
+        left = deadline - time.monotonic()
+        if left <= 0 or not select.select([read_end], [], [], left)[0]:
+            server.kill()
+            raise Failure("Xvfb did not start")
+        chunk = os.read(read_end, 16)
+        if not chunk:
+            server.kill()
+            raise Failure("Xvfb ended at start")
+        number += chunk
+    os.close(read_end)
+    return server, ":" + number.decode().strip()
+
+
+def xdotool(env, *arguments, check=True):
+    result = subprocess.run(["xdotool", *arguments], env=env, capture_output=True, text=True, timeout=20)
+    if check and result.returncode != 0:
+        raise Failure("xdotool %s: %s" % (" ".join(arguments), result.stderr.strip()))
+    return result.stdout.strip()
+
+
+def find_window(env, program, seconds=15):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        if program.poll() is not None:
+            raise Failure("quorvix ended with status %d before its window appeared" % program.returncode)
+        found = xdotool(env, "search", "--name", "^Quorvix$", check=False)
+        if found:
+            return found.split()[0]
+        time.sleep(0.1)
+    raise Failure("no window named Quorvix within %d s" % seconds)
+
+
+def grab(env, xgrab, window, path):
+    """The window's pixels as the X server holds them: (width, height, rgb bytes)."""
+    subprocess.run([xgrab, window, path], env=env, check=True, timeout=20)
+    with open(path, "rb") as ppm:
+        data = ppm.read()
+    magic, size, depth, pixels = data.split(b"\n", 3)
+    width, height = map(int, size.split())
+    if magic != b"P6" or depth != b"255":
+        raise Failure("unexpected screenshot format")
+    return width, height, pixels
+
+
+def read_png(path):
+    """A PNG of 8-bit RGB or RGBA, as (width, height, rows of (r, g, b))."""
+    with open(path, "rb") as file:
+        data = file.read()
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        raise Failure("%s is no PNG" % path)
+    position = 8
+    idat = b""
+    width = height = channels = 0
+    while position < len(data):
+        length, kind = struct.unpack(">I4s", data[position:position + 8])
+        body = data[position + 8:position + 8 + length]
+        position += 12 + length
+        if kind == b"IHDR":
+            width, height, bit_depth, colour_type = struct.unpack(">IIBB", body[:10])
+            if bit_depth != 8 or colour_type not in (2, 6):
+                raise Failure("unexpected PNG colour type %d" % colour_type)
+            channels = 3 if colour_type == 2 else 4
+        elif kind == b"IDAT":
+            idat += body
+    raw = zlib.decompress(idat)
+    stride = width * channels
+    rows = []
+    previous = bytearray(stride)
+    for y in range(height):
+        kind = raw[y * (stride + 1)]
+        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            left = line[i - channels] if i >= channels else 0
+            up = previous[i]
+            corner = previous[i - channels] if i >= channels else 0
+            if kind == 1:
+                line[i] = (line[i] + left) & 255
+            elif kind == 2:
+                line[i] = (line[i] + up) & 255
+            elif kind == 3:
+                line[i] = (line[i] + (left + up) // 2) & 255
+            elif kind == 4:
+                p = left + up - corner
+                pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
+                predictor = left if pa <= pb and pa <= pc else (up if pb <= pc else corner)
+                line[i] = (line[i] + predictor) & 255
+        rows.append([tuple(line[x * channels:x * channels + 3]) for x in range(width)])
+        previous = line
+    return width, height, rows
+
+
+# Places on the 320 x 200 screen (Parts 2.2 and 2.3 of the spec) and their colours.
+COURT_CORNERS = [(23, 39), (295, 39), (23, 159), (295, 159), (134, 86), (184, 86), (134, 112), (184, 112)]
+COURT_SIDES = [(159, 39), (159, 159), (23, 99), (295, 99), (159, 86), (159, 112), (134, 99), (184, 99)]
+PADDLES = [((68 + 16, 93), 1), ((218 + 16, 93), 2), ((68 + 16, 93 + 12), 1), ((218 + 16, 93 + 12), 2)]
+PADDLE_HOLES = [(68 + 16, 99), (218 + 16, 99)]
+BLACK = [(316, 196), (316, 4), (12, 120), (150, 190)]
+
+
+def expectations():
+    for place in COURT_CORNERS + COURT_SIDES:
+        yield place, 3
+    for place, colour in PADDLES:
+        yield place, colour
+    for place in PADDLE_HOLES + BLACK:
+        yield place, 0
+
+
+def close_to(rgb, colour, tolerance=40):
+    return all(abs(a - b) <= tolerance for a, b in zip(rgb, PALETTE[colour]))
+
+
+def window_pixel(shot, x, y):
+    """The window's colour at the middle of screen pixel (x, y): 4:3 box, centred."""
+    width, height, pixels = shot
+    if width * 3 > height * 4:
+        box_h, box_w = height, height * 4 // 3
+    else:
+        box_w, box_h = width, width * 3 // 4
+    left, top = (width - box_w) // 2, (height - box_h) // 2
+    wx = left + int((x + 0.5) * box_w / WIDTH)
+    wy = top + int((y + 0.5) * box_h / HEIGHT)
+    offset = (wy * width + wx) * 3
+    return tuple(pixels[offset:offset + 3]), (wx, wy)
+
+
+def check_window(shot):
+    problems = []
+    for (x, y), colour in expectations():
+        rgb, (wx, wy) = window_pixel(shot, x, y)
+        if not close_to(rgb, colour):
+            problems.append("screen (%d, %d) = window (%d, %d): %s, expected colour %d %s"
+                            % (x, y, wx, wy, rgb, colour, PALETTE[colour]))
+    return problems
+
+
+def check_png(path):
+    width, height, rows = read_png(path)
+    if (width, height) != (WIDTH, HEIGHT):
+        return ["%s is %d x %d, expected 320 x 200" % (path, width, height)]
+    problems = []
+    for (x, y), colour in expectations():
+        if rows[y][x] != PALETTE[colour]:
+            problems.append("%s (%d, %d): %s, expected %s" % (path, x, y, rows[y][x], PALETTE[colour]))
+    used = {pixel for row in rows for pixel in row}
+    if not used <= set(PALETTE.values()):
+        problems.append("%s holds colours outside the palette: %s" % (path, used - set(PALETTE.values())))
+    return problems
+
+
+def wait_for(condition, seconds, step=0.1):
+    deadline = time.monotonic() + seconds
+    while True:
+        result = condition()
+        if result or time.monotonic() >= deadline:
+            return result
+        time.sleep(step)
+
+
+def no_display(arguments):
+    env = {key: value for key, value in os.environ.items()
+           if key not in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER")}
+    env["XDG_RUNTIME_DIR"] = tempfile.mkdtemp(prefix="quorvix-e2e-runtime-")
+    try:
+        result = subprocess.run([arguments.quorvix], env=env, capture_output=True, text=True, timeout=20)
+    finally:
+        shutil.rmtree(env["XDG_RUNTIME_DIR"], ignore_errors=True)
+    lines = result.stderr.splitlines()
+    if result.returncode != 1:
+        raise Failure("without a display quorvix ended with status %d, expected 1" % result.returncode)
+    if len(lines) != 1 or "display" not in lines[0]:
+        raise Failure("without a display quorvix wrote %r on standard error, expected one line" % result.stderr)
+    print("no display: exit status 1 and one line: %s" % lines[0])
+    return 0
+
+
+def lit_pixels(shot):
+    _, _, pixels = shot
+    return sum(1 for i in range(0, len(pixels), 3) if pixels[i] > 128 and pixels[i + 1] > 128 and pixels[i + 2] > 128)
+
+
+def error_stop(arguments, env, work, window, program, stderr_path):
+    expected = "Bad file mode in line 11012"
+    if not wait_for(lambda: expected in open(stderr_path).read(), 10):
+        raise Failure("no %r on standard error; it holds %r" % (expected, open(stderr_path).read()))
+    time.sleep(1.0)
+    if program.poll() is not None:
+        raise Failure("quorvix ended (status %d) instead of keeping the message up" % program.returncode)
+    shot = grab(env, arguments.xgrab, window, os.path.join(work, "window.ppm"))
+    if lit_pixels(shot) < 200:
+        raise Failure("the window does not show the message")
+    print("the message stays in the window and is on standard error")
+    pressed = time.monotonic()
+    xdotool(env, "key", "space")
+    try:
+        status = program.wait(timeout=5)
+    except subprocess.TimeoutExpired:
+        raise Failure("quorvix did not end within 5 s of a key after the message")
+    took = time.monotonic() - pressed
+    if status != 1:
+        raise Failure("quorvix ended with status %d after the error, expected 1" % status)
+    if took > 1.0:
+        raise Failure("quorvix took %.2f s to end after the key" % took)
+    lines = open(stderr_path).read().splitlines()
+    if lines != [expected]:
+        raise Failure("standard error holds %r, expected only %r" % (lines, expected))
+    print("a key: quorvix ended with status 1 after %.3f s" % took)
+    return 0
+
+
+def wait_for_serve(env, xgrab, window, path, seconds):
+    """Until the picture moves after standing still for over a second (the pause after a miss)."""
+    deadline = time.monotonic() + seconds
+    last = grab(env, xgrab, window, path)[2]
+    last_change = time.monotonic()
+    while time.monotonic() < deadline:
+        time.sleep(0.03)
+        current = grab(env, xgrab, window, path)[2]
+        now = time.monotonic()
+        if current != last:
+            if now - last_change >= 1.2:
+                return True
+            last_change = now
+        last = current
+    return False
+
+
+def run(arguments):
+    if arguments.scenario == "no-display":
+        return no_display(arguments)
+    for tool in ("Xvfb", "xdotool"):
+        if shutil.which(tool) is None:
+            print("skipped: %s is not installed (./test.sh installs it)" % tool)
+            return SKIP
+    if not os.path.isfile(arguments.title):
+        raise Failure("no title file %s (the build makes it)" % arguments.title)
+
+    server, display = start_xvfb()
+    work = tempfile.mkdtemp(prefix="quorvix-e2e-")
+    program = None
+    try:
+        if arguments.scenario == "error":
+            with open(os.path.join(work, "qxtitle.arr"), "wb") as bad:
+                bad.write(b"not a title picture")  # error 54: the first byte is not FD
+        else:
+            shutil.copy(arguments.title, os.path.join(work, "qxtitle.arr"))
+        env = dict(os.environ, DISPLAY=display, SDL_AUDIODRIVER="dummy")
+        env.pop("WAYLAND_DISPLAY", None)
+        stderr_path = os.path.join(work, "stderr.txt")
+        with open(stderr_path, "w") as stderr_file:
+            program = subprocess.Popen([arguments.quorvix], cwd=work, env=env, stdout=subprocess.DEVNULL,
+                                       stderr=stderr_file)
+        window = find_window(env, program)
+        print("window %s on display %s" % (window, display))
+        xdotool(env, "windowfocus", "--sync", window, check=False)
+        if arguments.scenario == "error":
+            return error_stop(arguments, env, work, window, program, stderr_path)
+
+        # The title runs into the menu: B begins, 2 players, Enter is speed 0.
+        time.sleep(0.5)
+        for key in ("b", "2", "Return"):
+            xdotool(env, "key", "--clearmodifiers", key)
+            time.sleep(0.3)
+
+        shot_path = os.path.join(work, "window.ppm")
+
+        def court_shown():
+            shot = grab(env, arguments.xgrab, window, shot_path)
+            return shot if not check_window(shot) else None
+
+        shot = wait_for(court_shown, 10)
+        if shot is None:
+            shot = grab(env, arguments.xgrab, window, shot_path)
+            raise Failure("the window does not show the court and paddles:\n  " + "\n  ".join(check_window(shot)))
+        print("window %d x %d shows the court outline and both paddles at their scaled places" % shot[:2])
+
+        # F12: the screen as shown, 320 x 200 in the palette's colours; F12 never reaches the game.
+        # (The ball may happen to cover a checked place: then take another.)
+        problems = []
+        for n in range(1, 6):
+            xdotool(env, "key", "F12")
+            png = os.path.join(work, "quorvix-%d.png" % n)
+            if not wait_for(lambda: os.path.isfile(png) and os.path.getsize(png) > 0, 5):
+                raise Failure("F12 wrote no quorvix-%d.png" % n)
+            time.sleep(0.2)
+            problems = check_png(png)
+            if not problems:
+                break
+        if problems:
+            raise Failure("F12's picture:\n  " + "\n  ".join(problems))
+        print("F12 wrote %s with the court and paddles in the palette's colours" % os.path.basename(png))
+
+        # Pause: nothing moves until the next keystroke, which is dropped.
+        xdotool(env, "key", "Pause")
+        time.sleep(0.3)
+        first = grab(env, arguments.xgrab, window, shot_path)[2]
+        time.sleep(1.0)
+        second = grab(env, arguments.xgrab, window, shot_path)[2]
+        if first != second:
+            raise Failure("the picture changed while the game was paused")
+        xdotool(env, "key", "q")
+        moved = wait_for(lambda: grab(env, arguments.xgrab, window, shot_path)[2] != second, 4)
+        if not moved:
+            raise Failure("the game did not go on after the key that ends the pause")
+        print("Pause held the picture still until the next key")
+
+        # F11 and Alt+Enter toggle full screen and back: the picture returns to its places.
+        xdotool(env, "key", "F11")
+        time.sleep(0.5)
+        xdotool(env, "key", "alt+Return")
+        time.sleep(0.5)
+        shot = wait_for(court_shown, 10)
+        if shot is None:
+            shot = grab(env, arguments.xgrab, window, shot_path)
+            raise Failure("after F11 and Alt+Enter the window does not show the court in its places:\n  "
+                          + "\n  ".join(check_window(shot)))
+        print("F11 then Alt+Enter: back in the window, the court at its scaled places")
+
+        # F8 ends the program at once with status 0. It acts at the game's next check point, and
+        # the 2 s pause after a miss has none (as on the reference machine), so F8 is pressed
+        # just after a new ball is served: the picture stood still, and now moves again.
+        if not wait_for_serve(env, arguments.xgrab, window, shot_path, 30):
+            raise Failure("no new ball was served within 30 s")
+        if program.poll() is not None:
+            raise Failure("quorvix ended early with status %d" % program.returncode)
+        pressed = time.monotonic()
+        xdotool(env, "key", "F8")
+        try:
+            status = program.wait(timeout=5)
+        except subprocess.TimeoutExpired:
+            raise Failure("quorvix did not end within 5 s of F8")
+        took = time.monotonic() - pressed
+        if status != 0:
+            raise Failure("quorvix ended with status %d after F8" % status)
+        if took > 1.0:
+            raise Failure("quorvix took %.2f s to end after F8" % took)
+        print("F8: quorvix ended with status 0 after %.3f s" % took)
+        with open(stderr_path) as stderr_file:
+            errors = stderr_file.read().strip()
+        if errors:
+            raise Failure("quorvix wrote on standard error: " + errors)
+        return 0
+    finally:
+        if program is not None and program.poll() is None:
+            program.kill()
+            program.wait()
+        server.terminate()
+        try:
+            server.wait(timeout=5)
+        except subprocess.TimeoutExpired:
+            server.kill()
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--quorvix", required=True)
+    parser.add_argument("--xgrab", required=True)
+    parser.add_argument("--title", required=True)
+    parser.add_argument("--scenario", choices=("play", "error", "no-display"), default="play")
+    arguments = parser.parse_args()
+    arguments.quorvix = os.path.abspath(arguments.quorvix)
+    arguments.xgrab = os.path.abspath(arguments.xgrab)
+    arguments.title = os.path.abspath(arguments.title)
+    try:
+        return run(arguments)
+    except Failure as failure:
+        print("FAILED: %s" % failure)
+        return 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,80 @@
+// The one-voice tone generator: a band-limited square wave with the reference timer's frequencies.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace qx::sdl {
+
+// The reference machine's timer clock, which a tone's frequency divides.
+inline constexpr double timerClockHz = 1193182.0;
+
+// The frequency the timer makes of the one asked for: the clock divided by
+// the whole divisor nearest to clock / frequency.
+double timerFrequency(int frequencyHz);
+
+// About -12 dBFS.
+inline constexpr float toneAmplitude = 0.25119f;
+
+// A tone in sample time: it sounds from startSample to endSample (both may
+// lie between samples).
+struct ScheduledTone {
+  double frequencyHz = 0;
+  double startSample = 0;
+  double endSample = 0;
+};
+
+// Renders the scheduled tones, one after the other, as a square wave whose
+// edges (its own, and where a tone starts or stops) are smoothed with PolyBLEP
+// so that it does not alias. Tones that follow each other without a gap keep
+// the wave's phase. No allocation, no locks: safe in an audio callback.
+class SquareSynth {
+ public:
+  static constexpr std::size_t capacity = 16;
+
+  explicit SquareSynth(double sampleRate, float amplitude = toneAmplitude);
+
+  // Queue a tone. It starts no earlier than the next sample to render and than
+  // the end of the last queued tone, and keeps its length. A start within
+  // joinSamples of the last tone's end is joined to it. Returns false when
+  // the queue is full.
+  bool schedule(double frequencyHz, double startSample, double lengthSamples, double joinSamples = 0);
+
+  // Write the next count samples.
+  void render(float* out, std::size_t count);
+
+  // The index of the next sample render writes.
+  std::int64_t position() const { return position_; }
+  double sampleRate() const { return sampleRate_; }
+  // Whether a tone is sounding or waiting.
+  bool busy() const { return size_ > 0; }
+  // Sample time at which the last queued tone ends.
+  double lastEnd() const { return lastEnd_; }
+
+ private:
+  struct Step {
+    double at;
+    float height;
+  };
+  void addStep(double at, float height);
+  float level() const;
+  const ScheduledTone* current(double t) const;
+  void dropFinished(double t);
+  void advance(double from, double to);
+
+  double sampleRate_;
+  float amplitude_;
+  std::array<ScheduledTone, capacity> tones_{};
+  std::size_t head_ = 0;
+  std::size_t size_ = 0;
+  double lastEnd_ = 0;
+  std::int64_t position_ = 0;
+  double phase_ = 0;  // 0 to 1 over one period; the wave is high below 0.5
+  bool sounding_ = false;
+  float delayed_ = 0;  // the previous sample, not yet written (it may still take a correction)
+  std::array<Step, 64> steps_{};
+  std::size_t stepCount_ = 0;
+};
+
+}  // namespace qx::sdl
