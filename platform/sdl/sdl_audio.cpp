@@ -2,6 +2,7 @@
 #include "platform/sdl/sdl_audio.h"
 
 #include "platform/sdl/quiet_stderr.h"
+#include "platform/tone_timer.h"
 
 #include <SDL.h>
 
@@ -107,7 +108,7 @@ void SdlAudio::fill(float* out, int count) {
         static_cast<double>(synth_.position()) + (static_cast<double>(request.startUs) - bufferTimeUs_) / usPerSample_;
     // The length is kept exactly in the device's samples.
     const double length = static_cast<double>(request.durationUs) * rate / 1e6;
-    synth_.schedule(timerFrequency(request.frequencyHz), start, length, joinUs * rate / 1e6);
+    synth_.schedule(timerFrequencyHz(request.frequencyHz), start, length, joinUs * rate / 1e6);
   }
   read_.store(r, std::memory_order_release);
   synth_.render(out, static_cast<std::size_t>(count));

@@ -6,12 +6,6 @@
 
 namespace qx::sdl {
 
-double timerFrequency(int frequencyHz) {
-  if (frequencyHz <= 0) return 0;
-  const double divisor = std::max(1.0, std::round(timerClockHz / frequencyHz));
-  return timerClockHz / divisor;
-}
-
 SquareSynth::SquareSynth(double sampleRate, float amplitude) : sampleRate_(sampleRate), amplitude_(amplitude) {}
 
 bool SquareSynth::schedule(double frequencyHz, double startSample, double lengthSamples, double joinSamples) {

@@ -7,13 +7,6 @@
 
 namespace qx::sdl {
 
-// The reference machine's timer clock, which a tone's frequency divides.
-inline constexpr double timerClockHz = 1193182.0;
-
-// The frequency the timer makes of the one asked for: the clock divided by
-// the whole divisor nearest to clock / frequency.
-double timerFrequency(int frequencyHz);
-
 // About -12 dBFS.
 inline constexpr float toneAmplitude = 0.25119f;
 

@@ -10,6 +10,7 @@
 #include "platform/sdl/layout.h"
 #include "platform/sdl/pad_repeat.h"
 #include "platform/sdl/tone_synth.h"
+#include "platform/tone_timer.h"
 
 namespace qx::sdl {
 namespace {
@@ -189,9 +190,9 @@ TEST(Layout, FourToThreeCentredWithBars) {
 }
 
 TEST(ToneSynth, TheTimersFrequency) {
-  EXPECT_NEAR(timerFrequency(880), 1193182.0 / 1356, 1e-9);
-  EXPECT_NEAR(timerFrequency(800), 1193182.0 / 1491, 1e-9);
-  EXPECT_NEAR(timerFrequency(37), 1193182.0 / 32248, 1e-9);
+  EXPECT_NEAR(timerFrequencyHz(880), 1193182.0 / 1356, 1e-9);
+  EXPECT_NEAR(timerFrequencyHz(800), 1193182.0 / 1491, 1e-9);
+  EXPECT_NEAR(timerFrequencyHz(37), 1193182.0 / 32248, 1e-9);
 }
 
 // The rising zero crossings of a signal, between samples.
@@ -206,7 +207,7 @@ std::vector<double> risingCrossings(const std::vector<float>& s) {
 TEST(ToneSynth, FrequencyLengthAndLevel) {
   constexpr double rate = 48000;
   SquareSynth synth(rate);
-  const double f = timerFrequency(440);
+  const double f = timerFrequencyHz(440);
   ASSERT_TRUE(synth.schedule(f, 100.25, 4800));
   std::vector<float> out(6000);
   synth.render(out.data(), out.size());
@@ -269,7 +270,7 @@ double aliasShare(const std::vector<float>& s, double rate, double f) {
 
 TEST(ToneSynth, BandLimitedMuchCleanerThanANaiveSquare) {
   constexpr double rate = 48000;
-  const double f = timerFrequency(3150);
+  const double f = timerFrequencyHz(3150);
   SquareSynth synth(rate);
   synth.schedule(f, -10, 1e9);
   std::vector<float> out(4096);

@@ -20,6 +20,7 @@
 #include "platform/sdl/program_clock.h"
 #include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/tone_synth.h"
+#include "platform/tone_timer.h"
 
 namespace {
 
@@ -158,20 +159,20 @@ int attempt(const std::string& path) {
                        run.first + static_cast<std::size_t>(n * to), rate);
   };
 
-  check(within(frequencyOf(samples, runs[0].first, runs[0].last, rate), qx::sdl::timerFrequency(440), 0.02),
+  check(within(frequencyOf(samples, runs[0].first, runs[0].last, rate), qx::timerFrequencyHz(440), 0.02),
         describe("first tone's frequency (Hz)", frequencyOf(samples, runs[0].first, runs[0].last, rate),
-                 qx::sdl::timerFrequency(440)));
+                 qx::timerFrequencyHz(440)));
   check(within(lengthOf(runs[0]), 2 * tick, 0.02), describe("first tone's length (s)", lengthOf(runs[0]), 2 * tick));
-  check(within(frequencyOf(samples, runs[1].first, runs[1].last, rate), qx::sdl::timerFrequency(1000), 0.02),
+  check(within(frequencyOf(samples, runs[1].first, runs[1].last, rate), qx::timerFrequencyHz(1000), 0.02),
         describe("second tone's frequency (Hz)", frequencyOf(samples, runs[1].first, runs[1].last, rate),
-                 qx::sdl::timerFrequency(1000)));
+                 qx::timerFrequencyHz(1000)));
   check(within(lengthOf(runs[1]), 4 * tick, 0.02), describe("second tone's length (s)", lengthOf(runs[1]), 4 * tick));
   check(within(lengthOf(runs[2]), 2 * tick, 0.02),
         describe("two following tones' length, without a gap (s)", lengthOf(runs[2]), 2 * tick));
-  check(within(middle(runs[2], 0.05, 0.45), qx::sdl::timerFrequency(880), 0.02),
-        describe("the first of them (Hz)", middle(runs[2], 0.05, 0.45), qx::sdl::timerFrequency(880)));
-  check(within(middle(runs[2], 0.55, 0.95), qx::sdl::timerFrequency(660), 0.02),
-        describe("the second of them (Hz)", middle(runs[2], 0.55, 0.95), qx::sdl::timerFrequency(660)));
+  check(within(middle(runs[2], 0.05, 0.45), qx::timerFrequencyHz(880), 0.02),
+        describe("the first of them (Hz)", middle(runs[2], 0.05, 0.45), qx::timerFrequencyHz(880)));
+  check(within(middle(runs[2], 0.55, 0.95), qx::timerFrequencyHz(660), 0.02),
+        describe("the second of them (Hz)", middle(runs[2], 0.55, 0.95), qx::timerFrequencyHz(660)));
   for (const Run& run : runs) {
     const double dbfs = 20 * std::log10(peakOf(samples, run));
     check(dbfs > -13.5 && dbfs < -10.5, describe("peak level (dBFS)", dbfs, -12));
