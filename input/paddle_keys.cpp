@@ -12,11 +12,6 @@ namespace qx {
 
 namespace {
 
-// A key's position in its player's table selects the move: two keys (both
-// cases) for each of left, right, up and down. Player 2's down key is the
-// comma alone; the shifted comma is not in the table.
-constexpr std::string_view player1Keys = "aAdDwWxX";
-constexpr std::string_view player2Keys = "jJlLiI,";
 constexpr std::size_t keysPerMove = 2;
 
 enum class Move { left = 0, right = 1, up = 2, down = 3 };

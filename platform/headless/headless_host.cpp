@@ -6,6 +6,7 @@
 
 #include "platform/keyboard.h"
 #include "platform/platform.h"
+#include "platform/png/screen_png.h"
 #include "platform/text_grid.h"
 
 namespace qx::headless {
@@ -87,7 +88,7 @@ void HeadlessHost::runCommand(const Command& command) {
       for (const std::string& key : command.keys) platform_->keyboard().press(key);
       break;
     case CommandKind::shot:
-      if (!writePng(command.path, shown_)) throw OutputError{"cannot write " + command.path};
+      if (!writeScreenPng(command.path, shown_)) throw OutputError{"cannot write " + command.path};
       break;
     case CommandKind::dump: {
       const Pixels& pixels = platform_->screen().pixels();

@@ -83,7 +83,4 @@ class HeadlessHost : public Host {
 // Program milliseconds as the runner writes them: whole, or with three decimals.
 std::string formatMs(std::int64_t us);
 
-// Write the colour numbers as a 320 x 200 PNG in the palette's colours.
-bool writePng(const std::string& path, const Pixels& pixels);
-
 }  // namespace qx::headless

@@ -1,4 +1,4 @@
-// The window's keyboard table (Part 5.1's key strings): the only place SDL keys become game keys.
+// The window's keyboard table: the only place SDL keys become the game's key strings.
 #include "platform/sdl/keymap.h"
 
 #include <array>

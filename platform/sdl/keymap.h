@@ -1,4 +1,4 @@
-// The window's keyboard table: SDL key events and text input turned into the key strings of Part 5.1.
+// The window's keyboard table: SDL key events and text input turned into the game's key strings.
 #pragma once
 
 #include <SDL_keycode.h>

@@ -1,11 +1,14 @@
 // The controllers' keys and their repeat.
 #include "platform/sdl/pad_repeat.h"
 
+#include "input/paddle_keys.h"
+
 namespace qx::sdl {
 
 std::string padKey(int player, PadDirection direction) {
-  static const char* const keys[2][4] = {{"a", "d", "w", "x"}, {"j", "l", "i", ","}};
-  return keys[player == 2 ? 1 : 0][static_cast<int>(direction)];
+  // The first key of each move: left, right, up, down.
+  const std::string_view table = player == 2 ? player2Keys : player1Keys;
+  return std::string(1, table[2 * static_cast<std::size_t>(direction)]);
 }
 
 void PadRepeat::set(int player, PadDirection direction, bool held, std::int64_t nowUs, std::vector<std::string>& keys) {

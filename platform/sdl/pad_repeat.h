@@ -15,7 +15,7 @@ enum class PadDirection { left = 0, right = 1, up = 2, down = 3 };
 inline constexpr std::int64_t padRepeatDelayUs = 500'000;
 inline constexpr std::int64_t padRepeatIntervalUs = 33'333;  // about 30 a second
 
-// The paddle key of a player's direction (Part 3.1's tables).
+// The paddle key of a player's direction, from the players' key tables.
 std::string padKey(int player, PadDirection direction);
 
 class PadRepeat {

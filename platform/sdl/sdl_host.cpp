@@ -14,6 +14,7 @@
 #include "platform/sdl/keymap.h"
 #include "platform/sdl/layout.h"
 #include "platform/sdl/quiet_stderr.h"
+#include "platform/png/screen_png.h"
 #include "platform/sdl/screenshot.h"
 
 namespace qx::sdl {
@@ -517,7 +518,7 @@ void SdlHost::toggleFullScreen() {
 
 void SdlHost::writeScreenshot() {
   const std::string path = freeScreenshotName();
-  if (!writeScreenshotPng(path, displayed_)) std::fprintf(stderr, "quorvix: cannot write %s\n", path.c_str());
+  if (!writeScreenPng(path, displayed_)) std::fprintf(stderr, "quorvix: cannot write %s\n", path.c_str());
 }
 
 // ---- Sound, clock, data -------------------------------------------------------

@@ -140,7 +140,7 @@ def read_png(path):
     return width, height, rows
 
 
-# Places on the 320 x 200 screen (Parts 2.2 and 2.3 of the spec) and their colours.
+# Places on the 320 x 200 screen (the court's outline, the paddles) and their colours.
 COURT_CORNERS = [(23, 39), (295, 39), (23, 159), (295, 159), (134, 86), (184, 86), (134, 112), (184, 112)]
 COURT_SIDES = [(159, 39), (159, 159), (23, 99), (295, 99), (159, 86), (159, 112), (134, 99), (184, 99)]
 PADDLES = [((68 + 16, 93), 1), ((218 + 16, 93), 2), ((68 + 16, 93 + 12), 1), ((218 + 16, 93 + 12), 2)]
