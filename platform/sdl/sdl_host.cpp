@@ -11,10 +11,10 @@
 #include "platform/keyboard.h"
 #include "platform/palette.h"
 #include "platform/platform.h"
+#include "platform/png/screen_png.h"
 #include "platform/sdl/keymap.h"
 #include "platform/sdl/layout.h"
 #include "platform/sdl/quiet_stderr.h"
-#include "platform/png/screen_png.h"
 #include "platform/sdl/screenshot.h"
 
 namespace qx::sdl {
