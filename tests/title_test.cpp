@@ -194,6 +194,9 @@ struct StopCase {
   const char* message;
 };
 
+// The case's name in the test log, not its bytes.
+void PrintTo(const StopCase& c, std::ostream* out) { *out << c.name; }
+
 Bytes withFirstByte(Bytes file, std::uint8_t byte) {
   file[0] = byte;
   return file;
