@@ -1,4 +1,5 @@
-// A million frames of play under a stream of random keystrokes: the game keeps running, its invariants hold.
+// A million frames on the headless host under a stream of random keystrokes: the game keeps running, its invariants
+// hold.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -9,58 +10,72 @@
 
 #include "core/flow.h"
 #include "core/game.h"
+#include "platform/headless/headless_host.h"
 #include "tests/support/headless_run.h"
 #include "tests/support/memory.h"
-#include "tests/support/test_host.h"
 
 namespace qx {
 namespace {
 
+constexpr long frameTarget = 1'000'000;
+
 bool whole(float value) { return value == std::floor(value); }
 
-// Keys during play (mostly paddle keys, now and then Esc or F1) and keys at
-// the prompts (answers of every prompt, and F1); never F8.
-class RandomKeysHost : public test::TestHost {
- public:
-  static constexpr long frameTarget = 1'000'000;
+// A script of random keystrokes at random moments, enough for a million frames
+// and the prompts between them: mostly paddle keys of both players, the
+// answers of every prompt, now and then Esc or F1; never F8.
+std::vector<headless::Command> randomKeyScript() {
+  static const char* const paddleKeys[] = {"a", "A", "d", "D", "w", "W", "x", "X", "j", "J", "l", "L", "i", "I", ","};
+  static const char* const answers[] = {"i",     "I",         "b",    "B", "1", "2", "0", "3", "5",    "9",
+                                        "Enter", "Backspace", "Left", "y", "Y", "n", "N", "q", "Space"};
+  std::minstd_rand random(20261220);
+  std::vector<headless::Command> script;
+  std::int64_t programMs = 0;
+  // A frame lasts 40 ms at speed 0 and up to 220 ms at speed 15.
+  while (programMs < std::int64_t{220} * frameTarget) {
+    headless::Command wait;
+    wait.kind = headless::CommandKind::wait;
+    wait.count = 1 + random() % 400;
+    programMs += wait.count;
+    script.push_back(wait);
+    const unsigned roll = random() % 1000;
+    const char* name = roll < 3     ? "Esc"
+                       : roll < 6   ? "F1"
+                       : roll < 700 ? paddleKeys[random() % std::size(paddleKeys)]
+                                    : answers[random() % std::size(answers)];
+    headless::Command key;
+    key.kind = headless::CommandKind::key;
+    key.keys.push_back(headless::keyFromName(name));
+    script.push_back(key);
+  }
+  return script;
+}
 
-  void frameBegins() override {
+struct Watch {
+  Game* game = nullptr;
+  long frames = 0;
+  std::vector<std::string> violations;
+  // Where the stack stands at the start of a frame: one place for each way
+  // into the frame loop, however long the game runs.
+  std::set<std::uintptr_t> stackDepths;
+  std::size_t memoryAtStart = 0;
+  std::size_t memoryAtEnd = 0;
+  // What the run went through: both kinds of game, and won matches.
+  std::set<float> playerCounts;
+  long framesOfWonMatches = 0;
+
+  void frame() {
     ++frames;
-    if (game != nullptr) checkInvariants(game->state);
+    checkInvariants(game->state);
+    playerCounts.insert(game->state.playerCount);
+    framesOfWonMatches += game->state.matchOver ? 1 : 0;
     int marker = 0;
     stackDepths.insert(reinterpret_cast<std::uintptr_t>(&marker));
     if (frames == 1000) memoryAtStart = test::heapBytesInUse();
-    if (frames >= frameTarget) {
+    if (frames == frameTarget) {
       memoryAtEnd = test::heapBytesInUse();
-      press(scanKey(keys::f8Scan));
-      return;
+      game->platform.keyboard().press(scanKey(keys::f8Scan));
     }
-    const unsigned roll = random() % 10000;
-    if (roll < 2) {
-      press(std::string(1, keys::escape));
-    } else if (roll < 4) {
-      press(scanKey(keys::f1Scan));
-    } else if (roll < 4000) {
-      static const char* const paddleKeys[] = {"a", "A", "d", "D", "w", "W", "x", "X",
-                                               "j", "J", "l", "L", "i", "I", ","};
-      press(paddleKeys[random() % std::size(paddleKeys)]);
-    }
-  }
-
-  // Tones are counted, not kept, so that the host itself does not grow.
-  void startTone(int, float, std::int64_t, std::int64_t) override { ++tonesSounded; }
-
-  void idleUntilUs(std::int64_t untilUs) override {
-    if (random() % 20 == 0) {
-      static const char* const answers[] = {"i",  "I",  "b", "B", "1", "2", "0", "3",    "5", "9",
-                                            "\r", "\b", "y", "Y", "n", "N", "q", "\x1b", " "};
-      if (random() % 50 == 0) {
-        press(scanKey(keys::f1Scan));
-      } else {
-        press(answers[random() % std::size(answers)]);
-      }
-    }
-    waitUntilUs(untilUs);
   }
 
   void checkInvariants(const GameState& s) {
@@ -68,6 +83,7 @@ class RandomKeysHost : public test::TestHost {
       if (violations.size() < 10) violations.push_back("frame " + std::to_string(frames) + ": " + what);
     };
     if (s.activePlayer != 1 && s.activePlayer != 2) fail("activePlayer");
+    // A refused digit of the players question may be carried into play by F1.
     if (!whole(s.playerCount) || s.playerCount < 0 || s.playerCount > 9) fail("playerCount");
     if (!whole(s.ballZ) || static_cast<int>(s.ballZ) % 2 == 0 || s.ballZ < 13 || s.ballZ > 97) fail("ballZ");
     if (s.ballVelZ != 2 && s.ballVelZ != -2) fail("ballVelZ");
@@ -81,17 +97,6 @@ class RandomKeysHost : public test::TestHost {
     if (!whole(s.score1) || !whole(s.score2) || s.score1 < 0 || s.score2 < 0) fail("scores");
     if (s.playerCount == 1 && s.score1 > 99) fail("miss count past 99");
   }
-
-  std::minstd_rand random{20261220};
-  Game* game = nullptr;
-  long frames = 0;
-  long tonesSounded = 0;
-  std::vector<std::string> violations;
-  // Where the stack stands at the start of a frame: one place for each way
-  // into the frame loop, however long the game runs.
-  std::set<std::uintptr_t> stackDepths;
-  std::size_t memoryAtStart = 0;
-  std::size_t memoryAtEnd = 0;
 };
 
 TEST(Soak, AMillionFramesOfRandomKeys) {
@@ -99,18 +104,24 @@ TEST(Soak, AMillionFramesOfRandomKeys) {
   char previous[4096];
   ASSERT_NE(::getcwd(previous, sizeof previous), nullptr);
   ASSERT_EQ(::chdir(scratch.directory().c_str()), 0);
-  RandomKeysHost host;
-  host.dataDir = scratch.path("nodata");
-  host.limitUs = std::int64_t{48} * 3600 * 1'000'000;
+  headless::Options options;
+  options.dataDirectory = scratch.path("nodata");
+  headless::HeadlessHost host(randomKeyScript(), options);
   Platform platform(host);
-  const int status = runProgram(platform, [&](Game& game) { host.game = &game; });
+  Watch watch;
+  const int status = runProgram(platform, [&](Game& game) {
+    watch.game = &game;
+    host.setFrameObserver([&watch] { watch.frame(); });
+    host.start();
+  });
   ASSERT_EQ(::chdir(previous), 0);
   EXPECT_EQ(status, 0);
-  EXPECT_EQ(host.frames, RandomKeysHost::frameTarget);
-  EXPECT_GT(host.tonesSounded, 0);
-  EXPECT_TRUE(host.violations.empty()) << host.violations.front();
-  EXPECT_LE(host.stackDepths.size(), 4U);
-  EXPECT_LE(host.memoryAtEnd, host.memoryAtStart + 4096);
+  EXPECT_EQ(watch.frames, frameTarget);
+  EXPECT_TRUE(watch.violations.empty()) << watch.violations.front();
+  EXPECT_LE(watch.stackDepths.size(), 4U);
+  EXPECT_TRUE(watch.playerCounts.count(1) == 1 && watch.playerCounts.count(2) == 1);
+  EXPECT_GT(watch.framesOfWonMatches, 0);
+  EXPECT_LE(watch.memoryAtEnd, watch.memoryAtStart + 4096);
 }
 
 }  // namespace
