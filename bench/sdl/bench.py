@@ -14,33 +14,16 @@ bench.py --quorvix PATH --minimal PATH --title FILE [--seconds 10]
 
 import argparse
 import os
-import select
 import shutil
 import subprocess
 import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "platform", "sdl", "tests"))
+from xvfb import XvfbError, start_xvfb  # noqa: E402
+
 TICKS = os.sysconf("SC_CLK_TCK")
-
-
-def start_xvfb():
-    read_end, write_end = os.pipe()
-    server = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"],
-        pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    number = b""
-    while not number.endswith(b"\n"):
-        if not select.select([read_end], [], [], 15)[0]:
-            server.kill()
-            sys.exit("bench: Xvfb did not start")
-        chunk = os.read(read_end, 16)
-        if not chunk:
-            sys.exit("bench: Xvfb ended at start")
-        number += chunk
-    os.close(read_end)
-    return server, ":" + number.decode().strip()
 
 
 def cpu_seconds(pid):
@@ -144,7 +127,10 @@ def main():
         if shutil.which(tool) is None:
             sys.exit("bench: %s is not installed" % tool)
 
-    server, display = start_xvfb()
+    try:
+        server, display = start_xvfb()
+    except XvfbError as error:
+        sys.exit("bench: %s" % error)
     work = tempfile.mkdtemp(prefix="quorvix-bench-")
     try:
         shutil.copy(arguments.title, os.path.join(work, "qxtitle.arr"))

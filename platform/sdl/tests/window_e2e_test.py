@@ -21,7 +21,6 @@ Exit status 0 passed, 1 failed, 77 skipped (no Xvfb or xdotool).
 
 import argparse
 import os
-import select
 import shutil
 import struct
 import subprocess
@@ -30,6 +29,9 @@ import tempfile
 import time
 import zlib
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from xvfb import XvfbError, start_xvfb  # noqa: E402
+
 SKIP = 77
 WIDTH, HEIGHT = 320, 200
 PALETTE = {0: (0, 0, 0), 1: (0x55, 0xFF, 0xFF), 2: (0xFF, 0x55, 0xFF), 3: (0xFF, 0xFF, 0xFF)}
@@ -37,29 +39,6 @@ PALETTE = {0: (0, 0, 0), 1: (0x55, 0xFF, 0xFF), 2: (0xFF, 0x55, 0xFF), 3: (0xFF,
 
 class Failure(Exception):
     pass
-
-
-def start_xvfb():
-    """Xvfb on a display it chooses itself (-displayfd), so parallel runs never collide."""
-    read_end, write_end = os.pipe()
-    server = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"],
-        pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    number = b""
-    deadline = time.monotonic() + 15
-    while not number.endswith(b"\n"):
-        left = deadline - time.monotonic()
-        if left <= 0 or not select.select([read_end], [], [], left)[0]:
-            server.kill()
-            raise Failure("Xvfb did not start")
-        chunk = os.read(read_end, 16)
-        if not chunk:
-            server.kill()
-            raise Failure("Xvfb ended at start")
-        number += chunk
-    os.close(read_end)
-    return server, ":" + number.decode().strip()
 
 
 def xdotool(env, *arguments, check=True):
@@ -286,7 +265,10 @@ def run(arguments):
     if not os.path.isfile(arguments.title):
         raise Failure("no title file %s (the build makes it)" % arguments.title)
 
-    server, display = start_xvfb()
+    try:
+        server, display = start_xvfb()
+    except XvfbError as error:
+        raise Failure(str(error))
     work = tempfile.mkdtemp(prefix="quorvix-e2e-")
     program = None
     try:
