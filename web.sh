@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the web page into build-web/ and serves it
+# Installs what is missing, builds the web page into build-web/page/ and serves it
 # on http://localhost:8000 (Ctrl+C stops the server).
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -8,4 +8,4 @@ cd "$(dirname "$0")"
 qx_install "${QX_WEB_PACKAGES[@]}"
 qx_web_build "$PWD"
 echo "The game is at http://localhost:8000/"
-exec python3 -m http.server 8000 --bind 127.0.0.1 --directory build-web
+exec python3 -m http.server 8000 --bind 127.0.0.1 --directory build-web/page

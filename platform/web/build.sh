@@ -1,4 +1,4 @@
-# Builds the web page into build-web/: index.html, quorvix.js, quorvix.wasm and
+# Builds the web page into build-web/page/: index.html, quorvix.js, quorvix.wasm and
 # quorvix.data (the title file). The font table and the title file are made by
 # tools built for this machine first, in build-web-native/.
 # Sourced by web.sh and platform/web/tests/run.sh, after tools/deps.sh.

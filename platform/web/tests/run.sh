@@ -21,7 +21,7 @@ fi
 
 qx_web_build "$root" quorvix quorvix-headless
 
-export QX_WEB_PAGE_DIR=$root/build-web
+export QX_WEB_PAGE_DIR=$root/build-web/page
 export QX_FONT_TABLE=$root/build-web/generated/font_glyphs.cpp
 export QX_HEADLESS_NATIVE=$root/build-web-native/platform/headless/quorvix-headless
 export QX_HEADLESS_WEB=$root/build-web/platform/headless/quorvix-headless.js
