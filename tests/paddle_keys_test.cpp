@@ -53,6 +53,21 @@ class PaddleKeysTest : public testing::Test {
 
   std::size_t waiting() { return platform.keyboard().waiting(); }
 
+  // Pressing key with these keys typed ahead moves no paddle, draws nothing and
+  // leaves the type-ahead as it was.
+  void expectIgnored(const std::string& key, const std::vector<std::string>& typedAhead) {
+    platform.keyboard().flush();
+    typeAhead(typedAhead);
+    const Pixels before = platform.screen().pixels();
+    press(key);
+    EXPECT_EQ(game.state.paddle1X, -75);
+    EXPECT_EQ(game.state.paddle1Y, 0);
+    EXPECT_EQ(game.state.paddle2X, 75);
+    EXPECT_EQ(game.state.paddle2Y, 0);
+    EXPECT_EQ(platform.screen().pixels(), before);
+    EXPECT_EQ(waiting(), typedAhead.size());
+  }
+
   test::TestHost host;
   Platform platform{host};
   Game game{platform};
@@ -174,16 +189,7 @@ TEST_F(PaddleKeysTest, TheOtherPlayersKeysDoNothingAndLeaveTheBufferAlone) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "player " << c.activePlayer << " key " << c.key);
     game.state.activePlayer = c.activePlayer;
-    platform.keyboard().flush();
-    typeAhead({"a", "j"});
-    const Pixels before = platform.screen().pixels();
-    press(c.key);
-    EXPECT_EQ(game.state.paddle1X, -75);
-    EXPECT_EQ(game.state.paddle1Y, 0);
-    EXPECT_EQ(game.state.paddle2X, 75);
-    EXPECT_EQ(game.state.paddle2Y, 0);
-    EXPECT_EQ(platform.screen().pixels(), before);
-    EXPECT_EQ(waiting(), 2U);
+    expectIgnored(c.key, {"a", "j"});
   }
 }
 
@@ -222,16 +228,7 @@ TEST_F(PaddleKeysTest, KeysWithoutACharacterAndOtherKeysDoNothing) {
     for (const std::string& key : ignored) {
       SCOPED_TRACE(testing::Message() << "player " << active << " key of " << key.size() << " characters, last "
                                       << static_cast<int>(key.back()));
-      platform.keyboard().flush();
-      typeAhead({"a"});
-      const Pixels before = platform.screen().pixels();
-      press(key);
-      EXPECT_EQ(game.state.paddle1X, -75);
-      EXPECT_EQ(game.state.paddle2X, 75);
-      EXPECT_EQ(game.state.paddle1Y, 0);
-      EXPECT_EQ(game.state.paddle2Y, 0);
-      EXPECT_EQ(platform.screen().pixels(), before);
-      EXPECT_EQ(waiting(), 1U);
+      expectIgnored(key, {"a"});
     }
   }
 }

@@ -204,6 +204,22 @@ def no_display(arguments):
     return 0
 
 
+def expect_end(env, program, key, expected_status):
+    """Press key and expect quorvix to end with expected_status within a second; returns the time it took."""
+    pressed = time.monotonic()
+    xdotool(env, "key", key)
+    try:
+        status = program.wait(timeout=5)
+    except subprocess.TimeoutExpired:
+        raise Failure("quorvix did not end within 5 s of %s" % key)
+    took = time.monotonic() - pressed
+    if status != expected_status:
+        raise Failure("quorvix ended with status %d after %s, expected %d" % (status, key, expected_status))
+    if took > 1.0:
+        raise Failure("quorvix took %.2f s to end after %s" % (took, key))
+    return took
+
+
 def lit_pixels(shot):
     _, _, pixels = shot
     return sum(1 for i in range(0, len(pixels), 3) if pixels[i] > 128 and pixels[i + 1] > 128 and pixels[i + 2] > 128)
@@ -220,17 +236,7 @@ def error_stop(arguments, env, work, window, program, stderr_path):
     if lit_pixels(shot) < 200:
         raise Failure("the window does not show the message")
     print("the message stays in the window and is on standard error")
-    pressed = time.monotonic()
-    xdotool(env, "key", "space")
-    try:
-        status = program.wait(timeout=5)
-    except subprocess.TimeoutExpired:
-        raise Failure("quorvix did not end within 5 s of a key after the message")
-    took = time.monotonic() - pressed
-    if status != 1:
-        raise Failure("quorvix ended with status %d after the error, expected 1" % status)
-    if took > 1.0:
-        raise Failure("quorvix took %.2f s to end after the key" % took)
+    took = expect_end(env, program, "space", 1)
     lines = open(stderr_path).read().splitlines()
     if lines != [expected]:
         raise Failure("standard error holds %r, expected only %r" % (lines, expected))
@@ -356,17 +362,7 @@ def run(arguments):
             raise Failure("no new ball was served within 30 s")
         if program.poll() is not None:
             raise Failure("quorvix ended early with status %d" % program.returncode)
-        pressed = time.monotonic()
-        xdotool(env, "key", "F8")
-        try:
-            status = program.wait(timeout=5)
-        except subprocess.TimeoutExpired:
-            raise Failure("quorvix did not end within 5 s of F8")
-        took = time.monotonic() - pressed
-        if status != 0:
-            raise Failure("quorvix ended with status %d after F8" % status)
-        if took > 1.0:
-            raise Failure("quorvix took %.2f s to end after F8" % took)
+        took = expect_end(env, program, "F8", 0)
         print("F8: quorvix ended with status 0 after %.3f s" % took)
         with open(stderr_path) as stderr_file:
             errors = stderr_file.read().strip()
