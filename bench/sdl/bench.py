@@ -21,7 +21,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "platform", "sdl", "tests"))
-from xvfb import XvfbError, start_xvfb  # noqa: E402
+from xvfb import XvfbError, start_xvfb, stop_xvfb  # noqa: E402
 
 TICKS = os.sysconf("SC_CLK_TCK")
 
@@ -149,11 +149,7 @@ def main():
             sys.stdout.flush()
         print("(processor time is counted in 1/%d s; SDL_AUDIODRIVER=%s)" % (TICKS, env["SDL_AUDIODRIVER"]))
     finally:
-        server.terminate()
-        try:
-            server.wait(timeout=5)
-        except subprocess.TimeoutExpired:
-            server.kill()
+        stop_xvfb(server)
         shutil.rmtree(work, ignore_errors=True)
     return 0
 

@@ -30,7 +30,7 @@ import time
 import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xvfb import XvfbError, start_xvfb  # noqa: E402
+from xvfb import XvfbError, start_xvfb, stop_xvfb  # noqa: E402
 
 SKIP = 77
 WIDTH, HEIGHT = 320, 200
@@ -373,11 +373,7 @@ def run(arguments):
         if program is not None and program.poll() is None:
             program.kill()
             program.wait()
-        server.terminate()
-        try:
-            server.wait(timeout=5)
-        except subprocess.TimeoutExpired:
-            server.kill()
+        stop_xvfb(server)
         shutil.rmtree(work, ignore_errors=True)
 
 
