@@ -9,4 +9,4 @@ if [ ! -f build-play/build.ninja ]; then
   cmake -S . -B build-play -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQX_BUILD_TESTS=OFF >/dev/null
 fi
 cmake --build build-play --target quorvix
-exec build-play/platform/sdl/quorvix "$@"
+exec build-play/hosts/sdl/quorvix "$@"

@@ -30,7 +30,7 @@ step "native build and tests" build_and_test build -DCMAKE_BUILD_TYPE=RelWithDeb
 # other hosts run under the sanitizers.
 step "sanitizer build and tests" build_and_test build-asan -DCMAKE_BUILD_TYPE=Debug -DQX_SANITIZE=ON -DQX_BUILD_SDL=OFF
 [ -x tools/fuzz/run.sh ] && step "loader fuzzing" tools/fuzz/run.sh 60
-[ -x platform/web/tests/run.sh ] && step "web page" platform/web/tests/run.sh
+[ -x hosts/web/tests/run.sh ] && step "web page" hosts/web/tests/run.sh
 
 if [ ${#failures[@]} -ne 0 ]; then
   echo "FAILED: ${failures[*]}"

@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 . tools/deps.sh
-. platform/web/build.sh
+. hosts/web/build.sh
 qx_install "${QX_WEB_PACKAGES[@]}"
 qx_web_build "$PWD"
 echo "The game is at http://localhost:8000/"

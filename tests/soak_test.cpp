@@ -10,7 +10,7 @@
 
 #include "core/flow.h"
 #include "core/game.h"
-#include "platform/headless/headless_host.h"
+#include "hosts/headless/headless_host.h"
 #include "tests/support/headless_run.h"
 #include "tests/support/memory.h"
 

@@ -12,6 +12,6 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
 fi
 cmake --build "$build" -j "$(nproc)" >/dev/null
 exec python3 "$root/bench/sdl/bench.py" \
-  --quorvix "$build/platform/sdl/quorvix" \
-  --minimal "$build/platform/sdl/qx_sdl_bench_minimal" \
+  --quorvix "$build/hosts/sdl/quorvix" \
+  --minimal "$build/hosts/sdl/qx_sdl_bench_minimal" \
   --title "$build/data/qxtitle.arr"

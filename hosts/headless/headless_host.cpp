@@ -1,5 +1,5 @@
 // The headless host: program time, the script's commands and the files they write.
-#include "platform/headless/headless_host.h"
+#include "hosts/headless/headless_host.h"
 
 #include <cmath>
 #include <fstream>

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless/script.h"
+#include "hosts/headless/script.h"
 #include "platform/host.h"
 #include "platform/screen.h"
 

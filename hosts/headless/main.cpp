@@ -9,8 +9,8 @@
 
 #include "core/flow.h"
 #include "core/game.h"
+#include "hosts/headless/headless_host.h"
 #include "platform/data_directory.h"
-#include "platform/headless/headless_host.h"
 #include "platform/platform.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // Parsing the headless runner's script.
-#include "platform/headless/script.h"
+#include "hosts/headless/script.h"
 
 #include <charconv>
 #include <sstream>

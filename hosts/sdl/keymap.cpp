@@ -1,5 +1,5 @@
 // The window's keyboard table: the only place SDL keys become the game's key strings.
-#include "platform/sdl/keymap.h"
+#include "hosts/sdl/keymap.h"
 
 #include <array>
 

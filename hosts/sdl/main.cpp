@@ -4,8 +4,8 @@
 #include <string>
 
 #include "core/flow.h"
+#include "hosts/sdl/sdl_host.h"
 #include "platform/platform.h"
-#include "platform/sdl/sdl_host.h"
 
 int main(int, char**) {
   qx::sdl::SdlHost host;

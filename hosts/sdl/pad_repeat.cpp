@@ -1,5 +1,5 @@
 // The controllers' keys and their repeat.
-#include "platform/sdl/pad_repeat.h"
+#include "hosts/sdl/pad_repeat.h"
 
 #include "input/paddle_keys.h"
 

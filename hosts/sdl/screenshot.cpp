@@ -1,5 +1,5 @@
 // The file names of F12's pictures.
-#include "platform/sdl/screenshot.h"
+#include "hosts/sdl/screenshot.h"
 
 #include <sys/stat.h>
 

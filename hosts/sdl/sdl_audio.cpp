@@ -1,7 +1,7 @@
 // SDL audio: 48 kHz mono float, a small buffer, tones placed by program time.
-#include "platform/sdl/sdl_audio.h"
+#include "hosts/sdl/sdl_audio.h"
 
-#include "platform/sdl/quiet_stderr.h"
+#include "hosts/sdl/quiet_stderr.h"
 #include "platform/tone_timer.h"
 
 #include <SDL.h>

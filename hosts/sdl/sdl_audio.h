@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/sdl/program_clock.h"
-#include "platform/sdl/tone_synth.h"
+#include "hosts/sdl/program_clock.h"
+#include "hosts/sdl/tone_synth.h"
 
 namespace qx::sdl {
 

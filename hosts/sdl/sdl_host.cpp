@@ -1,5 +1,5 @@
 // The window host: events, waits, presenting, controllers, sound, and the end of the program.
-#include "platform/sdl/sdl_host.h"
+#include "hosts/sdl/sdl_host.h"
 
 #include <algorithm>
 #include <chrono>
@@ -7,15 +7,15 @@
 #include <ctime>
 #include <thread>
 
+#include "hosts/sdl/keymap.h"
+#include "hosts/sdl/layout.h"
+#include "hosts/sdl/quiet_stderr.h"
+#include "hosts/sdl/screenshot.h"
 #include "platform/data_directory.h"
 #include "platform/keyboard.h"
 #include "platform/palette.h"
 #include "platform/platform.h"
 #include "platform/png/screen_png.h"
-#include "platform/sdl/keymap.h"
-#include "platform/sdl/layout.h"
-#include "platform/sdl/quiet_stderr.h"
-#include "platform/sdl/screenshot.h"
 
 namespace qx::sdl {
 

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "hosts/sdl/pad_repeat.h"
+#include "hosts/sdl/program_clock.h"
+#include "hosts/sdl/sdl_audio.h"
 #include "platform/host.h"
 #include "platform/screen.h"
-#include "platform/sdl/pad_repeat.h"
-#include "platform/sdl/program_clock.h"
-#include "platform/sdl/sdl_audio.h"
 
 namespace qx::sdl {
 

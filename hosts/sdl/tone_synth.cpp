@@ -1,5 +1,5 @@
 // The band-limited square wave: PolyBLEP corrections on every edge, tones queued in sample time.
-#include "platform/sdl/tone_synth.h"
+#include "hosts/sdl/tone_synth.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 # Builds the web page into build-web/page/: index.html, quorvix.js, quorvix.wasm and
 # quorvix.data (the title file). The font table and the title file are made by
 # tools built for this machine first, in build-web-native/.
-# Sourced by web.sh and platform/web/tests/run.sh, after tools/deps.sh.
+# Sourced by web.sh and hosts/web/tests/run.sh, after tools/deps.sh.
 
 # What the page's build needs from Debian.
 QX_WEB_PACKAGES=(cmake ninja-build g++ pkg-config libfreetype-dev fonts-pc libstb-dev emscripten)

@@ -1,5 +1,5 @@
 // The web page's host: waits that yield to the browser, the canvas, the tone and the page's keys.
-#include "platform/web/web_host.h"
+#include "hosts/web/web_host.h"
 
 #include <emscripten.h>
 

@@ -14,10 +14,10 @@
 #include <thread>
 #include <vector>
 
+#include "hosts/sdl/pad_repeat.h"
+#include "hosts/sdl/sdl_host.h"
 #include "platform/keyboard.h"
 #include "platform/platform.h"
-#include "platform/sdl/pad_repeat.h"
-#include "platform/sdl/sdl_host.h"
 
 // Under the sanitizers: the libraries SDL loads and unloads (X, OpenGL, sound)
 // leave allocations behind that LeakSanitizer cannot even name.

@@ -5,11 +5,11 @@
 #include <complex>
 #include <vector>
 
+#include "hosts/sdl/keymap.h"
+#include "hosts/sdl/layout.h"
+#include "hosts/sdl/pad_repeat.h"
+#include "hosts/sdl/tone_synth.h"
 #include "platform/keyboard.h"
-#include "platform/sdl/keymap.h"
-#include "platform/sdl/layout.h"
-#include "platform/sdl/pad_repeat.h"
-#include "platform/sdl/tone_synth.h"
 #include "platform/tone_timer.h"
 
 namespace qx::sdl {

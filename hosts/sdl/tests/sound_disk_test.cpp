@@ -14,12 +14,12 @@
 #include <thread>
 #include <vector>
 
+#include "hosts/sdl/program_clock.h"
+#include "hosts/sdl/sdl_audio.h"
+#include "hosts/sdl/tone_synth.h"
 #include "platform/host.h"
 #include "platform/pacing.h"
 #include "platform/platform.h"
-#include "platform/sdl/program_clock.h"
-#include "platform/sdl/sdl_audio.h"
-#include "platform/sdl/tone_synth.h"
 #include "platform/tone_timer.h"
 
 namespace {

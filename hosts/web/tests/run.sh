@@ -7,7 +7,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../../.." && pwd)
 . "$root/tools/deps.sh"
-. "$root/platform/web/build.sh"
+. "$root/hosts/web/build.sh"
 
 packages=("${QX_WEB_PACKAGES[@]}" chromium)
 command -v npm >/dev/null || packages+=(npm)
@@ -23,8 +23,8 @@ qx_web_build "$root" quorvix quorvix-headless
 
 export QX_WEB_PAGE_DIR=$root/build-web/page
 export QX_FONT_TABLE=$root/build-web/generated/font_glyphs.cpp
-export QX_HEADLESS_NATIVE=$root/build-web-native/platform/headless/quorvix-headless
-export QX_HEADLESS_WEB=$root/build-web/platform/headless/quorvix-headless.js
+export QX_HEADLESS_NATIVE=$root/build-web-native/hosts/headless/quorvix-headless
+export QX_HEADLESS_WEB=$root/build-web/hosts/headless/quorvix-headless.js
 export QX_DATA_DIR=$root/build-web-native/data
 export QX_SCRIPTS_DIR=$here/scripts
 export QX_CHROMIUM=${QX_CHROMIUM:-/usr/bin/chromium}
