@@ -34,6 +34,13 @@ inline constexpr char space = 32;
 }  // namespace keys
 
 enum class EventKey { f1 = 0, f8 = 1 };
+
+// A pause (the Pause key, or a host's own pause while nobody looks) ends at the
+// next keystroke, which is dropped; F1 and F8 are never dropped: they end the
+// pause and go on to act.
+inline bool actsThroughPause(const std::string& key) {
+  return key == scanKey(keys::f1Scan) || key == scanKey(keys::f8Scan);
+}
 enum class EventKeyState { off = 0, armed = 1, suspended = 2 };
 
 class Keyboard {
