@@ -1,6 +1,10 @@
 // The program from start to end: start-up, the flow points and the one dispatcher that enters them.
 #include "core/flow.h"
 
+#include <cstdio>
+#include <exception>
+#include <string>
+
 #include "core/frame_loop.h"
 #include "core/game.h"
 #include "core/scores.h"
@@ -10,6 +14,7 @@
 #include "frontend/menu.h"
 #include "frontend/title.h"
 #include "input/options.h"
+#include "platform/files.h"
 #include "platform/program_end.h"
 #include "platform/rounding.h"
 
@@ -32,15 +37,38 @@ constexpr int label2Sprite = 11;
 // One of -5 to 5, 0 included.
 float firstBallStep(Game& game) { return intFloor(game.platform.random() * 11 + 1) - 6; }
 
-// While sprites 10 to 15 load, an F1 (which now restarts play) waits, so that
-// play never starts with a sprite missing.
+// From the check point before sprites 10 to 15 load until they are loaded, an
+// F1 (which now restarts play) waits, so that play never starts with a sprite
+// missing; it acts at the check point after the load.
 void loadPlaySprites(Game& game) {
   game.platform.holdEvents();
   struct Release {
     Platform& platform;
     ~Release() { platform.releaseEvents(); }
   } release{game.platform};
+  game.platform.checkPoint();
   loadSpriteSet(game, 10, 15);
+}
+
+// An exception nothing else caught is a fault of the program itself: it ends
+// in order, with one line on stderr, and the host shows it as it shows an
+// error stop. describe names the fault; building its text may fail in turn
+// (no memory left), and then the line says less.
+template <typename Describe>
+int endWithInternalError(Platform& platform, Describe describe) {
+  std::string line = "quorvix: internal error";
+  try {
+    line += ": " + describe();
+  } catch (...) {
+  }
+  std::fprintf(stderr, "%s\n", line.c_str());
+  try {
+    platform.host().programEnds(internalErrorStatus, line);
+  } catch (const ProgramEnd& end) {
+    return end.status;  // the host's own end, such as a file it could not write
+  } catch (...) {
+  }
+  return internalErrorStatus;
 }
 
 [[noreturn]] void menuAfterEscape(Game& game) {
@@ -76,7 +104,6 @@ void startUp(Game& game) {
   showTitle(game);
   runOptions(game);
   game.state.optionsSpeedOnly = false;
-  platform.checkPoint();
   loadPlaySprites(game);
   game.state.ballX = firstBallX;
   game.state.ballY = firstBallY;
@@ -124,11 +151,11 @@ void resetToMenu(Game&) { enterFlowPoint(FlowPoint::resetToMenu); }
 void endProgram(Game& game) { game.platform.leaveProgram(); }
 
 int runProgram(Platform& platform, const std::function<void(Game&)>& onGameCreated) {
-  Game game(platform);
-  if (onGameCreated) onGameCreated(game);
-  bool started = false;
-  FlowPoint next = FlowPoint::startGame;
   try {
+    Game game(platform);
+    if (onGameCreated) onGameCreated(game);
+    bool started = false;
+    FlowPoint next = FlowPoint::startGame;
     for (;;) {
       try {
         if (!started) {
@@ -142,6 +169,14 @@ int runProgram(Platform& platform, const std::function<void(Game&)>& onGameCreat
     }
   } catch (const ProgramEnd& end) {
     return end.status;
+  } catch (const FileError& error) {
+    return endWithInternalError(platform, [&error] {
+      return "file error " + std::to_string(error.number) + " (" + fileErrorMessage(error.number) + ")";
+    });
+  } catch (const std::exception& error) {
+    return endWithInternalError(platform, [&error] { return std::string(error.what()); });
+  } catch (...) {
+    return endWithInternalError(platform, [] { return std::string("an exception of unknown type"); });
   }
 }
 

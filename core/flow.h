@@ -32,6 +32,8 @@ struct EnterFlowPoint {
 void startUp(Game& game);
 
 // Run the whole program on a platform until it ends; returns the exit status.
+// No exception escapes: any fault other than the program's own end ends it
+// with internalErrorStatus through the host's programEnds.
 // onGameCreated, when given, sees the game before start-up (the headless
 // host's state command, tests).
 int runProgram(Platform& platform, const std::function<void(Game&)>& onGameCreated = {});

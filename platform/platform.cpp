@@ -2,6 +2,8 @@
 #include "platform/platform.h"
 
 #include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
 
 #include "platform/files.h"
@@ -16,9 +18,11 @@ namespace {
 constexpr int beepFrequencyHz = 800;
 constexpr float beepDurationTicks = 4;
 
-bool exists(const std::string& path) {
+// Nothing of that name is there. A name that is there but cannot be opened or
+// read (a directory, a loop of links, no permission) is not this.
+bool noSuchFile(const std::string& path) {
   struct stat info {};
-  return ::stat(path.c_str(), &info) == 0;
+  return ::stat(path.c_str(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR);
 }
 
 }  // namespace
@@ -126,12 +130,9 @@ void Platform::waitUntil(std::int64_t untilUs) {
 }
 
 void Platform::loadScreenImage(const std::string& fileName, std::span<std::uint8_t> buffer) {
-  std::string path = fileName;
-  if (!exists(path)) {
-    const std::string inDataDirectory = host_.dataDirectory() + "/" + fileName;
-    if (!exists(inDataDirectory)) throw FileError{fileErrors::fileNotFound};
-    path = inDataDirectory;
-  }
+  // Only a name that is not in the working directory at all is looked for in
+  // the data directory; there, too, no such file is error 53.
+  const std::string path = noSuchFile(fileName) ? host_.dataDirectory() + "/" + fileName : fileName;
   loadImageFile(path, buffer);
 }
 

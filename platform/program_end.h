@@ -8,4 +8,8 @@ struct ProgramEnd {
   int status = 0;
 };
 
+// The exit status of a fault of the program itself (an exception nothing
+// else caught), which ends with "quorvix: internal error: ..." on stderr.
+inline constexpr int internalErrorStatus = 70;
+
 }  // namespace qx

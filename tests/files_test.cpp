@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -156,6 +157,47 @@ TEST_F(LoaderTest, LooksInTheWorkingDirectoryFirstThenTheDataDirectory) {
   write("work/qxtitle.arr", imageFile(16, 1, 0, 0, 0, 0));
   EXPECT_EQ(errorOf(), fileErrors::badFileMode);  // the working directory's file wins
   ASSERT_EQ(::chdir(previous), 0);
+}
+
+TEST_F(LoaderTest, ANameInTheWorkingDirectoryThatCannotBeReadIsNotLookedForElsewhere) {
+  test::TestHost host;
+  host.dataDir = directory;
+  write("qxtitle.arr", imageFile(8, 1));  // a good file in the data directory, never reached
+  Platform platform(host);
+  const std::string work = directory + "/work";
+  const std::string name = work + "/qxtitle.arr";
+  const struct {
+    const char* name;
+    std::function<void()> make;
+    int error;
+    bool asRoot;  // root reads a file without permission all the same
+  } cases[] = {
+      {"a directory", [&] { ::mkdir(name.c_str(), 0755); }, fileErrors::badFileName, true},
+      {"a loop of links", [&] { ASSERT_EQ(::symlink("qxtitle.arr", name.c_str()), 0); }, fileErrors::deviceIoError,
+       true},
+      {"no permission",
+       [&] {
+         write("work/qxtitle.arr", imageFile(8, 1));
+         ::chmod(name.c_str(), 0);
+       },
+       fileErrors::deviceIoError, false},
+  };
+  char previous[4096];
+  ASSERT_NE(::getcwd(previous, sizeof previous), nullptr);
+  for (const auto& c : cases) {
+    if (::geteuid() == 0 && !c.asRoot) continue;
+    std::system(("rm -rf '" + work + "'").c_str());
+    ::mkdir(work.c_str(), 0755);
+    c.make();
+    ASSERT_EQ(::chdir(work.c_str()), 0);
+    try {
+      platform.loadScreenImage("qxtitle.arr", buffer);
+      ADD_FAILURE() << c.name << " loaded";
+    } catch (const FileError& error) {
+      EXPECT_EQ(error.number, c.error) << c.name;
+    }
+    ASSERT_EQ(::chdir(previous), 0);
+  }
 }
 
 }  // namespace
