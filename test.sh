@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the native build, the
 # same under AddressSanitizer and UndefinedBehaviorSanitizer, the window host
-# under Xvfb, the loader's fuzz target and the web page. Exits non-zero on any failure.
+# under Xvfb, the loader's fuzz target, the web page and the Debian package.
+# Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")"
 . tools/deps.sh
@@ -31,6 +32,7 @@ step "native build and tests" build_and_test build -DCMAKE_BUILD_TYPE=RelWithDeb
 step "sanitizer build and tests" build_and_test build-asan -DCMAKE_BUILD_TYPE=Debug -DQX_SANITIZE=ON -DQX_BUILD_SDL=OFF
 [ -x tools/fuzz/run.sh ] && step "loader fuzzing" tools/fuzz/run.sh 60
 [ -x hosts/web/tests/run.sh ] && step "web page" hosts/web/tests/run.sh
+step "Debian package" tests/package/run.sh
 
 if [ ${#failures[@]} -ne 0 ]; then
   echo "FAILED: ${failures[*]}"
