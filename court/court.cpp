@@ -108,7 +108,8 @@ void flash(Game& game, std::initializer_list<ScreenLine> lines) {
   Platform& platform = game.platform;
   for (const ScreenLine& line : lines) drawLine(platform, line, flashColour);
   // The screen is composed before it is shown; without this the lit state would never be seen.
-  platform.showPicture();
+  // It is up for one display refresh, then the frame's picture comes back.
+  platform.showFlash();
   for (const ScreenLine& line : lines) drawLine(platform, line, backgroundColour);
   platform.playTone(bounceToneHz, bounceToneTicks);
 }

@@ -14,7 +14,8 @@ struct Game;
 inline constexpr std::string_view player1Keys = "aAdDwWxX";
 inline constexpr std::string_view player2Keys = "jJlLiI,";
 
-// Move the active player's paddle for key, or leave play for the menu on Esc.
+// Move the active player's paddle for key (player 1's in a one-player game),
+// or leave play for the menu on Esc.
 void handlePaddleKey(Game& game, const std::string& key);
 
 }  // namespace qx

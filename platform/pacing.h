@@ -15,6 +15,8 @@ inline constexpr int missPauseTurns = 2000;
 inline constexpr int keyPollIntervalMs = 1;
 // The tone generator's clock: a tone of d ticks lasts d / 18.2 s.
 inline constexpr double clockTicksPerSecond = 18.2;
+// A wall flash's lit picture is up for one refresh of a 60 Hz display.
+inline constexpr std::int64_t flashShownUs = 16'667;
 
 inline constexpr std::int64_t usPerMs = 1000;
 

@@ -67,7 +67,62 @@ void Platform::setCursorVisible(bool on) { screen_.setCursorVisible(on); }
 
 void Platform::moveCursorLeft() { screen_.moveCursorLeft(); }
 
-void Platform::showPicture() { host_.showPicture(screen_); }
+void Platform::showPicture() {
+  FlashPictures& pictures = *flashPictures_;
+  if (flashUp_) {
+    pictures.steady = screen_;
+    steadyKept_ = true;
+    return;
+  }
+  host_.showPicture(screen_);
+  // Only a frame's picture comes back after a flash; outside a frame it is the
+  // screen as it stands then, and the copy is not needed.
+  steadyKept_ = pictureHeld_;
+  if (steadyKept_) pictures.steady = screen_;
+}
+
+void Platform::showFlash() {
+  FlashPictures& pictures = *flashPictures_;
+  if (!flashUp_) {
+    host_.showPicture(screen_);
+    flashUp_ = true;
+    flashEndsUs_ = host_.nowUs() + pacing::flashShownUs;
+    return;
+  }
+  if (waitingCount_ == waitingFlashCapacity) {
+    // Never in play; the newest gives way, so the flashes do not pile up.
+    pictures.waiting[(waitingFirst_ + waitingCount_ - 1) % waitingFlashCapacity] = screen_;
+    return;
+  }
+  pictures.waiting[(waitingFirst_ + waitingCount_) % waitingFlashCapacity] = screen_;
+  ++waitingCount_;
+}
+
+void Platform::endFlash() {
+  FlashPictures& pictures = *flashPictures_;
+  if (waitingCount_ > 0) {
+    host_.showPicture(pictures.waiting[waitingFirst_]);
+    waitingFirst_ = (waitingFirst_ + 1) % waitingFlashCapacity;
+    --waitingCount_;
+    flashEndsUs_ = host_.nowUs() + pacing::flashShownUs;
+    return;
+  }
+  flashUp_ = false;
+  host_.showPicture(steadyKept_ ? pictures.steady : screen_);
+}
+
+void Platform::passTime(std::int64_t untilUs, bool idle) {
+  while (flashUp_ && flashEndsUs_ <= untilUs) {
+    host_.waitUntilUs(flashEndsUs_);
+    endFlash();
+  }
+  // A host may idle past untilUs, so not while a flash waits for its end.
+  if (idle && !flashUp_) {
+    host_.idleUntilUs(untilUs);
+  } else {
+    host_.waitUntilUs(untilUs);
+  }
+}
 
 std::string Platform::pollKey() {
   host_.pumpInput();
@@ -93,7 +148,7 @@ std::string Platform::waitForKey() {
     std::string key = pollKey();
     if (!key.empty()) return key;
     showPicture();
-    host_.idleUntilUs(host_.nowUs() + pacing::keyPollIntervalMs * pacing::usPerMs);
+    passTime(host_.nowUs() + pacing::keyPollIntervalMs * pacing::usPerMs, true);
   }
 }
 
@@ -126,7 +181,7 @@ void Platform::pause(int turns) {
 
 void Platform::waitUntil(std::int64_t untilUs) {
   if (!pictureHeld_) showPicture();
-  host_.waitUntilUs(untilUs);
+  passTime(untilUs, false);
 }
 
 void Platform::loadScreenImage(const std::string& fileName, std::span<std::uint8_t> buffer) {
@@ -139,6 +194,9 @@ void Platform::loadScreenImage(const std::string& fileName, std::span<std::uint8
 void Platform::stopWithError(int number) {
   const std::string line = fileErrorMessage(number) + " in line " + std::to_string(titleLoadLine);
   print(line, true);
+  // The message is the last picture, whatever flash was up.
+  flashUp_ = false;
+  waitingCount_ = 0;
   showPicture();
   std::fprintf(stderr, "%s\n", line.c_str());
   host_.programEnds(1, line);

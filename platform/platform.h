@@ -1,8 +1,11 @@
 // The platform primitives the game calls: display, text, keys, event keys, tones, time, random, files.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -44,6 +47,12 @@ class Platform {
   // frame) until the next showPicture. Key waits and the pause show the screen.
   void showPicture();
   void holdPicture() { pictureHeld_ = true; }
+  // A wall flash: the screen as it stands is shown for one display refresh
+  // (pacing::flashShownUs), then the picture shown before it comes back; in a
+  // frame that is the frame's picture. The screen itself is not touched. A
+  // flash that comes while another is up follows it, and a picture shown
+  // meanwhile comes back after the last one.
+  void showFlash();
 
   // Keyboard.
   std::string pollKey();
@@ -93,12 +102,34 @@ class Platform {
  private:
   // Let program time pass, showing the screen first unless the picture is held.
   void waitUntil(std::int64_t untilUs);
+  // Let program time pass to untilUs, ending the flashes whose refresh is over
+  // on the way; idle as a key poll does when no flash is up.
+  void passTime(std::int64_t untilUs, bool idle);
+  // The flash on display has had its refresh: show the next one or the picture to come back to.
+  void endFlash();
+
+  // A frame has at most three flashes (a side wall, the floor or ceiling, the
+  // back wall): one up and two waiting, and room for one more.
+  static constexpr std::size_t waitingFlashCapacity = 3;
+  struct FlashPictures {
+    // The picture that comes back when the flashes end.
+    GraphicsScreen steady;
+    // Flashes that came while another was up, oldest first from waitingFirst_.
+    std::array<GraphicsScreen, waitingFlashCapacity> waiting;
+  };
 
   Host& host_;
   GraphicsScreen screen_;
   Keyboard keyboard_;
   Random random_;
   bool pictureHeld_ = false;
+  // Kept apart from the platform object, which a host may hold on its stack.
+  std::unique_ptr<FlashPictures> flashPictures_ = std::make_unique<FlashPictures>();
+  bool steadyKept_ = false;
+  bool flashUp_ = false;
+  std::int64_t flashEndsUs_ = 0;
+  std::size_t waitingFirst_ = 0;
+  std::size_t waitingCount_ = 0;
   std::int64_t frameStartUs_ = 0;
   std::int64_t toneEndUs_ = 0;
 };

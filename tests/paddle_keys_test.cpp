@@ -246,6 +246,18 @@ TEST_F(PaddleKeysTest, AnyActivePlayerOtherThanTwoUsesPlayerOnesKeysAndPaddle) {
   }
 }
 
+TEST_F(PaddleKeysTest, AloneOnlyPlayerOnesKeysWorkEvenWhilePlayerTwoIsToReturn) {
+  // The first frame after a switch from two players to one keeps the turn of 2.
+  game.state.playerCount = 1;
+  game.state.activePlayer = 2;
+  expectIgnored("j", {"a"});
+  expectIgnored(",", {"a"});
+  press("a");
+  EXPECT_EQ(game.state.paddle1X, -85);
+  EXPECT_EQ(game.state.paddle2X, 75);
+  EXPECT_EQ(platform.screen().pixels(), expectedScreen());
+}
+
 TEST_F(PaddleKeysTest, EscapeLeavesPlayForTheMenuWhoeverIsToReturn) {
   struct Case {
     float playerCount, activePlayer;

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <ostream>
 #include <set>
 #include <vector>
 
@@ -174,6 +175,61 @@ TEST_F(PlatformTest, PictureIsHeldThroughAFrameAndShownWhileWaitingForKeys) {
   host.pressAt(host.nowUs() + 5 * ms, "k");
   EXPECT_EQ(platform.waitForKey(), "k");
   EXPECT_EQ(host.shown[5], 0);  // a prompt shows the screen as it stands
+}
+
+// What the host was shown and when: an arrow at (5, 0), two flash lines at (5, 5) and (5, 7).
+struct Shown {
+  std::int64_t atUs;
+  int arrow, lineA, lineB;
+  bool operator==(const Shown&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Shown& s) {
+  return out << "{" << s.atUs << ": " << s.arrow << s.lineA << s.lineB << "}";
+}
+
+struct FlashPictureTest : PlatformTest {
+  FlashPictureTest() {
+    host.onShow = [this] {
+      log.push_back({host.nowUs(), host.shown[5], host.shown[5 * 320 + 5], host.shown[7 * 320 + 5]});
+    };
+  }
+  // A frame's picture with its arrow, the arrow erased after it is shown.
+  void showFrame() {
+    platform.frameBegins();
+    platform.drawLine(0, 0, 10, 0, 3);
+    platform.showPicture();
+    platform.drawLine(0, 0, 10, 0, 0);
+  }
+  void flash(int row) {
+    platform.drawLine(0, row, 10, row, 1);
+    platform.showFlash();
+    platform.drawLine(0, row, 10, row, 0);
+  }
+  std::vector<Shown> log;
+};
+
+TEST_F(FlashPictureTest, AFlashIsUpForOneRefreshThenTheFramesPictureComesBack) {
+  showFrame();
+  flash(5);
+  platform.playTone(880, 0.5F);
+  platform.frameDelay(180);
+  const std::vector<Shown> expected = {{0, 3, 0, 0}, {0, 0, 1, 0}, {pacing::flashShownUs, 3, 0, 0}};
+  EXPECT_EQ(log, expected);
+  EXPECT_EQ(platform.screen().pixel(5, 0), 0);  // the screen itself keeps its drawing order
+  EXPECT_EQ(host.nowUs(), 220 * ms);
+}
+
+TEST_F(FlashPictureTest, FlashesFollowOneAnotherAndAPromptMeanwhileComesAfterThem) {
+  showFrame();
+  flash(5);
+  flash(7);
+  host.pressAt(50 * ms, "k");
+  EXPECT_EQ(platform.waitForKey(), "k");
+  ASSERT_GE(log.size(), 4U);
+  const std::int64_t refresh = pacing::flashShownUs;
+  const std::vector<Shown> expected = {{0, 3, 0, 0}, {0, 0, 1, 0}, {refresh, 0, 0, 1}, {2 * refresh, 0, 0, 0}};
+  EXPECT_EQ(std::vector<Shown>(log.begin(), log.begin() + 4), expected);
 }
 
 TEST_F(PlatformTest, WaitForKeyPollsEveryMillisecondWithACheckPointEachTime) {

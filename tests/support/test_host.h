@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,6 +29,7 @@ class TestHost : public Host {
   void showPicture(const GraphicsScreen& screen) override {
     shown = screen.pixels();
     ++picturesShown;
+    if (onShow) onShow();
   }
   void startTone(int frequencyHz, float durationTicks, std::int64_t startUs, std::int64_t durationUs) override {
     tones.push_back({startUs, frequencyHz, durationTicks, durationUs});
@@ -47,6 +49,8 @@ class TestHost : public Host {
   std::vector<ToneRecord> tones;
   Pixels shown{};
   int picturesShown = 0;
+  // Called after each picture is shown, for tests that follow when each one came.
+  std::function<void()> onShow;
   TimeOfDay clock{};
   std::string dataDir = ".";
   int endStatus = -1;
