@@ -104,7 +104,9 @@ TEST_F(OptionsTest, F1WhileTheMenuAsksAgainCarriesTheRefusedDigitIntoPlay) {
 TEST_F(OptionsTest, F1DuringTheWinnersKeyWaitClosesTheMatchInTheFirstFrame) {
   for (const char* answer : {"n", "y"}) {
     play(std::string(intoPlay) + "wait 900000\nstate won.json\nkey F1\nwait 20\nkey 0 Enter\nwait 20\nkey " + answer +
-         "\nwait 50\ntext again.txt\nstate again.json\nkey Space\nframes 1\nwait 20\ntext close.txt\n" +
+         "\nwait 50\ntext again.txt\nstate again.json\nkey Space\n" +
+         // After a reset the speed prompt is up at once: no frame begins before its answer.
+         (answer[0] == 'n' ? "frames 1\n" : "") + "wait 20\ntext close.txt\n" +
          "key 0 Enter\nframes 1\nstate new.json\n");
     ASSERT_NE(read("won.json").find("\"matchOver\":true"), std::string::npos) << answer;
     if (answer[0] == 'n') {

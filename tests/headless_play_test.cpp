@@ -130,7 +130,7 @@ struct MatchEnd {
 MatchEnd playMatch(const Scratch& scratch, const std::string& clock) {
   const auto run = scratch.run(std::string(intoPlay) +
                                    "wait 900000\ntext won.txt\nstate won.json\n"
-                                   "key Space\nwait 2100\nframes 2\nwait 10\ntext prompt.txt\n"
+                                   "key Space\nframes 1\nwait 10\ntext prompt.txt\n"
                                    "key 0 Enter\nframes 2\nstate after.json\n",
                                {"--clock", clock});
   EXPECT_EQ(run.status, 0) << run.stderrText;

@@ -1,22 +1,19 @@
 // The headless host: program time, the script's commands and the files they write.
 #include "hosts/headless/headless_host.h"
 
-#include <cmath>
-#include <fstream>
+#include <algorithm>
+#include <cstdio>
+#include <initializer_list>
+#include <string_view>
 
+#include "hosts/headless/stop_signals.h"
 #include "platform/keyboard.h"
 #include "platform/platform.h"
 #include "platform/png/screen_png.h"
+#include "platform/program_end.h"
 #include "platform/text_grid.h"
 
 namespace qx::headless {
-
-namespace {
-
-// A frames command gives up after this much program time.
-constexpr std::int64_t framesTimeoutUs = 600'000'000;
-
-}  // namespace
 
 std::string formatMs(std::int64_t us) {
   std::string text = std::to_string(us / 1000);
@@ -29,27 +26,29 @@ std::string formatMs(std::int64_t us) {
   return text + tail;
 }
 
-HeadlessHost::HeadlessHost(std::vector<Command> script, Options options)
+HeadlessHost::HeadlessHost(std::unique_ptr<CommandSource> script, Options options)
     : script_(std::move(script)), options_(std::move(options)) {
-  if (!options_.tonesPath.empty()) {
-    tones_ = std::fopen(options_.tonesPath.c_str(), "w");
-    if (tones_ == nullptr) throw OutputError{"cannot write " + options_.tonesPath};
+  // A target that could never be written is refused before the program starts.
+  for (const std::string* path : {&options_.endTextPath, &options_.endDumpPath}) {
+    if (!path->empty()) refuseSpecialTarget(*path);
   }
+  if (!options_.tonesPath.empty()) tones_ = std::make_unique<WholeFile>(options_.tonesPath);
 }
 
-HeadlessHost::~HeadlessHost() {
-  if (tones_ != nullptr) std::fclose(tones_);
-}
+HeadlessHost::HeadlessHost(std::vector<Command> script, Options options)
+    : HeadlessHost(std::make_unique<CommandList>(std::move(script)), std::move(options)) {}
+
+HeadlessHost::~HeadlessHost() = default;
 
 void HeadlessHost::waitUntilUs(std::int64_t untilUs) {
+  stopOnSignal();
   for (;;) {
     deliverScriptEnd();
-    if (blocked_ == Blocked::wait && waitUntilUs_ <= untilUs) {
-      nowUs_ = std::max(nowUs_, waitUntilUs_);
-    } else if (blocked_ == Blocked::frames && waitUntilUs_ <= untilUs) {
-      nowUs_ = std::max(nowUs_, waitUntilUs_);  // the frames never came
-    } else {
-      break;
+    if (blocked_ == Blocked::no || waitUntilUs_ > untilUs) break;
+    nowUs_ = std::max(nowUs_, waitUntilUs_);
+    if (blocked_ == Blocked::frames) {
+      failRun("frames: no frame began in " + std::to_string(frameGapLimitUs / 1'000'000) +
+              " s of program time at line " + std::to_string(blockedLine_));
     }
     blocked_ = Blocked::no;
     runScript();
@@ -57,51 +56,89 @@ void HeadlessHost::waitUntilUs(std::int64_t untilUs) {
   nowUs_ = std::max(nowUs_, untilUs);
 }
 
+// A key wait while the script waits for frames can never end: no frame begins
+// before a key comes, and no key comes before the frames.
+void HeadlessHost::idleUntilUs(std::int64_t untilUs) {
+  if (blocked_ == Blocked::frames) {
+    failRun("frames: the program is waiting for a key at line " + std::to_string(blockedLine_));
+  }
+  waitUntilUs(untilUs);
+}
+
+void HeadlessHost::pumpInput() {
+  stopOnSignal();
+  deliverScriptEnd();
+}
+
 void HeadlessHost::frameBegins() {
+  stopOnSignal();
   ++framesBegun_;
   if (frameObserver_) frameObserver_();
-  if (blocked_ == Blocked::frames && framesBegun_ >= framesTarget_) {
+  if (blocked_ != Blocked::frames) return;
+  if (framesBegun_ >= framesTarget_) {
     blocked_ = Blocked::no;
     runScript();
+  } else {
+    waitUntilUs_ = nowUs_ + frameGapLimitUs;
   }
 }
 
 void HeadlessHost::runScript() {
-  while (blocked_ == Blocked::no && next_ < script_.size()) runCommand(script_[next_++]);
-  if (blocked_ == Blocked::no && next_ == script_.size()) scriptEnded_ = true;
+  while (blocked_ == Blocked::no && !scriptEnded_) {
+    std::optional<Command> command;
+    try {
+      command = script_->next();
+    } catch (const ScriptError& error) {
+      failRun(error.message);
+    }
+    if (!command) {
+      scriptEnded_ = true;
+      break;
+    }
+    runCommand(*command);
+  }
   deliverScriptEnd();
 }
 
 void HeadlessHost::runCommand(const Command& command) {
-  switch (command.kind) {
-    case CommandKind::wait:
-      blocked_ = Blocked::wait;
-      waitUntilUs_ = nowUs_ + command.count * 1000;
-      break;
-    case CommandKind::frames:
-      if (command.count == 0) break;
-      blocked_ = Blocked::frames;
-      framesTarget_ = framesBegun_ + command.count;
-      waitUntilUs_ = nowUs_ + framesTimeoutUs;
-      break;
-    case CommandKind::key:
-      for (const std::string& key : command.keys) platform_->keyboard().press(key);
-      break;
-    case CommandKind::shot:
-      if (!writeScreenPng(command.path, shown_)) throw OutputError{"cannot write " + command.path};
-      break;
-    case CommandKind::dump: {
-      const Pixels& pixels = platform_->screen().pixels();
-      writeFile(command.path, std::string(pixels.begin(), pixels.end()));
-      break;
+  const std::string line = std::to_string(command.line);
+  try {
+    switch (command.kind) {
+      case CommandKind::wait:
+        if (command.count * 1000 > maxProgramTimeUs - nowUs_) {
+          failRun("script line " + line + ": wait: program time would pass its limit of " +
+                  std::to_string(maxProgramTimeUs / 1000) + " ms");
+        }
+        blocked_ = Blocked::wait;
+        waitUntilUs_ = nowUs_ + command.count * 1000;
+        blockedLine_ = command.line;
+        break;
+      case CommandKind::frames:
+        if (command.count == 0) break;
+        blocked_ = Blocked::frames;
+        framesTarget_ = framesBegun_ + command.count;
+        waitUntilUs_ = nowUs_ + frameGapLimitUs;
+        blockedLine_ = command.line;
+        break;
+      case CommandKind::key:
+        for (const std::string& key : command.keys) platform_->keyboard().press(key);
+        break;
+      case CommandKind::shot: writeWholeFile(command.path, screenPngBytes(shown_)); break;
+      case CommandKind::dump: {
+        const Pixels& pixels = platform_->screen().pixels();
+        writeWholeFile(command.path, std::string_view(reinterpret_cast<const char*>(pixels.data()), pixels.size()));
+        break;
+      }
+      case CommandKind::text: writeWholeFile(command.path, textGridUtf8(platform_->screen().pixels())); break;
+      case CommandKind::state: {
+        const std::string game = stateReporter_ ? stateReporter_() : "null";
+        writeWholeFile(command.path, "{\"time\":" + formatMs(nowUs_) + ",\"frames\":" + std::to_string(framesBegun_) +
+                                         ",\"game\":" + game + "}\n");
+        break;
+      }
     }
-    case CommandKind::text: writeFile(command.path, textGridUtf8(platform_->screen().pixels())); break;
-    case CommandKind::state: {
-      const std::string game = stateReporter_ ? stateReporter_() : "null";
-      writeFile(command.path, "{\"time\":" + formatMs(nowUs_) + ",\"frames\":" + std::to_string(framesBegun_) +
-                                  ",\"game\":" + game + "}\n");
-      break;
-    }
+  } catch (const OutputError& error) {
+    failRun("script line " + line + ": " + error.message);
   }
 }
 
@@ -114,8 +151,19 @@ void HeadlessHost::deliverScriptEnd() {
 }
 
 void HeadlessHost::startTone(int frequencyHz, float durationTicks, std::int64_t startUs, std::int64_t) {
-  if (tones_ == nullptr) return;
-  std::fprintf(tones_, "%s %d %g\n", formatMs(startUs).c_str(), frequencyHz, static_cast<double>(durationTicks));
+  if (tones_ != nullptr) {
+    char line[96];
+    const int size = std::snprintf(line, sizeof line, "%s %d %g\n", formatMs(startUs).c_str(), frequencyHz,
+                                   static_cast<double>(durationTicks));
+    try {
+      tones_->append(std::string_view(line, static_cast<std::size_t>(std::clamp(size, 0, int{sizeof line} - 1))));
+    } catch (const OutputError& error) {
+      tones_.reset();
+      failRun(error.message);
+    }
+  }
+  // A stop signal waits for the line of the tone log to be whole.
+  stopOnSignal();
 }
 
 TimeOfDay HeadlessHost::timeOfDay() {
@@ -126,18 +174,38 @@ TimeOfDay HeadlessHost::timeOfDay() {
 }
 
 void HeadlessHost::programEnds(int, const std::string&) {
-  if (!options_.endTextPath.empty()) writeFile(options_.endTextPath, textGridUtf8(platform_->screen().pixels()));
-  if (!options_.endDumpPath.empty()) {
+  try {
     const Pixels& pixels = platform_->screen().pixels();
-    writeFile(options_.endDumpPath, std::string(pixels.begin(), pixels.end()));
+    if (!options_.endTextPath.empty()) writeWholeFile(options_.endTextPath, textGridUtf8(pixels));
+    if (!options_.endDumpPath.empty()) {
+      writeWholeFile(options_.endDumpPath,
+                     std::string_view(reinterpret_cast<const char*>(pixels.data()), pixels.size()));
+    }
+  } catch (const OutputError& error) {
+    failRun(error.message);
   }
-  if (tones_ != nullptr) std::fflush(tones_);
 }
 
-void HeadlessHost::writeFile(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
-  if (!out) throw OutputError{"cannot write " + path};
+bool HeadlessHost::finishToneLog() {
+  if (tones_ == nullptr) return true;
+  try {
+    tones_->commit();
+    tones_.reset();
+    return true;
+  } catch (const OutputError& error) {
+    tones_.reset();
+    std::fprintf(stderr, "quorvix-headless: %s\n", error.message.c_str());
+    return false;
+  }
+}
+
+void HeadlessHost::stopOnSignal() {
+  if (const int signal = caughtStopSignal(); signal != 0) throw ProgramEnd{128 + signal};
+}
+
+void HeadlessHost::failRun(const std::string& message) {
+  std::fprintf(stderr, "quorvix-headless: %s\n", message.c_str());
+  throw ProgramEnd{runFailureStatus};
 }
 
 }  // namespace qx::headless

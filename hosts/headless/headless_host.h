@@ -2,11 +2,12 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "hosts/headless/output_file.h"
 #include "hosts/headless/script.h"
 #include "platform/host.h"
 #include "platform/screen.h"
@@ -21,15 +22,26 @@ struct Options {
   std::string endDumpPath;
 };
 
-// A file the script asked for could not be written.
-struct OutputError {
-  std::string message;
-};
+// The exit status of a run that failed: a script that cannot be read or run
+// to its end, a file that cannot be written.
+inline constexpr int runFailureStatus = 2;
+
+// Program time stops here, a limit no script reaches in earnest (some 146,000 years).
+inline constexpr std::int64_t maxProgramTimeUs = std::int64_t{1} << 62;
+
+// A frames command fails when no frame begins in this much program time.
+inline constexpr std::int64_t frameGapLimitUs = 600'000'000;
 
 // Program time moves only while the program waits, as fast as the processor
-// allows; the script's commands run at the program times their waits reach.
+// allows; the script's commands run at the program times their waits reach,
+// read from the script only then. A failure of the run (a script error, a
+// file that cannot be written, a frames command that cannot finish) writes
+// its message to stderr and ends the program with runFailureStatus; a stop
+// signal ends it with 128 + the signal at the next host call. Throws
+// OutputError when the tone log cannot be made.
 class HeadlessHost : public Host {
  public:
+  HeadlessHost(std::unique_ptr<CommandSource> script, Options options);
   HeadlessHost(std::vector<Command> script, Options options);
   ~HeadlessHost() override;
 
@@ -43,13 +55,18 @@ class HeadlessHost : public Host {
   void attach(Platform& platform) override { platform_ = &platform; }
   std::int64_t nowUs() override { return nowUs_; }
   void waitUntilUs(std::int64_t untilUs) override;
-  void pumpInput() override { deliverScriptEnd(); }
+  void idleUntilUs(std::int64_t untilUs) override;
+  void pumpInput() override;
   void showPicture(const GraphicsScreen& screen) override { shown_ = screen.pixels(); }
   void startTone(int frequencyHz, float durationTicks, std::int64_t startUs, std::int64_t durationUs) override;
   void frameBegins() override;
   TimeOfDay timeOfDay() override;
   std::string dataDirectory() override { return options_.dataDirectory; }
   void programEnds(int status, const std::string& errorLine) override;
+
+  // Put the tone log in place, whatever way the program ended; false (with
+  // its message on stderr) when it cannot be written.
+  bool finishToneLog();
 
   std::int64_t framesBegun() const { return framesBegun_; }
   const Pixels& shownPicture() const { return shown_; }
@@ -60,13 +77,15 @@ class HeadlessHost : public Host {
   void runScript();
   void runCommand(const Command& command);
   void deliverScriptEnd();
-  void writeFile(const std::string& path, const std::string& bytes);
+  // End the program now on a stop signal that has come.
+  void stopOnSignal();
+  [[noreturn]] void failRun(const std::string& message);
 
-  std::vector<Command> script_;
-  std::size_t next_ = 0;
+  std::unique_ptr<CommandSource> script_;
   Blocked blocked_ = Blocked::no;
   std::int64_t waitUntilUs_ = 0;
   std::int64_t framesTarget_ = 0;
+  std::int64_t blockedLine_ = 0;
   bool scriptEnded_ = false;
   bool endDelivered_ = false;
 
@@ -77,7 +96,7 @@ class HeadlessHost : public Host {
   std::int64_t nowUs_ = 0;
   std::int64_t framesBegun_ = 0;
   Pixels shown_{};
-  std::FILE* tones_ = nullptr;
+  std::unique_ptr<WholeFile> tones_;
 };
 
 // Program milliseconds as the runner writes them: whole, or with three decimals.

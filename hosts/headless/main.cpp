@@ -2,37 +2,56 @@
 //
 // quorvix-headless [--clock HH:MM:SS] [--data-dir DIR] [--tones FILE]
 //                  [--end-text FILE] [--end-dump FILE] [SCRIPT]
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
 #include <cstdio>
-#include <fstream>
-#include <iostream>
+#include <cstring>
+#include <memory>
 #include <string>
+#include <string_view>
 
 #include "core/flow.h"
 #include "core/game.h"
 #include "hosts/headless/headless_host.h"
+#include "hosts/headless/stop_signals.h"
 #include "platform/data_directory.h"
 #include "platform/platform.h"
+#include "platform/program_end.h"
 
 namespace {
 
-constexpr int scriptFailure = 2;
+using qx::headless::runFailureStatus;
 
 int usage(const std::string& problem) {
   std::fprintf(stderr,
                "quorvix-headless: %s\nusage: quorvix-headless [--clock HH:MM:SS] [--data-dir DIR] "
                "[--tones FILE] [--end-text FILE] [--end-dump FILE] [SCRIPT]\n",
                problem.c_str());
-  return scriptFailure;
+  return runFailureStatus;
 }
 
-bool parseClock(const std::string& text, qx::TimeOfDay& clock) {
-  int h = 0;
-  int m = 0;
-  int s = 0;
-  char end = 0;
-  if (std::sscanf(text.c_str(), "%d:%d:%d%c", &h, &m, &s, &end) != 3) return false;
-  if (h < 0 || h > 23 || m < 0 || m > 59 || s < 0 || s > 59) return false;
-  clock = {h, m, s};
+// One field of the clock: one or two digits, at most max.
+bool clockField(std::string_view text, int max, int& into) {
+  if (text.empty() || text.size() > 2) return false;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), into);
+  return error == std::errc{} && end == text.data() + text.size() && into >= 0 && into <= max;
+}
+
+// HH:MM:SS, hours at most 23, minutes and seconds at most 59.
+bool parseClock(std::string_view text, qx::TimeOfDay& clock) {
+  const std::size_t first = text.find(':');
+  const std::size_t second = first == std::string_view::npos ? first : text.find(':', first + 1);
+  if (second == std::string_view::npos) return false;
+  qx::TimeOfDay parsed;
+  if (!clockField(text.substr(0, first), 23, parsed.hours) ||
+      !clockField(text.substr(first + 1, second - first - 1), 59, parsed.minutes) ||
+      !clockField(text.substr(second + 1), 59, parsed.seconds)) {
+    return false;
+  }
+  clock = parsed;
   return true;
 }
 
@@ -51,7 +70,9 @@ int main(int argc, char** argv) {
     };
     std::string clock;
     if (argument == "--clock") {
-      if (!value(clock) || !parseClock(clock, options.clock)) return usage("--clock needs HH:MM:SS");
+      if (!value(clock) || !parseClock(clock, options.clock)) {
+        return usage("--clock needs HH:MM:SS, at most 23:59:59");
+      }
     } else if (argument == "--data-dir") {
       if (!value(options.dataDirectory)) return usage("--data-dir needs a directory");
     } else if (argument == "--tones") {
@@ -61,7 +82,7 @@ int main(int argc, char** argv) {
     } else if (argument == "--end-dump") {
       if (!value(options.endDumpPath)) return usage("--end-dump needs a file");
     } else if (argument.size() > 1 && argument[0] == '-') {
-      return usage("unknown option " + argument);
+      return usage("unknown option " + qx::headless::quote(argument));
     } else if (scriptPath.empty()) {
       scriptPath = argument;
     } else {
@@ -69,29 +90,32 @@ int main(int argc, char** argv) {
     }
   }
 
-  std::vector<qx::headless::Command> script;
-  try {
-    if (scriptPath.empty()) {
-      script = qx::headless::parseScript(std::cin);
-    } else {
-      std::ifstream file(scriptPath);
-      if (!file) return usage("cannot read the script " + scriptPath);
-      script = qx::headless::parseScript(file);
+  // The script is read as the program reaches it, from standard input when no file is named.
+  int scriptFd = STDIN_FILENO;
+  if (!scriptPath.empty()) {
+    scriptFd = ::open(scriptPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (scriptFd < 0) {
+      return usage("cannot read the script " + qx::headless::quote(scriptPath) + ": " + std::strerror(errno));
     }
-  } catch (const qx::headless::ScriptError& error) {
-    std::fprintf(stderr, "quorvix-headless: %s\n", error.message.c_str());
-    return scriptFailure;
   }
 
+  qx::headless::catchStopSignals();
+  const auto stopOnSignal = [] {
+    if (const int signal = qx::headless::caughtStopSignal(); signal != 0) throw qx::ProgramEnd{128 + signal};
+  };
   try {
-    qx::headless::HeadlessHost host(std::move(script), options);
+    qx::headless::HeadlessHost host(
+        std::make_unique<qx::headless::ScriptReader>(scriptFd, qx::headless::stopSignalWakeFd(), stopOnSignal),
+        options);
     qx::Platform platform(host);
-    return qx::runProgram(platform, [&host](qx::Game& game) {
+    int status = qx::runProgram(platform, [&host](qx::Game& game) {
       host.setStateReporter([&game] { return qx::toJson(game.state); });
       host.start();
     });
+    if (!host.finishToneLog()) status = runFailureStatus;
+    return status;
   } catch (const qx::headless::OutputError& error) {
     std::fprintf(stderr, "quorvix-headless: %s\n", error.message.c_str());
-    return scriptFailure;
+    return runFailureStatus;
   }
 }

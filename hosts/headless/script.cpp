@@ -1,14 +1,23 @@
-// Parsing the headless runner's script.
+// Reading and parsing the headless runner's script.
 #include "hosts/headless/script.h"
 
+#ifndef _WIN32
+#include <poll.h>
+#endif
+#include <unistd.h>
+
+#include <cerrno>
 #include <charconv>
-#include <sstream>
+#include <cstring>
+#include <span>
 
 #include "platform/keyboard.h"
 
 namespace qx::headless {
 
 namespace {
+
+constexpr std::size_t readChunkBytes = 64 * 1024;
 
 struct NamedKey {
   const char* name;
@@ -41,80 +50,190 @@ const std::vector<NamedKey>& namedKeys() {
   return table;
 }
 
-[[noreturn]] void fail(int line, const std::string& what) {
+[[noreturn]] void fail(std::int64_t line, const std::string& what) {
   throw ScriptError{"script line " + std::to_string(line) + ": " + what};
 }
 
-std::int64_t count(const std::string& word, int line, const std::string& command) {
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+// The words of a line, split at blanks.
+std::vector<std::string_view> words(std::string_view text) {
+  std::vector<std::string_view> found;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    while (i < text.size() && isBlank(text[i])) ++i;
+    const std::size_t start = i;
+    while (i < text.size() && !isBlank(text[i])) ++i;
+    if (i > start) found.push_back(text.substr(start, i - start));
+  }
+  return found;
+}
+
+// A count from 0 to max, digits only.
+std::int64_t count(std::string_view word, std::int64_t max, std::int64_t line, std::string_view verb,
+                   const char* unit) {
   std::int64_t value = 0;
   const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
-  if (error != std::errc{} || end != word.data() + word.size() || value < 0) {
-    fail(line, command + " needs a whole number, not '" + word + "'");
+  const bool digits = !word.empty() && word[0] != '-' && end == word.data() + word.size();
+  if (digits && (error == std::errc::result_out_of_range || (error == std::errc{} && value > max))) {
+    fail(line, std::string(verb) + " takes at most " + std::to_string(max) + " " + unit + ", not " + quote(word));
+  }
+  if (!digits || error != std::errc{}) {
+    fail(line, std::string(verb) + " needs a whole number of " + unit + " from 0 to " + std::to_string(max) + ", not " +
+                   quote(word));
   }
   return value;
 }
 
 }  // namespace
 
-std::string keyFromName(const std::string& name) {
-  if (name.size() == 1 && name[0] > ' ' && name[0] < 127) return name;
+std::string quote(std::string_view text) {
+  const bool cut = text.size() > maxQuotedBytes;
+  if (cut) text = text.substr(0, maxQuotedBytes);
+  std::string quoted = "'";
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte < 0x7F && c != '\\') {
+      quoted += c;
+    } else {
+      static const char hex[] = "0123456789abcdef";
+      quoted += "\\x";
+      quoted += hex[byte >> 4];
+      quoted += hex[byte & 15];
+    }
+  }
+  quoted += cut ? "'..." : "'";
+  return quoted;
+}
+
+std::string keyFromName(std::string_view name) {
+  if (name.size() == 1 && name[0] > ' ' && name[0] < 127) return std::string(name);
   for (const NamedKey& named : namedKeys()) {
     if (name == named.name) return named.key;
   }
   return {};
 }
 
-std::vector<Command> parseScript(std::istream& in) {
-  std::vector<Command> commands;
-  std::string text;
-  int line = 0;
-  while (std::getline(in, text)) {
-    ++line;
-    if (!text.empty() && text.back() == '\r') text.pop_back();
-    const std::size_t first = text.find_first_not_of(" \t");
-    if (first == std::string::npos || text[first] == '#') continue;
-    std::istringstream words(text.substr(first));
-    std::string verb;
-    words >> verb;
-    Command command;
-    command.line = line;
-    std::vector<std::string> arguments;
-    for (std::string word; words >> word;) arguments.push_back(word);
-    auto one = [&](const char* what) -> const std::string& {
-      if (arguments.size() != 1) fail(line, verb + " needs one " + what);
-      return arguments[0];
-    };
-    if (verb == "wait") {
-      command.kind = CommandKind::wait;
-      command.count = count(one("number of milliseconds"), line, verb);
-    } else if (verb == "frames") {
-      command.kind = CommandKind::frames;
-      command.count = count(one("number of frames"), line, verb);
-    } else if (verb == "key") {
-      command.kind = CommandKind::key;
-      if (arguments.empty()) fail(line, "key needs at least one key name");
-      for (const std::string& name : arguments) {
-        const std::string key = keyFromName(name);
-        if (key.empty()) fail(line, "unknown key name '" + name + "'");
-        command.keys.push_back(key);
-      }
-    } else if (verb == "type") {
-      command.kind = CommandKind::key;
-      const std::size_t start = first + verb.size() + 1;
-      for (std::size_t i = start; i < text.size(); ++i) command.keys.emplace_back(1, text[i]);
-    } else if (verb == "shot" || verb == "dump" || verb == "text" || verb == "state") {
-      command.kind = verb == "shot"   ? CommandKind::shot
-                     : verb == "dump" ? CommandKind::dump
-                     : verb == "text" ? CommandKind::text
-                                      : CommandKind::state;
-      command.path = one("file name");
-    } else {
-      fail(line, "unknown command '" + verb + "'");
+std::optional<Command> parseLine(std::string_view text, std::int64_t line) {
+  if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+  const std::size_t first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos || text[first] == '#') return std::nullopt;
+  const std::vector<std::string_view> all = words(text.substr(first));
+  if (all.empty()) return std::nullopt;
+  const std::string_view verb = all[0];
+  const std::span<const std::string_view> arguments(all.data() + 1, all.size() - 1);
+  Command command;
+  command.line = line;
+  auto one = [&](const char* what) -> std::string_view {
+    if (arguments.size() != 1) fail(line, std::string(verb) + " needs one " + what);
+    return arguments[0];
+  };
+  if (verb == "wait") {
+    command.kind = CommandKind::wait;
+    command.count = count(one("number of milliseconds"), maxWaitMs, line, verb, "milliseconds");
+  } else if (verb == "frames") {
+    command.kind = CommandKind::frames;
+    command.count = count(one("number of frames"), maxFrames, line, verb, "frames");
+  } else if (verb == "key") {
+    command.kind = CommandKind::key;
+    if (arguments.empty()) fail(line, "key needs at least one key name");
+    for (const std::string_view name : arguments) {
+      std::string key = keyFromName(name);
+      if (key.empty()) fail(line, "unknown key name " + quote(name));
+      command.keys.push_back(std::move(key));
     }
-    commands.push_back(std::move(command));
+  } else if (verb == "type") {
+    command.kind = CommandKind::key;
+    for (std::size_t i = first + verb.size() + 1; i < text.size(); ++i) command.keys.emplace_back(1, text[i]);
+  } else if (verb == "shot" || verb == "dump" || verb == "text" || verb == "state") {
+    command.kind = verb == "shot"   ? CommandKind::shot
+                   : verb == "dump" ? CommandKind::dump
+                   : verb == "text" ? CommandKind::text
+                                    : CommandKind::state;
+    command.path = one("file name");
+  } else {
+    fail(line, "unknown command " + quote(verb));
   }
-  if (in.bad()) throw ScriptError{"the script cannot be read"};
-  return commands;
+  return command;
+}
+
+std::optional<Command> CommandList::next() {
+  if (next_ == commands_.size()) return std::nullopt;
+  return std::move(commands_[next_++]);
+}
+
+ScriptReader::ScriptReader(int fd, int wakeFd, std::function<void()> onInterrupt)
+    : fd_(fd), wakeFd_(onInterrupt ? wakeFd : -1), onInterrupt_(std::move(onInterrupt)), buffer_(readChunkBytes) {}
+
+std::optional<Command> ScriptReader::next() {
+  while (readLine()) {
+    std::optional<Command> command = parseLine(line_, lineNumber_);
+    if (command) return command;
+  }
+  return std::nullopt;
+}
+
+bool ScriptReader::readLine() {
+  line_.clear();
+  bool any = false;
+  for (;;) {
+    if (start_ == end_ && !fill()) {
+      if (!any) return false;
+      break;  // a last line without its line end
+    }
+    any = true;
+    const char* from = buffer_.data() + start_;
+    const auto* newline = static_cast<const char*>(std::memchr(from, '\n', end_ - start_));
+    const std::size_t take = newline != nullptr ? static_cast<std::size_t>(newline - from) : end_ - start_;
+    if (line_.size() + take > maxLineBytes) {
+      fail(lineNumber_ + 1, "longer than " + std::to_string(maxLineBytes) + " bytes: " + quote({from, take}));
+    }
+    line_.append(from, take);
+    start_ += take;
+    if (newline != nullptr) {
+      ++start_;
+      break;
+    }
+  }
+  ++lineNumber_;
+  return true;
+}
+
+bool ScriptReader::fill() {
+  if (atEnd_) return false;
+  start_ = 0;
+  end_ = 0;
+  for (;;) {
+#ifndef _WIN32
+    // Wait for the script or the wake-up, so that a signal that comes just
+    // before the read cannot be missed while the read blocks.
+    if (wakeFd_ >= 0) {
+      pollfd waits[2] = {{fd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+      const int ready = ::poll(waits, 2, -1);
+      if (ready < 0 && errno != EINTR) {
+        throw ScriptError{std::string("the script cannot be read: ") + std::strerror(errno)};
+      }
+      if (ready < 0 || waits[1].revents != 0) {
+        onInterrupt_();
+        continue;
+      }
+    }
+#endif
+    const ssize_t got = ::read(fd_, buffer_.data(), buffer_.size());
+    if (got > 0) {
+      end_ = static_cast<std::size_t>(got);
+      return true;
+    }
+    if (got == 0) {
+      atEnd_ = true;
+      return false;
+    }
+    if (errno == EINTR) {
+      if (onInterrupt_) onInterrupt_();
+      continue;
+    }
+    throw ScriptError{std::string("the script cannot be read: ") + std::strerror(errno)};
+  }
 }
 
 }  // namespace qx::headless

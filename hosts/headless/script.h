@@ -1,9 +1,12 @@
-// The headless runner's script: one command a line, read and checked before the program starts.
+// The headless runner's script: one command a line, read a line at a time as the program reaches it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <istream>
+#include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qx::headless {
@@ -15,19 +18,77 @@ struct Command {
   std::int64_t count = 0;         // wait: milliseconds; frames: frames
   std::vector<std::string> keys;  // key, type: key strings in order
   std::string path;               // shot, dump, text, state
-  int line = 0;
+  std::int64_t line = 0;
 };
+
+// The largest counts a script may give.
+inline constexpr std::int64_t maxWaitMs = 1'000'000'000'000;  // 10^12 ms, some 31 years
+inline constexpr std::int64_t maxFrames = 1'000'000'000;      // 10^9 frames
+// The longest line of a script, without its line end.
+inline constexpr std::size_t maxLineBytes = 1 << 20;
+// The most bytes of a script's text that a message quotes.
+inline constexpr std::size_t maxQuotedBytes = 80;
 
 // A script that cannot be read or holds a command that is not known.
 struct ScriptError {
   std::string message;
 };
 
-// Blank lines and lines whose first non-blank character is '#' are skipped.
-std::vector<Command> parseScript(std::istream& in);
+// Where the runner's commands come from, one at a time as the program reaches them.
+class CommandSource {
+ public:
+  virtual ~CommandSource() = default;
+  // The next command; nothing at the script's end. Throws ScriptError.
+  virtual std::optional<Command> next() = 0;
+};
+
+// Commands made beforehand (tests that build their script in code).
+class CommandList : public CommandSource {
+ public:
+  explicit CommandList(std::vector<Command> commands) : commands_(std::move(commands)) {}
+  std::optional<Command> next() override;
+
+ private:
+  std::vector<Command> commands_;
+  std::size_t next_ = 0;
+};
+
+// A script read from a file descriptor a line at a time: memory stays the same
+// however long the script is. A blocking read gives way to wakeFd (when not
+// -1): once that is readable, or a read is interrupted by a signal,
+// onInterrupt runs (and may throw to stop).
+class ScriptReader : public CommandSource {
+ public:
+  explicit ScriptReader(int fd, int wakeFd = -1, std::function<void()> onInterrupt = {});
+  std::optional<Command> next() override;
+
+ private:
+  // The next line without its line end into line_; false at the end of the script.
+  bool readLine();
+  // Refill the buffer; false at the end of the file.
+  bool fill();
+
+  int fd_;
+  int wakeFd_;
+  std::function<void()> onInterrupt_;
+  std::vector<char> buffer_;
+  std::size_t start_ = 0;
+  std::size_t end_ = 0;
+  bool atEnd_ = false;
+  std::string line_;
+  std::int64_t lineNumber_ = 0;
+};
+
+// The command on one line of a script; nothing for a blank line or a comment
+// (a line whose first non-blank character is '#'). Throws ScriptError.
+std::optional<Command> parseLine(std::string_view text, std::int64_t line);
 
 // The key string of a key name of the script ("a", "Enter", "F1", ...), or ""
 // when the name is not known.
-std::string keyFromName(const std::string& name);
+std::string keyFromName(std::string_view name);
+
+// Text from outside for a message: at most maxQuotedBytes of it ("..." marks
+// the cut), every byte outside printable ASCII written as \xHH.
+std::string quote(std::string_view text);
 
 }  // namespace qx::headless

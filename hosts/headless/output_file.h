@@ -1,0 +1,47 @@
+// The runner's output files, each written whole or not at all: into a temporary file beside it, then renamed over it.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace qx::headless {
+
+// A file the runner was asked to write could not be written; the message names it.
+struct OutputError {
+  std::string message;
+};
+
+// Refuse at once a target that is a directory, a pipe, a device or a socket:
+// the runner writes plain files only and never waits on one. Throws OutputError.
+void refuseSpecialTarget(const std::string& path);
+
+// A file being written: the bytes go to a temporary file in the target's
+// folder, and commit renames it over the target, so that a reader sees the old
+// file or the whole new one, never an empty or half one. Every write and the
+// close are checked; a failure throws OutputError and leaves no temporary file.
+class WholeFile {
+ public:
+  explicit WholeFile(std::string path);
+  ~WholeFile();
+  WholeFile(const WholeFile&) = delete;
+  WholeFile& operator=(const WholeFile&) = delete;
+
+  // Bytes are kept until a buffer's worth waits, then written.
+  void append(std::string_view bytes);
+  void commit();
+  const std::string& path() const { return path_; }
+
+ private:
+  void flush();
+  [[noreturn]] void fail(const std::string& what);
+
+  std::string path_;
+  std::string temporary_;
+  int fd_ = -1;
+  std::string pending_;
+};
+
+// Write bytes to path whole (WholeFile). Throws OutputError.
+void writeWholeFile(const std::string& path, std::string_view bytes);
+
+}  // namespace qx::headless
