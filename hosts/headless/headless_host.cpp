@@ -101,12 +101,12 @@ void HeadlessHost::runScript() {
 }
 
 void HeadlessHost::runCommand(const Command& command) {
-  const std::string line = std::to_string(command.line);
+  const auto line = [&command] { return std::to_string(command.line); };
   try {
     switch (command.kind) {
       case CommandKind::wait:
         if (command.count * 1000 > maxProgramTimeUs - nowUs_) {
-          failRun("script line " + line + ": wait: program time would pass its limit of " +
+          failRun("script line " + line() + ": wait: program time would pass its limit of " +
                   std::to_string(maxProgramTimeUs / 1000) + " ms");
         }
         blocked_ = Blocked::wait;
@@ -138,7 +138,7 @@ void HeadlessHost::runCommand(const Command& command) {
       }
     }
   } catch (const OutputError& error) {
-    failRun("script line " + line + ": " + error.message);
+    failRun("script line " + line() + ": " + error.message);
   }
 }
 

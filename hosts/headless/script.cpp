@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
-#include <span>
 
 #include "platform/keyboard.h"
 
@@ -56,18 +55,22 @@ const std::vector<NamedKey>& namedKeys() {
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
-// The words of a line, split at blanks.
-std::vector<std::string_view> words(std::string_view text) {
-  std::vector<std::string_view> found;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    while (i < text.size() && isBlank(text[i])) ++i;
-    const std::size_t start = i;
-    while (i < text.size() && !isBlank(text[i])) ++i;
-    if (i > start) found.push_back(text.substr(start, i - start));
+// The words of a line one after another, split at blanks.
+class Words {
+ public:
+  explicit Words(std::string_view text) : text_(text) {}
+  // The next word, or "" when there is none.
+  std::string_view next() {
+    while (at_ < text_.size() && isBlank(text_[at_])) ++at_;
+    const std::size_t start = at_;
+    while (at_ < text_.size() && !isBlank(text_[at_])) ++at_;
+    return text_.substr(start, at_ - start);
   }
-  return found;
-}
+
+ private:
+  std::string_view text_;
+  std::size_t at_ = 0;
+};
 
 // A count from 0 to max, digits only.
 std::int64_t count(std::string_view word, std::int64_t max, std::int64_t line, std::string_view verb,
@@ -118,15 +121,14 @@ std::optional<Command> parseLine(std::string_view text, std::int64_t line) {
   if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
   const std::size_t first = text.find_first_not_of(" \t");
   if (first == std::string_view::npos || text[first] == '#') return std::nullopt;
-  const std::vector<std::string_view> all = words(text.substr(first));
-  if (all.empty()) return std::nullopt;
-  const std::string_view verb = all[0];
-  const std::span<const std::string_view> arguments(all.data() + 1, all.size() - 1);
+  Words words(text.substr(first));
+  const std::string_view verb = words.next();
   Command command;
   command.line = line;
   auto one = [&](const char* what) -> std::string_view {
-    if (arguments.size() != 1) fail(line, std::string(verb) + " needs one " + what);
-    return arguments[0];
+    const std::string_view word = words.next();
+    if (word.empty() || !words.next().empty()) fail(line, std::string(verb) + " needs one " + what);
+    return word;
   };
   if (verb == "wait") {
     command.kind = CommandKind::wait;
@@ -136,12 +138,12 @@ std::optional<Command> parseLine(std::string_view text, std::int64_t line) {
     command.count = count(one("number of frames"), maxFrames, line, verb, "frames");
   } else if (verb == "key") {
     command.kind = CommandKind::key;
-    if (arguments.empty()) fail(line, "key needs at least one key name");
-    for (const std::string_view name : arguments) {
+    for (std::string_view name = words.next(); !name.empty(); name = words.next()) {
       std::string key = keyFromName(name);
       if (key.empty()) fail(line, "unknown key name " + quote(name));
       command.keys.push_back(std::move(key));
     }
+    if (command.keys.empty()) fail(line, "key needs at least one key name");
   } else if (verb == "type") {
     command.kind = CommandKind::key;
     for (std::size_t i = first + verb.size() + 1; i < text.size(); ++i) command.keys.emplace_back(1, text[i]);

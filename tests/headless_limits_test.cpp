@@ -1,0 +1,325 @@
+// The headless runner at its edges: outputs that cannot be written, counts at their limits, long scripts,
+// frames that cannot finish, stop signals.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "hosts/headless/script.h"
+#include "tests/support/headless_run.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define QX_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QX_SANITIZED 1
+#endif
+#endif
+
+namespace qx {
+namespace {
+
+using test::Scratch;
+
+struct Finished {
+  int status = -1;  // the exit status, or -1 when a signal ended it
+  int signal = 0;
+  long maxRssKb = 0;
+  std::string stderrText;
+};
+
+// The runner started in the scratch directory with these arguments, its
+// standard input from stdinFd; a run that hangs is ended by SIGALRM.
+pid_t start(const Scratch& scratch, const std::vector<std::string>& arguments, int stdinFd) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::alarm(300);
+    if (::chdir(scratch.directory().c_str()) != 0) ::_exit(127);
+    ::dup2(stdinFd, STDIN_FILENO);
+    const int err = ::open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ::dup2(err, STDERR_FILENO);
+    std::vector<std::string> all = {QX_HEADLESS_PATH, "--data-dir", scratch.path("nodata")};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& argument : all) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  return pid;
+}
+
+Finished finish(const Scratch& scratch, pid_t pid) {
+  int raw = 0;
+  rusage usage{};
+  ::wait4(pid, &raw, 0, &usage);
+  Finished result;
+  result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  result.signal = WIFSIGNALED(raw) ? WTERMSIG(raw) : 0;
+  result.maxRssKb = usage.ru_maxrss;
+  result.stderrText = scratch.read("stderr.txt");
+  return result;
+}
+
+// Run a script file with these arguments.
+Finished run(const Scratch& scratch, const std::string& script, std::vector<std::string> arguments = {}) {
+  scratch.write("script.txt", script);
+  arguments.push_back("script.txt");
+  const int none = ::open("/dev/null", O_RDONLY);
+  const pid_t pid = start(scratch, arguments, none);
+  ::close(none);
+  return finish(scratch, pid);
+}
+
+// The names in the scratch directory that the runner's temporary files would have.
+bool temporaryFileLeft(const std::string& folder) {
+  return std::system(("ls -a '" + folder + "' | grep -q '^\\.quorvix-headless-'").c_str()) == 0;
+}
+
+// Every way of writing a file: its script or its option, for a target path.
+struct Output {
+  const char* name;
+  std::string (*script)(const std::string& target);
+  std::vector<std::string> (*arguments)(const std::string& target);
+};
+
+std::string keysThen(const std::string& command) { return "key i\nwait 100\n" + command; }
+std::vector<std::string> noArguments(const std::string&) { return {}; }
+
+const Output outputs[] = {
+    {"state", [](const std::string& t) { return keysThen("state " + t + "\n"); }, noArguments},
+    {"shot", [](const std::string& t) { return keysThen("shot " + t + "\n"); }, noArguments},
+    {"dump", [](const std::string& t) { return keysThen("dump " + t + "\n"); }, noArguments},
+    {"text", [](const std::string& t) { return keysThen("text " + t + "\n"); }, noArguments},
+    {"--tones", [](const std::string&) { return keysThen(""); },
+     [](const std::string& t) {
+       return std::vector<std::string>{"--tones", t};
+     }},
+    {"--end-text", [](const std::string&) { return keysThen(""); },
+     [](const std::string& t) {
+       return std::vector<std::string>{"--end-text", t};
+     }},
+    {"--end-dump", [](const std::string&) { return keysThen(""); },
+     [](const std::string& t) {
+       return std::vector<std::string>{"--end-dump", t};
+     }},
+};
+
+TEST(HeadlessLimits, EveryOutputIsWrittenWholeAndLeavesNoTemporaryFile) {
+  for (const Output& output : outputs) {
+    Scratch scratch;
+    scratch.write("out.bin", "the old file");
+    const Finished done = run(scratch, output.script("out.bin"), output.arguments("out.bin"));
+    EXPECT_EQ(done.status, 0) << output.name << ": " << done.stderrText;
+    const std::string written = scratch.read("out.bin");
+    EXPECT_NE(written, "the old file") << output.name;
+    EXPECT_FALSE(written.empty()) << output.name;
+    EXPECT_FALSE(temporaryFileLeft(scratch.directory())) << output.name;
+  }
+}
+
+TEST(HeadlessLimits, AnOutputToAPipeOrADirectoryIsRefusedAtOnce) {
+  const struct {
+    const char* name;
+    void (*make)(const std::string& path);
+  } targets[] = {
+      {"pipe", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0); }},
+      {"directory", [](const std::string& path) { ASSERT_EQ(::mkdir(path.c_str(), 0755), 0); }},
+  };
+  for (const auto& target : targets) {
+    for (const Output& output : outputs) {
+      Scratch scratch;
+      target.make(scratch.path("out.bin"));
+      const Finished done = run(scratch, output.script("out.bin"), output.arguments("out.bin"));
+      EXPECT_EQ(done.status, 2) << output.name << " to a " << target.name << ": " << done.stderrText;
+      EXPECT_NE(done.stderrText.find("'out.bin'"), std::string::npos) << done.stderrText;
+      EXPECT_FALSE(temporaryFileLeft(scratch.directory())) << output.name << " to a " << target.name;
+    }
+  }
+}
+
+// A file system that is full: a small tmpfs filled to its last byte.
+class FullFileSystem {
+ public:
+  explicit FullFileSystem(const std::string& folder) : folder_(folder) {
+    ::mkdir(folder.c_str(), 0755);
+    mounted_ = ::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=256k") == 0;
+  }
+  ~FullFileSystem() {
+    if (mounted_) ::umount(folder_.c_str());
+  }
+  bool mounted() const { return mounted_; }
+  void fill() const {
+    const int fd = ::open((folder_ + "/filler").c_str(), O_WRONLY | O_CREAT, 0644);
+    const std::string block(4096, 'x');
+    while (::write(fd, block.data(), block.size()) > 0) {
+    }
+    while (::write(fd, block.data(), 1) > 0) {
+    }
+    ::close(fd);
+  }
+
+ private:
+  std::string folder_;
+  bool mounted_ = false;
+};
+
+TEST(HeadlessLimits, AnOutputToAFullFileSystemFailsAndKeepsTheOldFile) {
+  if (::geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs to fill needs root";
+  for (const Output& output : outputs) {
+    Scratch scratch;
+    const FullFileSystem full(scratch.path("full"));
+    if (!full.mounted()) GTEST_SKIP() << "this machine does not let a tmpfs be mounted here";
+    scratch.write("full/out.bin", "the old file");
+    full.fill();
+    const Finished done = run(scratch, output.script("full/out.bin"), output.arguments("full/out.bin"));
+    EXPECT_EQ(done.status, 2) << output.name << ": " << done.stderrText;
+    EXPECT_NE(done.stderrText.find("'full/out.bin'"), std::string::npos) << done.stderrText;
+    EXPECT_EQ(scratch.read("full/out.bin"), "the old file") << output.name;
+    EXPECT_FALSE(temporaryFileLeft(scratch.path("full"))) << output.name;
+  }
+}
+
+TEST(HeadlessLimits, CountsAtTheirMaximumAreTakenAndPastItRefused) {
+  const struct {
+    const char* line;
+    std::optional<std::int64_t> count;
+  } cases[] = {
+      {"wait 0", 0},
+      {"wait 1000000000000", headless::maxWaitMs},
+      {"wait 1000000000001", std::nullopt},
+      {"wait 99999999999999999999999", std::nullopt},
+      {"wait -1", std::nullopt},
+      {"wait +1", std::nullopt},
+      {"wait 12x", std::nullopt},
+      {"frames 1000000000", headless::maxFrames},
+      {"frames 1000000001", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    try {
+      const std::optional<headless::Command> command = headless::parseLine(c.line, 7);
+      ASSERT_TRUE(command.has_value()) << c.line;
+      EXPECT_EQ(std::optional<std::int64_t>(command->count), c.count) << c.line;
+    } catch (const headless::ScriptError& error) {
+      EXPECT_FALSE(c.count.has_value()) << c.line << ": " << error.message;
+      EXPECT_EQ(error.message.rfind("script line 7: ", 0), 0U) << error.message;
+    }
+  }
+  // In a script, the runner names the line and ends with 2.
+  Scratch scratch;
+  const Finished past = run(scratch, "key i\nwait 10\nframes 1000000001\n");
+  EXPECT_EQ(past.status, 2);
+  EXPECT_NE(past.stderrText.find("script line 3: frames takes at most 1000000000 frames"), std::string::npos)
+      << past.stderrText;
+}
+
+TEST(HeadlessLimits, TheClockFieldsHaveTheirRanges) {
+  const struct {
+    const char* clock;
+    int status;
+  } cases[] = {
+      {"00:00:00", 0}, {"23:59:59", 0},        {"24:00:00", 2}, {"00:60:00", 2},
+      {"00:00:60", 2}, {"99999999999:0:0", 2}, {"1:2", 2},      {"-1:00:00", 2},
+  };
+  Scratch scratch;
+  for (const auto& c : cases) EXPECT_EQ(run(scratch, "", {"--clock", c.clock}).status, c.status) << c.clock;
+}
+
+TEST(HeadlessLimits, LinesUpToTheLongestAreReadAndMessagesQuoteLittle) {
+  Scratch scratch;
+  const std::string longest = "#" + std::string(headless::maxLineBytes - 1, 'x') + "\n";
+  EXPECT_EQ(run(scratch, longest + "wait 10\n").status, 0);
+  const Finished tooLong = run(scratch, "wait 10\n#" + std::string(headless::maxLineBytes, 'x') + "\n");
+  EXPECT_EQ(tooLong.status, 2);
+  EXPECT_NE(tooLong.stderrText.find("script line 2: longer than 1048576 bytes"), std::string::npos);
+  EXPECT_LT(tooLong.stderrText.size(), 300U);
+
+  const Finished odd = run(scratch, "jump\x1b[31m" + std::string(500, 'y') + "\n");
+  EXPECT_EQ(odd.status, 2);
+  EXPECT_EQ(odd.stderrText.find('\x1b'), std::string::npos);
+  EXPECT_NE(odd.stderrText.find("'jump\\x1b[31m" + std::string(80 - 9, 'y') + "'...\n"), std::string::npos)
+      << odd.stderrText;
+}
+
+TEST(HeadlessLimits, FramesWhileTheProgramWaitsForAKeyIsAnError) {
+  Scratch scratch;
+  // The menu waits for its key.
+  const Finished menu = run(scratch, "wait 10\n# the menu\nframes 5\nstate never.json\n");
+  EXPECT_EQ(menu.status, 2);
+  EXPECT_NE(menu.stderrText.find("frames: the program is waiting for a key at line 3"), std::string::npos)
+      << menu.stderrText;
+  EXPECT_EQ(scratch.read("never.json"), "");
+}
+
+TEST(HeadlessLimits, TwentyMillionLinesOnStandardInputRunInLittleMemory) {
+#ifdef QX_SANITIZED
+  constexpr long lines = 2'000'000;  // the same reading, fewer lines under the sanitizers' slower code
+#else
+  constexpr long lines = 20'000'000;
+#endif
+  std::signal(SIGPIPE, SIG_IGN);  // a runner that ends early fails the test, not the writer
+  // A block of a thousand commands: one wait of a millisecond and no-op frames commands.
+  std::string block = "wait 1\n";
+  for (int i = 1; i < 1000; ++i) block += "frames 0\n";
+  const auto peakKb = [&block](long count) {
+    Scratch scratch;
+    int pipeFds[2];
+    EXPECT_EQ(::pipe2(pipeFds, O_CLOEXEC), 0);
+    const pid_t runner = start(scratch, {}, pipeFds[0]);
+    ::close(pipeFds[0]);
+    for (long written = 0; written < count; written += 1000) {
+      std::size_t done = 0;
+      while (done < block.size()) {
+        const ssize_t wrote = ::write(pipeFds[1], block.data() + done, block.size() - done);
+        if (wrote <= 0) break;
+        done += static_cast<std::size_t>(wrote);
+      }
+    }
+    ::close(pipeFds[1]);
+    const Finished done = finish(scratch, runner);
+    EXPECT_EQ(done.status, 0) << done.stderrText;
+    return done.maxRssKb;
+  };
+  const long few = peakKb(1000);
+  const long many = peakKb(lines);
+  EXPECT_LE(many, few + 4096) << lines << " lines took " << many << " kB at most, a thousand " << few << " kB";
+}
+
+TEST(HeadlessLimits, AStopSignalEndsTheRunAtOnceWithTheToneLogWhole) {
+  for (const int number : {SIGTERM, SIGINT, SIGHUP}) {
+    for (const bool blockedOnInput : {true, false}) {
+      Scratch scratch;
+      int pipeFds[2];
+      ASSERT_EQ(::pipe2(pipeFds, O_CLOEXEC), 0);
+      // The instruction page sounds its beep; then the runner either waits for
+      // more script on its input or runs a long wait.
+      const std::string script = blockedOnInput ? "key i\nwait 100\n" : "key i\nwait 1000000000\n";
+      ASSERT_EQ(::write(pipeFds[1], script.data(), script.size()), static_cast<ssize_t>(script.size()));
+      const pid_t runner = start(scratch, {"--tones", "tones.log"}, pipeFds[0]);
+      ::close(pipeFds[0]);
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      ::kill(runner, number);
+      const Finished done = finish(scratch, runner);
+      ::close(pipeFds[1]);
+      const char* where = blockedOnInput ? "waiting for input" : "running";
+      EXPECT_EQ(done.status, 128 + number) << number << " " << where << ": " << done.stderrText;
+      const std::string tones = scratch.read("tones.log");
+      EXPECT_NE(tones.find(" 800 4\n"), std::string::npos) << number << " " << where << ": " << tones;
+      EXPECT_TRUE(!tones.empty() && tones.back() == '\n') << number << " " << where;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace qx
