@@ -2,8 +2,12 @@
 # Writes the fuzz target's seed files into corpus/: a few small title image files,
 # valid and not. Header: FD, segment, offset, data length L, then width in bits and
 # height, all low byte first, then the rows.
+#
+# usage: tools/fuzz/make_corpus.sh [BUILD_DIR]   (default build): the shipped title is copied from its data/
 set -eu
-cd "$(dirname "$0")/corpus"
+root=$(cd "$(dirname "$0")/../.." && pwd)
+build=$(cd "${1:-$root/build}" && pwd)
+cd "$root/tools/fuzz/corpus"
 
 # repeat COUNT BYTE: COUNT copies of one byte given as \xHH.
 repeat() { head -c "$1" /dev/zero | tr '\0' "$(printf "$2")"; }
@@ -26,3 +30,8 @@ printf '\xfd\x00\xb8\x00\x00\x73\x17\x02\x00\x01\x00\xc0' > length_past_buffer.a
 printf '\xfd\x00\xb8\x00\x00\x08\x00\x02\x00\x01\x00\xc0' > length_past_file.arr
 # Refused: 640 bits by 100 rows would not fit in the title buffer.
 printf '\xfd\x00\xb8\x00\x00\x05\x00\x80\x02\x64\x00\xc0' > rows_past_buffer.arr
+# 320 x 74, the largest title that keeps clear of the credit, in a data length of exactly 6002 bytes
+# (the whole title buffer): the rows, then 78 bytes that are read but not shown.
+{ printf '\xfd\x00\xb8\x00\x00\x72\x17\x80\x02\x4a\x00'; repeat 5920 '\x1b'; repeat 78 '\xe4'; } > full_buffer_6002.arr
+# The title that ships with the game.
+cp "$build/data/qxtitle.arr" shipped_title.arr
