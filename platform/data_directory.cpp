@@ -1,10 +1,41 @@
 // The default data directory: beside the build the program runs from, or where it is installed.
 #include "platform/data_directory.h"
 
+#ifdef _WIN32
+#include <windows.h>
+
+#include <vector>
+#else
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 namespace qx {
+
+#ifdef _WIN32
+
+// On Windows the program's data is beside its .exe, wherever the folder was unpacked.
+std::string defaultDataDirectory() {
+  std::vector<wchar_t> path(MAX_PATH);
+  DWORD length = 0;
+  while ((length = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()))) == path.size()) {
+    path.resize(path.size() * 2);
+  }
+  if (length == 0) return ".";
+  const std::wstring executable(path.data(), length);
+  const std::size_t separator = executable.find_last_of(L"\\/");
+  if (separator == std::wstring::npos || separator == 0) return ".";
+  const std::wstring folder = executable.substr(0, separator);
+  // As UTF-8, the form the file calls take back.
+  const int bytes =
+      ::WideCharToMultiByte(CP_UTF8, 0, folder.data(), static_cast<int>(folder.size()), nullptr, 0, nullptr, nullptr);
+  std::string utf8(static_cast<std::size_t>(bytes), '\0');
+  ::WideCharToMultiByte(CP_UTF8, 0, folder.data(), static_cast<int>(folder.size()), utf8.data(), bytes, nullptr,
+                        nullptr);
+  return utf8;
+}
+
+#else
 
 namespace {
 
@@ -33,5 +64,7 @@ std::string defaultDataDirectory() {
   if (isDirectory(QX_INSTALL_DATA_DIR)) return QX_INSTALL_DATA_DIR;
   return QX_BUILD_DATA_DIR;
 }
+
+#endif
 
 }  // namespace qx

@@ -5,7 +5,8 @@
 
 namespace qx {
 
-// The build's data directory when it exists, otherwise the installed one.
+// The build's data directory when it exists, otherwise the installed one; on Windows the
+// folder of the running .exe.
 std::string defaultDataDirectory();
 
 }  // namespace qx

@@ -4,6 +4,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include <cerrno>
 #include <cstring>
@@ -42,12 +45,39 @@ int errorFromErrno(int error) {
   }
 }
 
+#ifdef _WIN32
+
+// The name is UTF-8. Binary mode, or the C library would end the file at its first Ctrl+Z byte.
+int openForReading(const std::string& path) {
+  const int length =
+      ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(), static_cast<int>(path.size()), nullptr, 0);
+  if (length <= 0) {
+    errno = EINVAL;
+    return -1;
+  }
+  std::wstring wide(static_cast<std::size_t>(length), L'\0');
+  ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(), static_cast<int>(path.size()), wide.data(), length);
+  // Windows refuses to open a directory with "access denied"; it is a bad file name here as elsewhere.
+  struct _stat64 info {};
+  if (::_wstat64(wide.c_str(), &info) == 0 && (info.st_mode & _S_IFDIR) != 0) {
+    errno = EISDIR;
+    return -1;
+  }
+  return ::_wopen(wide.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+}
+
+#else
+
+// Non-blocking, so that a pipe or device of that name cannot hang the open.
+int openForReading(const std::string& path) { return ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC); }
+
+#endif
+
 class OpenFile {
  public:
   explicit OpenFile(const std::string& path) {
     if (path.empty() || path.find('\0') != std::string::npos) throw FileError{fileErrors::badFileName};
-    // Non-blocking, so that a pipe or device of that name cannot hang the open.
-    fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    fd_ = openForReading(path);
     if (fd_ < 0) throw FileError{errorFromErrno(errno)};
     struct stat info {};
     if (::fstat(fd_, &info) != 0) {

@@ -532,7 +532,11 @@ TimeOfDay SdlHost::timeOfDay() {
   const auto now = std::chrono::system_clock::now() + std::chrono::milliseconds(500);
   const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
   std::tm local{};
+#ifdef _WIN32
+  localtime_s(&local, &seconds);
+#else
   localtime_r(&seconds, &local);
+#endif
   return {local.tm_hour, local.tm_min, local.tm_sec};
 }
 
