@@ -16,8 +16,9 @@ struct ScanEntry {
 };
 
 // Keys without a character: the reference keyboard's scan codes. F1 and F8
-// are here too; the platform takes them out of the stream as event keys.
-constexpr std::array<ScanEntry, 20> scanTable = {{
+// are here too; the platform takes them out of the stream as event keys. F9
+// is the window's (the sound on and off).
+constexpr std::array<ScanEntry, 19> scanTable = {{
     {SDL_SCANCODE_UP, keys::upScan},
     {SDL_SCANCODE_LEFT, keys::cursorLeftScan},
     {SDL_SCANCODE_RIGHT, keys::cursorRightScan},
@@ -36,7 +37,6 @@ constexpr std::array<ScanEntry, 20> scanTable = {{
     {SDL_SCANCODE_F6, keys::functionKeyScan(6)},
     {SDL_SCANCODE_F7, keys::functionKeyScan(7)},
     {SDL_SCANCODE_F8, keys::functionKeyScan(8)},
-    {SDL_SCANCODE_F9, keys::functionKeyScan(9)},
     {SDL_SCANCODE_F10, keys::functionKeyScan(10)},
 }};
 
@@ -148,6 +148,7 @@ KeyDown mapKeyDown(SDL_Keycode keycode, SDL_Scancode scancode, std::uint16_t mod
     return windowKey(KeyAction::toggleFullScreen);
   }
   if (scancode == SDL_SCANCODE_F12) return windowKey(KeyAction::screenshot);
+  if (scancode == SDL_SCANCODE_F9) return windowKey(KeyAction::toggleSound);
   if (scancode == SDL_SCANCODE_PAUSE) return windowKey(KeyAction::pause);
 
   for (const CodeEntry& entry : codeTable) {

@@ -18,6 +18,7 @@ enum class KeyAction {
   toggleFullScreen = 2,  // F11, Alt+Enter
   screenshot = 3,        // F12
   pause = 4,             // the Pause key
+  toggleSound = 5,       // F9
 };
 
 struct KeyDown {

@@ -112,6 +112,12 @@ void SdlAudio::fill(float* out, int count) {
   }
   read_.store(r, std::memory_order_release);
   synth_.render(out, static_cast<std::size_t>(count));
+
+  const float gain = gain_.load();
+  if (gain == 1.0f && appliedGain_ == 1.0f) return;
+  const float step = (gain - appliedGain_) / static_cast<float>(std::max(1, count));
+  for (int i = 0; i < count; ++i) out[i] *= appliedGain_ + step * static_cast<float>(i + 1);
+  appliedGain_ = gain;
 }
 
 }  // namespace qx::sdl

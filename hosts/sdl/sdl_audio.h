@@ -13,6 +13,13 @@
 
 namespace qx::sdl {
 
+// The sound's level for a volume from 0 to 100: its square, which the ear
+// hears as even steps (50 is a quarter of the amplitude, 12 dB down).
+inline float volumeGain(int volume) {
+  const float share = static_cast<float>(volume < 0 ? 0 : volume > 100 ? 100 : volume) / 100.0f;
+  return share * share;
+}
+
 inline constexpr int audioSampleRate = 48000;
 inline constexpr int audioBufferSamples = 256;  // 5.3 ms
 
@@ -35,6 +42,10 @@ class SdlAudio {
 
   // From the game thread; returns at once.
   void startTone(int frequencyHz, std::int64_t startUs, std::int64_t durationUs);
+
+  // The level the square wave is played at, 0 (silent) to 1 (as made); its
+  // shape stays the same. A change glides over one buffer, without a click.
+  void setGain(float gain) { gain_.store(gain); }
 
   // The device's format, once open.
   int sampleRate() const { return obtained_.freq; }
@@ -60,8 +71,11 @@ class SdlAudio {
   std::atomic<std::uint32_t> written_{0};
   std::atomic<std::uint32_t> read_{0};
 
+  std::atomic<float> gain_{1.0f};
+
   // Sound thread only.
   SquareSynth synth_{audioSampleRate};
+  float appliedGain_ = 1.0f;
   double bufferTimeUs_ = 0;  // program time of the first sample of the buffer being filled
   bool bufferTimeKnown_ = false;
   int lastCount_ = 0;

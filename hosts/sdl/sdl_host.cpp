@@ -7,15 +7,20 @@
 #include <ctime>
 #include <thread>
 
+#include "hosts/sdl/end_signals.h"
 #include "hosts/sdl/keymap.h"
 #include "hosts/sdl/layout.h"
 #include "hosts/sdl/quiet_stderr.h"
 #include "hosts/sdl/screenshot.h"
+#include "hosts/sdl/settings_paths.h"
+#include "hosts/sdl/window_icon.h"
+#include "hosts/sdl/window_system.h"
 #include "platform/data_directory.h"
 #include "platform/keyboard.h"
 #include "platform/palette.h"
 #include "platform/platform.h"
-#include "platform/png/screen_png.h"
+#include "platform/program_end.h"
+#include "platform/text_grid.h"
 
 namespace qx::sdl {
 
@@ -25,6 +30,16 @@ namespace {
 constexpr std::int64_t longestQueuedUs = 100'000;
 // The longest a key poll's idle time lasts without input.
 constexpr std::int64_t longestIdleUs = 1'000'000;
+// The longest any sleep lasts: how soon a signal to end is seen.
+constexpr int longestSleepMs = 40;
+// How long a line stays in the window's title.
+constexpr std::int64_t noticeUs = 4'000'000;
+// A new window size is kept once it has held this long (not at each step of a drag).
+constexpr std::int64_t windowSizeSettlesUs = 1'000'000;
+// The focus away this long pauses the game.
+constexpr std::int64_t focusAwayUs = 200'000;
+// A window manager has made the window full screen by this time, or there is none.
+constexpr std::int64_t fullScreenSettlesUs = 300'000;
 // Sleeps shorter than this are timed precisely (events wait until after them).
 constexpr std::int64_t preciseSleepUs = 2'000;
 // The stick's dead zone, with a little hysteresis.
@@ -52,7 +67,10 @@ bool drawsOnTheProcessor(SDL_Renderer* renderer) {
 
 }  // namespace
 
-SdlHost::SdlHost() = default;
+SdlHost::SdlHost(const Settings& settings) : settings_(settings) {
+  keyRepeat_.setRate(settings_.keyRepeat);
+  for (KeyRepeat& repeat : padRepeats_) repeat.setRate(settings_.keyRepeat);
+}
 
 SdlHost::~SdlHost() { close(); }
 
@@ -61,6 +79,9 @@ bool SdlHost::open(std::string& error) {
   // server shows the game by its name.
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   SDL_SetHint(SDL_HINT_APP_NAME, windowTitle);
+  // The host notes the end signals itself; its waits see them.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  catchEndSignals();
   bool started = false;
   {
     QuietStandardError quiet;
@@ -81,14 +102,17 @@ bool SdlHost::open(std::string& error) {
     close();
     return false;
   }
-  window_ = SDL_CreateWindow(windowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, windowWidth, windowHeight,
-                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  settings_.windowWidth = std::clamp(settings_.windowWidth, smallestWindowWidth, largestWindowSide);
+  settings_.windowHeight = std::clamp(settings_.windowHeight, smallestWindowHeight, largestWindowSide);
+  window_ = SDL_CreateWindow(windowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, settings_.windowWidth,
+                             settings_.windowHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (window_ == nullptr) {
     error = std::string("cannot open a window (") + SDL_GetError() + ")";
     close();
     return false;
   }
-  SDL_SetWindowMinimumSize(window_, screenWidth, screenHeight * 6 / 5);
+  SDL_SetWindowMinimumSize(window_, smallestWindowWidth, smallestWindowHeight);
+  setIcon();
   renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
   if (renderer_ != nullptr && drawsOnTheProcessor(renderer_) && SDL_GetHint(SDL_HINT_RENDER_DRIVER) == nullptr) {
     // OpenGL emulated on the processor (no graphics driver, a virtual machine,
@@ -124,10 +148,20 @@ bool SdlHost::open(std::string& error) {
   if (!audio_.open(audioError)) {
     std::fprintf(stderr, "quorvix: no audio device (%s); the game runs silently\n", audioError.c_str());
   }
+  applySoundLevel();
   controllersStarted_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
 
+  if (settings_.fullscreen) {
+    settings_.fullscreen = false;
+    setFullScreen(true);
+  }
   present();  // a black window at once
   return true;
+}
+
+void SdlHost::writeTonesTo(const std::string& path) {
+  tones_ = std::fopen(path.c_str(), "w");
+  if (tones_ == nullptr) std::fprintf(stderr, "quorvix: cannot write %s\n", path.c_str());
 }
 
 void SdlHost::writeStatsTo(const std::string& path) {
@@ -136,6 +170,15 @@ void SdlHost::writeStatsTo(const std::string& path) {
 }
 
 void SdlHost::close() {
+  reportScreenshots(true);
+  if (window_ != nullptr && windowSizeNoted_) {
+    windowSizeNoted_ = false;
+    tell(WindowChange::windowSize);
+  }
+  if (tones_ != nullptr) {
+    std::fclose(tones_);
+    tones_ = nullptr;
+  }
   if (stats_ != nullptr) {
     std::fprintf(stats_, "%lld %lld\n", static_cast<long long>(nowUs()), static_cast<long long>(presents_));
     std::fclose(stats_);
@@ -174,7 +217,15 @@ void SdlHost::run(std::int64_t untilUs, bool idle) {
   for (;;) {
     SDL_Event event;
     while (SDL_PollEvent(&event)) inputArrived |= handleEvent(event);
-    deliverPadRepeats();
+    endIfAsked();
+    deliverRepeats();
+    housekeeping();
+    if (paused_) {
+      // Program time stands still; only the window is drawn again when it needs it.
+      if (needsRedraw_) present();
+      if (SDL_WaitEventTimeout(&event, longestSleepMs) != 0) handleEvent(event);
+      continue;
+    }
     std::int64_t now = nowUs();
     presentIfDue(now, untilUs);
     now = nowUs();
@@ -183,20 +234,20 @@ void SdlHost::run(std::int64_t untilUs, bool idle) {
       std::fflush(stats_);
       nextStatsUs_ = now + 250'000;
     }
-    if (!paused_) {
-      if (now >= untilUs) return;
-      if (idle && inputArrived && now >= askedUs) return;
-    }
+    if (now >= untilUs) return;
+    if (idle && inputArrived && now >= askedUs) return;
 
-    std::int64_t wakeUs = paused_ ? now + 1'000'000 : untilUs;
+    std::int64_t wakeUs = untilUs;
     if (queueSize_ > 0 || needsRedraw_) wakeUs = std::min(wakeUs, std::max(now, nextPresentDueUs()));
-    const std::int64_t padDue = padRepeat_.nextDueUs();
-    if (padDue >= 0) wakeUs = std::min(wakeUs, padDue);
+    for (const KeyRepeat* repeat : {&keyRepeat_, &padRepeats_[0], &padRepeats_[1]}) {
+      const std::int64_t due = repeat->nextDueUs();
+      if (due >= 0) wakeUs = std::min(wakeUs, due);
+    }
     if (wakeUs <= now) continue;
 
     if (wakeUs - now > preciseSleepUs) {
       // Sleep until an event or a millisecond before the wake time.
-      const auto timeoutMs = static_cast<int>((wakeUs - now - 1'000) / 1'000);
+      const auto timeoutMs = static_cast<int>(std::min<std::int64_t>((wakeUs - now - 1'000) / 1'000, longestSleepMs));
       if (SDL_WaitEventTimeout(&event, std::max(1, timeoutMs)) != 0) inputArrived |= handleEvent(event);
     } else {
       sleepUntil(wakeUs);
@@ -204,54 +255,161 @@ void SdlHost::run(std::int64_t untilUs, bool idle) {
   }
 }
 
+void SdlHost::housekeeping() {
+  if (!screenshots_.empty()) reportScreenshots(false);
+  const std::int64_t realNow = clock_.realUs();
+  if (!notice_.empty() && realNow >= noticeUntilRealUs_) {
+    notice_.clear();
+    updateTitle();
+  }
+  if (windowSizeNoted_ && realNow - windowSizeNotedRealUs_ >= windowSizeSettlesUs) {
+    windowSizeNoted_ = false;
+    tell(WindowChange::windowSize);
+  }
+  // A focus that comes back at once (the window system's own doing, as when
+  // full screen is switched) is no reason to pause.
+  if (focusAway_ && realNow - focusLostRealUs_ >= focusAwayUs) {
+    focusAway_ = false;
+    if (settings_.pauseWhenInactive) setPaused(true);
+  }
+  if (fullScreenCheckRealUs_ >= 0 && realNow >= fullScreenCheckRealUs_) {
+    fullScreenCheckRealUs_ = -1;
+    checkFullScreen();
+  }
+}
+
 void SdlHost::sleepUntil(std::int64_t wakeUs) { std::this_thread::sleep_until(clock_.at(wakeUs)); }
+
+void SdlHost::endIfAsked() {
+  if (endStatus_ < 0 && endSignal() != 0) endStatus_ = signalEndBase + endSignal();
+  if (endStatus_ >= 0) throw ProgramEnd{endStatus_};
+}
 
 void SdlHost::pumpInput() {
   drainEvents();
-  // The Pause key suspends the program until the next keystroke.
+  endIfAsked();
+  // The pause holds the program here until the next keystroke.
   if (paused_) run(nowUs(), false);
 }
 
 void SdlHost::drainEvents() {
   SDL_Event event;
   while (SDL_PollEvent(&event)) handleEvent(event);
-  deliverPadRepeats();
+  deliverRepeats();
+}
+
+// ---- The pause, the title, the sound --------------------------------------------
+
+void SdlHost::setPaused(bool paused) {
+  if (paused == paused_) return;
+  paused_ = paused;
+  if (paused) {
+    clock_.pause();
+    // Held keys start again with their next press.
+    releaseAllKeys();
+    // The picture stands still as it is now: the newest one shown.
+    if (queueSize_ > 0) {
+      displayed_ = queue_[(queueHead_ + queueSize_ - 1) % queueCapacity];
+      queueSize_ = 0;
+      uploaded_ = false;
+    }
+    needsRedraw_ = true;
+  } else {
+    clock_.resume();
+  }
+  applySoundLevel();
+  updateTitle();
+}
+
+void SdlHost::updateTitle() {
+  if (window_ == nullptr) return;
+  std::string title = paused_ ? pausedWindowTitle : windowTitle;
+  if (!notice_.empty()) title += " - " + notice_;
+  SDL_SetWindowTitle(window_, title.c_str());
+}
+
+void SdlHost::notify(const std::string& line) {
+  std::fprintf(stderr, "quorvix: %s\n", line.c_str());
+  notice_ = line;
+  noticeUntilRealUs_ = clock_.realUs() + noticeUs;
+  updateTitle();
+}
+
+void SdlHost::applySoundLevel() { audio_.setGain(settings_.mute || paused_ ? 0.0f : volumeGain(settings_.volume)); }
+
+void SdlHost::toggleSound() {
+  settings_.mute = !settings_.mute;
+  applySoundLevel();
+  tell(WindowChange::sound);
+}
+
+void SdlHost::tell(WindowChange change) {
+  if (windowChanged_) windowChanged_(change, settings_);
+}
+
+void SdlHost::noteWindowSize() {
+  if (window_ == nullptr || settings_.fullscreen) return;
+  if ((SDL_GetWindowFlags(window_) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_MAXIMIZED)) != 0) return;
+  int width = 0;
+  int height = 0;
+  SDL_GetWindowSize(window_, &width, &height);
+  if (width < smallestWindowWidth || height < smallestWindowHeight) return;
+  if (width == settings_.windowWidth && height == settings_.windowHeight) return;
+  settings_.windowWidth = width;
+  settings_.windowHeight = height;
+  windowSizeNoted_ = true;
+  windowSizeNotedRealUs_ = clock_.realUs();
 }
 
 // ---- Input ----------------------------------------------------------------
 
 void SdlHost::deliver(const std::string& key) {
   if (paused_) {
-    paused_ = false;  // the keystroke that ends the pause is dropped
-    return;
+    // The keystroke that ends a pause is dropped, but F1 and F8 act.
+    setPaused(false);
+    if (!actsThroughPause(key)) return;
   }
   if (platform_ != nullptr) platform_->keyboard().press(key);
+}
+
+void SdlHost::press(KeyRepeat& repeat, const std::string& key) {
+  if (paused_) {
+    // Not held on: the pause's end is a press of its own.
+    deliver(key);
+    return;
+  }
+  repeatKeys_.clear();
+  repeat.press(key, nowUs(), repeatKeys_);
+  for (const std::string& k : repeatKeys_) deliver(k);
+}
+
+void SdlHost::deliverRepeats() {
+  if (paused_) return;
+  const std::int64_t now = nowUs();
+  for (KeyRepeat* repeat : {&keyRepeat_, &padRepeats_[0], &padRepeats_[1]}) {
+    if (repeat->nextDueUs() < 0 || repeat->nextDueUs() > now) continue;
+    repeatKeys_.clear();
+    repeat->due(now, repeatKeys_);
+    for (const std::string& key : repeatKeys_) deliver(key);
+  }
+}
+
+void SdlHost::releaseAllKeys() {
+  keyRepeat_.releaseAll();
+  heldKeys_.clear();
+  for (KeyRepeat& repeat : padRepeats_) repeat.releaseAll();
 }
 
 bool SdlHost::handleEvent(const SDL_Event& event) {
   switch (event.type) {
     case SDL_QUIT:
-      // The close button acts as F8 (and ends a pause with it).
-      paused_ = false;
-      deliver(scanKey(keys::f8Scan));
+      // The close button: the window ends, wherever the game is.
+      endStatus_ = 0;
       return true;
     case SDL_KEYDOWN: return handleKeyDown(event.key);
+    case SDL_KEYUP: handleKeyUp(event.key); return false;
     case SDL_TEXTINPUT: return handleText(event.text.text);
-    case SDL_WINDOWEVENT:
-      switch (event.window.event) {
-        case SDL_WINDOWEVENT_DISPLAY_CHANGED:
-        case SDL_WINDOWEVENT_MOVED:
-          updateRefreshPeriod();
-          needsRedraw_ = true;
-          break;
-        case SDL_WINDOWEVENT_SIZE_CHANGED:
-        case SDL_WINDOWEVENT_EXPOSED:
-        case SDL_WINDOWEVENT_SHOWN:
-        case SDL_WINDOWEVENT_RESTORED:
-        case SDL_WINDOWEVENT_MAXIMIZED: needsRedraw_ = true; break;
-        default: break;
-      }
-      return false;
+    case SDL_WINDOWEVENT: return handleWindowEvent(event.window);
     case SDL_RENDER_TARGETS_RESET:
     case SDL_RENDER_DEVICE_RESET:
       if (scaled_ != nullptr) SDL_DestroyTexture(scaled_);
@@ -271,34 +429,87 @@ bool SdlHost::handleEvent(const SDL_Event& event) {
   }
 }
 
+bool SdlHost::handleWindowEvent(const SDL_WindowEvent& event) {
+  switch (event.event) {
+    case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+    case SDL_WINDOWEVENT_MOVED:
+      updateRefreshPeriod();
+      needsRedraw_ = true;
+      break;
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+      noteWindowSize();
+      needsRedraw_ = true;
+      break;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+      // Keys held when the focus went are never seen going up.
+      releaseAllKeys();
+      focusAway_ = true;
+      focusLostRealUs_ = clock_.realUs();
+      break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED: focusAway_ = false; break;
+    case SDL_WINDOWEVENT_MINIMIZED:
+      releaseAllKeys();
+      if (settings_.pauseWhenInactive) setPaused(true);
+      break;
+    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_SHOWN:
+    case SDL_WINDOWEVENT_RESTORED:
+    case SDL_WINDOWEVENT_MAXIMIZED: needsRedraw_ = true; break;
+    default: break;
+  }
+  return false;
+}
+
 bool SdlHost::handleKeyDown(const SDL_KeyboardEvent& key) {
+  // The desktop's repeats are not the reference keyboard's: the held-key rule
+  // makes them, and the text the desktop sends with its repeat is dropped.
+  if (key.repeat != 0) {
+    textAllowed_ = false;
+    return false;
+  }
   const KeyDown down = mapKeyDown(key.keysym.sym, key.keysym.scancode, key.keysym.mod);
   if (down.modifierOnly) return false;
   textAllowed_ = down.textAllowed;
+  textKey_ = SDL_SCANCODE_UNKNOWN;
   switch (down.action) {
-    case KeyAction::toggleFullScreen:
-      if (key.repeat == 0) toggleFullScreen();
-      return false;
-    case KeyAction::screenshot:
-      if (key.repeat == 0) writeScreenshot();
-      return false;
-    case KeyAction::pause:
-      if (key.repeat == 0) paused_ = true;
+    case KeyAction::toggleFullScreen: toggleFullScreen(); return false;
+    case KeyAction::screenshot: writeScreenshot(); return false;
+    case KeyAction::toggleSound: toggleSound(); return false;
+    case KeyAction::pause: setPaused(true); return true;
+    case KeyAction::key:
+      heldKeys_[key.keysym.scancode] = down.key;
+      press(keyRepeat_, down.key);
       return true;
-    case KeyAction::key: deliver(down.key); return true;
     case KeyAction::none:
       if (paused_) {
-        paused_ = false;  // a character key ends the pause; its character is dropped
+        setPaused(false);  // a character key ends the pause; its character is dropped
         textAllowed_ = false;
+      } else {
+        textKey_ = key.keysym.scancode;
       }
       return true;
   }
   return false;
 }
 
+void SdlHost::handleKeyUp(const SDL_KeyboardEvent& key) {
+  const auto held = heldKeys_.find(key.keysym.scancode);
+  if (held == heldKeys_.end()) return;
+  keyRepeat_.release(held->second);
+  heldKeys_.erase(held);
+}
+
 bool SdlHost::handleText(const char* text) {
   if (!textAllowed_) return false;
-  for (const std::string& key : mapTextInput(text)) deliver(key);
+  const std::vector<std::string> keystrokes = mapTextInput(text);
+  if (keystrokes.size() == 1 && textKey_ != SDL_SCANCODE_UNKNOWN) {
+    // One character of one key: held, it repeats.
+    heldKeys_[textKey_] = keystrokes[0];
+    press(keyRepeat_, keystrokes[0]);
+  } else {
+    for (const std::string& key : keystrokes) deliver(key);
+  }
+  textKey_ = SDL_SCANCODE_UNKNOWN;
   return true;
 }
 
@@ -323,7 +534,7 @@ void SdlHost::padRemoved(SDL_JoystickID id) {
   Pad& pad = pads_[static_cast<std::size_t>(player - 1)];
   SDL_GameControllerClose(pad.controller);
   pad = Pad{};
-  padRepeat_.releaseAll(player);
+  padRepeats_[static_cast<std::size_t>(player - 1)].releaseAll();
   // A controller that was waiting for a free place takes it.
   for (int i = 0; i < SDL_NumJoysticks(); ++i) padAdded(i);
 }
@@ -371,27 +582,27 @@ void SdlHost::padAxis(SDL_JoystickID id, Uint8 axis, Sint16 value) {
   }
   auto set = [&](PadDirection direction, bool beyond, bool within) {
     bool& held = pad.stick[static_cast<std::size_t>(direction)];
+    const bool was = held;
     if (!held && beyond) held = true;
     if (held && within) held = false;
-    padUpdate(player, direction);
+    if (held != was) padUpdate(player, direction);
   };
   set(negative, value<-stickOn, value> - stickOff);
   set(positive, value > stickOn, value < stickOff);
 }
 
 void SdlHost::padUpdate(int player, PadDirection direction) {
-  const Pad& pad = pads_[static_cast<std::size_t>(player - 1)];
+  Pad& pad = pads_[static_cast<std::size_t>(player - 1)];
   const auto d = static_cast<std::size_t>(direction);
-  padKeys_.clear();
-  padRepeat_.set(player, direction, pad.dpad[d] || pad.stick[d], nowUs(), padKeys_);
-  for (const std::string& key : padKeys_) deliver(key);
-}
-
-void SdlHost::deliverPadRepeats() {
-  if (padRepeat_.nextDueUs() < 0) return;
-  padKeys_.clear();
-  padRepeat_.due(nowUs(), padKeys_);
-  for (const std::string& key : padKeys_) deliver(key);
+  const bool held = pad.dpad[d] || pad.stick[d];
+  if (held == pad.held[d]) return;
+  pad.held[d] = held;
+  KeyRepeat& repeat = padRepeats_[static_cast<std::size_t>(player - 1)];
+  if (held) {
+    press(repeat, padKey(player, direction));
+  } else {
+    repeat.release(padKey(player, direction));
+  }
 }
 
 // ---- Picture ----------------------------------------------------------------
@@ -471,12 +682,16 @@ void SdlHost::present() {
   int height = 0;
   SDL_GetRendererOutputSize(renderer_, &width, &height);
   const Box box = pictureBox(width, height);
-  const SDL_Rect target{box.x, box.y, box.w, box.h};
   const Factors factors = wholeFactors(box, screenWidth, screenHeight);
   const int sharpWidth = factors.x * screenWidth;
   const int sharpHeight = factors.y * screenHeight;
+  SDL_Rect target{box.x, box.y, box.w, box.h};
+  if (settings_.scaling == Scaling::integer) {
+    // Whole factors only, centred, black around.
+    target = {(width - sharpWidth) / 2, (height - sharpHeight) / 2, sharpWidth, sharpHeight};
+  }
   // Sharp pixels: enlarge by whole factors, then smooth only the last fraction.
-  const bool exact = sharpWidth == box.w && sharpHeight == box.h;
+  const bool exact = sharpWidth == target.w && sharpHeight == target.h;
   const bool twoSteps = !exact && ensureScaledTarget(sharpWidth, sharpHeight);
   if (twoSteps) {
     SDL_SetRenderTarget(renderer_, scaled_);
@@ -502,29 +717,98 @@ void SdlHost::updateRefreshPeriod() {
   refreshPeriodUs_ = 1'000'000 / rate;
 }
 
-void SdlHost::toggleFullScreen() {
-  const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-  if (!full) {
+void SdlHost::setFullScreen(bool full) {
+  if (window_ == nullptr || full == settings_.fullscreen) return;
+  if (full) {
     SDL_GetWindowSize(window_, &windowedWidth_, &windowedHeight_);
     SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    fullScreenCheckRealUs_ = clock_.realUs() + fullScreenSettlesUs;
   } else {
-    SDL_SetWindowFullscreen(window_, 0);
+    fullScreenCheckRealUs_ = -1;
+    if (fakeFullScreen_) {
+      SDL_SetWindowBordered(window_, SDL_TRUE);
+      fakeFullScreen_ = false;
+    } else {
+      SDL_SetWindowFullscreen(window_, 0);
+    }
     // Back to the size it had (without a window manager SDL would keep
     // believing in the full screen's size).
-    if (windowedWidth_ > 0 && windowedHeight_ > 0) SDL_SetWindowSize(window_, windowedWidth_, windowedHeight_);
+    if (windowedWidth_ > 0 && windowedHeight_ > 0) {
+      SDL_SetWindowSize(window_, windowedWidth_, windowedHeight_);
+      SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    }
   }
+  settings_.fullscreen = full;
+  windowSizeNoted_ = false;
   needsRedraw_ = true;
 }
 
+void SdlHost::checkFullScreen() {
+  if (!settings_.fullscreen || fakeFullScreen_) return;
+  // Without a window manager nobody makes the window as large as the screen
+  // (SDL believes it is): then full screen is a window without a border that
+  // covers the screen.
+  int width = 0;
+  int height = 0;
+  SDL_Rect bounds{};
+  const int display = std::max(0, SDL_GetWindowDisplayIndex(window_));
+  if (!systemWindowSize(window_, width, height) || SDL_GetDisplayBounds(display, &bounds) != 0) return;
+  if (width >= bounds.w && height >= bounds.h) return;
+  SDL_SetWindowFullscreen(window_, 0);
+  SDL_SetWindowBordered(window_, SDL_FALSE);
+  SDL_SetWindowPosition(window_, bounds.x, bounds.y);
+  SDL_SetWindowSize(window_, bounds.w, bounds.h);
+  fakeFullScreen_ = true;
+  needsRedraw_ = true;
+}
+
+void SdlHost::toggleFullScreen() {
+  setFullScreen(!settings_.fullscreen);
+  tell(WindowChange::fullscreen);
+}
+
+void SdlHost::setIcon() {
+  WindowIcon icon = windowIcon();
+  if (icon.rgba.empty()) return;
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(icon.rgba.data(), icon.width, icon.height, 32,
+                                                            icon.width * 4, SDL_PIXELFORMAT_RGBA32);
+  if (surface == nullptr) return;
+  SDL_SetWindowIcon(window_, surface);
+  SDL_FreeSurface(surface);
+}
+
 void SdlHost::writeScreenshot() {
-  const std::string path = freeScreenshotName();
-  if (!writeScreenPng(path, displayed_)) std::fprintf(stderr, "quorvix: cannot write %s\n", path.c_str());
+  if (settings_.screenshotFolder.empty()) settings_.screenshotFolder = picturesFolder();
+  screenshots_.push_back(std::async(
+      std::launch::async, [folder = settings_.screenshotFolder, pixels = displayed_,
+                           aspect = settings_.screenshotAspect] { return saveScreenshot(folder, pixels, aspect); }));
+}
+
+void SdlHost::reportScreenshots(bool waitForAll) {
+  for (auto it = screenshots_.begin(); it != screenshots_.end();) {
+    if (!waitForAll && it->wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+      ++it;
+      continue;
+    }
+    const SavedPicture saved = it->get();
+    if (saved.saved) {
+      notify("picture saved as " + saved.path);
+    } else {
+      notify("cannot save the picture " + saved.path + " (" + saved.error + ")");
+    }
+    it = screenshots_.erase(it);
+  }
 }
 
 // ---- Sound, clock, data -------------------------------------------------------
 
 void SdlHost::startTone(int frequencyHz, float, std::int64_t startUs, std::int64_t durationUs) {
   audio_.startTone(frequencyHz, startUs, durationUs);
+  if (tones_ != nullptr) {
+    std::fprintf(tones_, "%lld %d %lld\n", static_cast<long long>(startUs), frequencyHz,
+                 static_cast<long long>(durationUs));
+    std::fflush(tones_);
+  }
 }
 
 TimeOfDay SdlHost::timeOfDay() {
@@ -541,10 +825,26 @@ TimeOfDay SdlHost::timeOfDay() {
 }
 
 // Running from the build tree: its data; otherwise the installed data.
-std::string SdlHost::dataDirectory() { return defaultDataDirectory(); }
+std::string SdlHost::dataDirectory() { return dataDirectory_.empty() ? defaultDataDirectory() : dataDirectory_; }
 
-void SdlHost::programEnds(int status, const std::string&) {
-  if (status == 0 || window_ == nullptr) return;
+void SdlHost::showErrorLine(const std::string& errorLine) {
+  if (errorLine.empty() || platform_ == nullptr) return;
+  // The platform writes its own error stops on the screen; a line it did not
+  // write (an internal error) is written the same way here.
+  std::string shown;
+  const std::string grid = textGridUtf8(displayed_);
+  for (const char c : grid) {
+    if (c != '\n') shown += c;
+  }
+  if (shown.find(errorLine) != std::string::npos) return;
+  GraphicsScreen& screen = platform_->screen();
+  screen.print(errorLine, true);
+  displayed_ = screen.pixels();
+  uploaded_ = false;
+}
+
+void SdlHost::programEnds(int status, const std::string& errorLine) {
+  if (status == 0 || window_ == nullptr || endStatus_ >= 0) return;
   // The error message stays in the window, as on the reference machine,
   // until a key, a controller button or the close button.
   if (queueSize_ > 0) {
@@ -552,13 +852,20 @@ void SdlHost::programEnds(int status, const std::string&) {
     queueSize_ = 0;
     uploaded_ = false;
   }
-  paused_ = false;
+  setPaused(false);
+  showErrorLine(errorLine);
   present();
   SDL_PumpEvents();
   SDL_FlushEvents(SDL_KEYDOWN, SDL_TEXTINPUT);
   for (;;) {
+    if (endSignal() != 0) return;
     SDL_Event event;
-    if (SDL_WaitEventTimeout(&event, 100) == 0) {
+    if (SDL_WaitEventTimeout(&event, longestSleepMs) == 0) {
+      if (!screenshots_.empty()) reportScreenshots(false);
+      if (!notice_.empty() && clock_.realUs() >= noticeUntilRealUs_) {
+        notice_.clear();
+        updateTitle();
+      }
       if (needsRedraw_) present();
       continue;
     }
@@ -566,8 +873,9 @@ void SdlHost::programEnds(int status, const std::string&) {
       case SDL_QUIT:
       case SDL_CONTROLLERBUTTONDOWN: return;
       case SDL_KEYDOWN: {
+        if (event.key.repeat != 0) break;
         const KeyDown down = mapKeyDown(event.key.keysym.sym, event.key.keysym.scancode, event.key.keysym.mod);
-        if (down.modifierOnly) break;
+        if (down.modifierOnly || down.action == KeyAction::toggleSound) break;
         if (down.action == KeyAction::toggleFullScreen) {
           toggleFullScreen();
           break;

@@ -7,17 +7,20 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "hosts/sdl/pad_repeat.h"
+#include "hosts/sdl/end_signals.h"
 #include "hosts/sdl/sdl_host.h"
 #include "platform/keyboard.h"
 #include "platform/platform.h"
+#include "platform/program_end.h"
 
 // Under the sanitizers: the libraries SDL loads and unloads (X, OpenGL, sound)
 // leave allocations behind that LeakSanitizer cannot even name.
@@ -50,30 +53,34 @@ class SdlHostTest : public ::testing::Test {
     // The off-screen window never has the keyboard focus, without which SDL
     // leaves controllers' events out.
     setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 1);
+    // A home without a pictures folder: F12 writes into the working directory.
+    static char home[] = "/tmp/quorvix-host-home-XXXXXX";
+    if (mkdtemp(home) != nullptr) setenv("HOME", home, 1);
+    unsetenv("XDG_CONFIG_HOME");
   }
 
   void SetUp() override {
     std::string error;
-    ASSERT_TRUE(host.open(error)) << error;
-    platform = std::make_unique<Platform>(host);
+    ASSERT_TRUE(host->open(error)) << error;
+    platform = std::make_unique<Platform>(*host);
   }
 
   void TearDown() override {
     platform.reset();
-    host.close();
+    host->close();
   }
 
   // Everything the game would poll now.
   std::vector<std::string> keys() {
-    host.pumpInput();
+    host->pumpInput();
     std::vector<std::string> all;
     for (std::string key = platform->pollKey(); !key.empty(); key = platform->pollKey()) all.push_back(key);
     return all;
   }
 
-  void waitMs(int ms) { host.waitUntilUs(host.nowUs() + ms * 1000); }
+  void waitMs(int ms) { host->waitUntilUs(host->nowUs() + ms * 1000); }
 
-  SdlHost host;
+  std::unique_ptr<SdlHost> host = std::make_unique<SdlHost>();
   std::unique_ptr<Platform> platform;
 };
 
@@ -97,21 +104,46 @@ TEST_F(SdlHostTest, CtrlWithALetterGivesItsCodeOnlyOnce) {
   EXPECT_EQ(keys(), (std::vector<std::string>{"\x03", "d"}));
 }
 
-TEST_F(SdlHostTest, TheSystemsRepeatArrivesAsRepeatedKeystrokes) {
-  for (int i = 0; i < 3; ++i) {
-    SDL_Event event{};
-    event.type = SDL_KEYDOWN;
-    event.key.state = SDL_PRESSED;
-    event.key.repeat = i > 0;
-    event.key.keysym.scancode = SDL_SCANCODE_D;
-    event.key.keysym.sym = SDLK_d;
-    SDL_PushEvent(&event);
+void pushKeyEvent(Uint32 type, SDL_Scancode scancode, SDL_Keycode keycode, bool repeat = false,
+                  const char* text = nullptr) {
+  SDL_Event event{};
+  event.type = type;
+  event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+  event.key.repeat = repeat ? 1 : 0;
+  event.key.keysym.scancode = scancode;
+  event.key.keysym.sym = keycode;
+  SDL_PushEvent(&event);
+  if (text != nullptr) {
     SDL_Event input{};
     input.type = SDL_TEXTINPUT;
-    std::strcpy(input.text.text, "d");
+    std::strcpy(input.text.text, text);
     SDL_PushEvent(&input);
   }
-  EXPECT_EQ(keys(), (std::vector<std::string>{"d", "d", "d"}));
+}
+
+TEST_F(SdlHostTest, HeldKeysRepeatByTheHeldKeyRuleNotTheDesktops) {
+  // The desktop's own repeats, with their text, give nothing.
+  pushKeyEvent(SDL_KEYDOWN, SDL_SCANCODE_D, SDLK_d, false, "d");
+  pushKeyEvent(SDL_KEYDOWN, SDL_SCANCODE_D, SDLK_d, true, "d");
+  pushKeyEvent(SDL_KEYDOWN, SDL_SCANCODE_D, SDLK_d, true, "d");
+  EXPECT_EQ(keys(), std::vector<std::string>{"d"});
+  // Held: the first repeat after half a second, then 10.9 a second.
+  waitMs(400);
+  EXPECT_TRUE(keys().empty());
+  waitMs(300);  // 0.7 s: repeats at 0.5 s and 0.59 s and perhaps 0.68 s
+  const std::size_t repeated = keys().size();
+  EXPECT_GE(repeated, 2u);
+  EXPECT_LE(repeated, 3u);
+  // A key without a character repeats as well; only the one pressed last does.
+  pushKeyEvent(SDL_KEYDOWN, SDL_SCANCODE_UP, SDLK_UP);
+  EXPECT_EQ(keys(), std::vector<std::string>{scanKey(keys::upScan)});
+  waitMs(550);
+  EXPECT_EQ(keys(), std::vector<std::string>{scanKey(keys::upScan)});
+  pushKeyEvent(SDL_KEYUP, SDL_SCANCODE_UP, SDLK_UP);
+  pushKeyEvent(SDL_KEYUP, SDL_SCANCODE_D, SDLK_d);
+  keys();
+  waitMs(300);
+  EXPECT_TRUE(keys().empty());
 }
 
 TEST_F(SdlHostTest, PauseSuspendsUntilTheNextKeystrokeWhichIsDropped) {
@@ -123,7 +155,7 @@ TEST_F(SdlHostTest, PauseSuspendsUntilTheNextKeystrokeWhichIsDropped) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     pushKey(SDL_SCANCODE_X, SDLK_x, KMOD_NONE, "x");
   });
-  host.pumpInput();  // suspended here
+  host->pumpInput();  // suspended here
   const auto suspended = std::chrono::steady_clock::now() - started;
   later.join();
   EXPECT_GE(suspended, std::chrono::milliseconds(380));
@@ -138,21 +170,83 @@ TEST_F(SdlHostTest, PauseAlsoHoldsAWait) {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     pushKey(SDL_SCANCODE_UP, SDLK_UP);
   });
-  const std::int64_t start = host.nowUs();
-  host.waitUntilUs(start + 50'000);
+  const std::int64_t start = host->nowUs();
+  const auto realStart = std::chrono::steady_clock::now();
+  host->waitUntilUs(start + 50'000);
   later.join();
-  EXPECT_GE(host.nowUs() - start, 290'000);
+  EXPECT_GE(std::chrono::steady_clock::now() - realStart, std::chrono::milliseconds(290));
+  // Program time stood still meanwhile: the wait took its own 50 ms of it.
+  EXPECT_LT(host->nowUs() - start, 150'000);
   EXPECT_TRUE(keys().empty());
 }
 
-TEST_F(SdlHostTest, TheCloseButtonActsAsF8) {
-  bool ended = false;
-  platform->armEventKey(EventKey::f8, [&ended] { ended = true; });
-  SDL_Event quit{};
-  quit.type = SDL_QUIT;
-  SDL_PushEvent(&quit);
-  platform->checkPoint();
-  EXPECT_TRUE(ended);
+TEST_F(SdlHostTest, F1AndF8EndAPauseAndAct) {
+  int f1 = 0;
+  int f8 = 0;
+  platform->armEventKey(EventKey::f1, [&f1] { ++f1; });
+  platform->armEventKey(EventKey::f8, [&f8] { ++f8; });
+  for (const auto& [scancode, keycode] : {std::pair{SDL_SCANCODE_F1, SDLK_F1}, std::pair{SDL_SCANCODE_F8, SDLK_F8}}) {
+    pushKey(SDL_SCANCODE_PAUSE, SDLK_PAUSE);
+    std::thread later([scancode, keycode] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(150));
+      pushKey(scancode, keycode);
+    });
+    const std::int64_t start = host->nowUs();
+    const auto realStart = std::chrono::steady_clock::now();
+    platform->checkPoint();  // held in the pause; the key that ends it acts here
+    later.join();
+    EXPECT_GE(std::chrono::steady_clock::now() - realStart, std::chrono::milliseconds(140));
+    EXPECT_LT(host->nowUs() - start, 50'000);  // program time stood still
+    EXPECT_FALSE(host->paused());
+  }
+  EXPECT_EQ(f1, 1);
+  EXPECT_EQ(f8, 1);
+}
+
+// The window's own end ends the program from inside any wait, within a tenth of a second.
+TEST_F(SdlHostTest, TheCloseButtonAndEndSignalsEndEveryWait) {
+  struct Case {
+    const char* what;
+    std::function<void()> ask;
+    int status;
+    bool paused;
+  };
+  const Case cases[] = {
+      {"close button",
+       [] {
+         SDL_Event quit{};
+         quit.type = SDL_QUIT;
+         SDL_PushEvent(&quit);
+       },
+       0, false},
+      {"SIGTERM", [] { std::raise(SIGTERM); }, 128 + SIGTERM, false},
+      {"SIGINT while paused", [] { std::raise(SIGINT); }, 128 + SIGINT, true},
+      {"SIGHUP", [] { std::raise(SIGHUP); }, 128 + SIGHUP, false},
+  };
+  for (const Case& c : cases) {
+    clearEndSignal();
+    if (c.paused) pushKey(SDL_SCANCODE_PAUSE, SDLK_PAUSE);
+    std::thread later([&c] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      c.ask();
+    });
+    const auto started = std::chrono::steady_clock::now();
+    int status = -1;
+    try {
+      host->waitUntilUs(host->nowUs() + 2'000'000);  // as the pause after a miss
+    } catch (const ProgramEnd& end) {
+      status = end.status;
+    }
+    const auto took = std::chrono::steady_clock::now() - started;
+    later.join();
+    EXPECT_EQ(status, c.status) << c.what;
+    EXPECT_LT(took, std::chrono::milliseconds(200)) << c.what;
+    // A fresh host for the next case: this one has ended.
+    TearDown();
+    host = std::make_unique<SdlHost>();
+    SetUp();
+  }
+  clearEndSignal();
 }
 
 TEST_F(SdlHostTest, WindowKeysNeverReachTheGameAndF12WritesThePicture) {
@@ -160,7 +254,7 @@ TEST_F(SdlHostTest, WindowKeysNeverReachTheGameAndF12WritesThePicture) {
   ASSERT_NE(mkdtemp(directory), nullptr);
   char previous[4096];
   ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
-  ASSERT_EQ(chdir(directory), 0);
+  ASSERT_EQ(chdir(directory), 0);  // no pictures folder in the test's home: the working directory
   platform->printAt(1, 1, "Hello", true);
   platform->showPicture();
   waitMs(100);  // shown by now
@@ -170,31 +264,40 @@ TEST_F(SdlHostTest, WindowKeysNeverReachTheGameAndF12WritesThePicture) {
   pushKey(SDL_SCANCODE_F11, SDLK_F11);
   pushKey(SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT);
   pushKey(SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT);
+  pushKey(SDL_SCANCODE_F9, SDLK_F9);
   EXPECT_TRUE(keys().empty());
+  EXPECT_FALSE(host->soundOn());
+  waitMs(500);  // the pictures are saved beside the game
+  const std::string first = "quorvix-1.png";
+  const std::string second = "quorvix-2.png";
   struct stat info {};
-  EXPECT_EQ(stat("quorvix-1.png", &info), 0);
+  EXPECT_EQ(stat(first.c_str(), &info), 0);
   EXPECT_GT(info.st_size, 100);
-  EXPECT_EQ(stat("quorvix-2.png", &info), 0);
+  EXPECT_EQ(stat(second.c_str(), &info), 0);
   EXPECT_NE(stat("quorvix-3.png", &info), 0);
-  std::remove("quorvix-1.png");
-  std::remove("quorvix-2.png");
+  // The window's title says where the last one went.
+  EXPECT_NE(std::string(SDL_GetWindowTitle(SDL_GetWindowFromID(1))).find("picture saved as quorvix-"),
+            std::string::npos)
+      << SDL_GetWindowTitle(SDL_GetWindowFromID(1));
+  std::remove(first.c_str());
+  std::remove(second.c_str());
   ASSERT_EQ(chdir(previous), 0);
   rmdir(directory);
 }
 
 TEST_F(SdlHostTest, WaitsFollowTheRealClockAndNeverEndEarly) {
-  const std::int64_t start = host.nowUs();
+  const std::int64_t start = host->nowUs();
   const auto wall = std::chrono::steady_clock::now();
   for (int i = 1; i <= 10; ++i) {
-    host.waitUntilUs(start + i * 20'000);
-    EXPECT_GE(host.nowUs(), start + i * 20'000);
+    host->waitUntilUs(start + i * 20'000);
+    EXPECT_GE(host->nowUs(), start + i * 20'000);
   }
   const auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - wall);
   EXPECT_GE(elapsed.count(), 200'000);
   EXPECT_LT(elapsed.count(), 400'000);  // generous: tests run in parallel
   // A wait for a time already past returns at once: the game just goes on.
   const auto before = std::chrono::steady_clock::now();
-  host.waitUntilUs(start);
+  host->waitUntilUs(start);
   EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(5));
 }
 
@@ -222,11 +325,11 @@ class ControllerTest : public SdlHostTest {
   // followed by that.
   void setButton(SDL_Joystick* stick, SDL_GameControllerButton button, bool down) {
     SDL_JoystickSetVirtualButton(stick, button, down ? 1 : 0);
-    host.pumpInput();
+    host->pumpInput();
   }
   void setAxis(SDL_Joystick* stick, SDL_GameControllerAxis axis, Sint16 value) {
     SDL_JoystickSetVirtualAxis(stick, axis, value);
-    host.pumpInput();
+    host->pumpInput();
   }
 };
 
@@ -273,19 +376,19 @@ TEST_F(ControllerTest, DpadStickAndStartOfTheFirstTwoControllers) {
   EXPECT_EQ(keys(), std::vector<std::string>{"w"});
 }
 
-TEST_F(ControllerTest, AHeldDirectionRepeatsAfterHalfASecond) {
+TEST_F(ControllerTest, AHeldDirectionRepeatsByTheHeldKeyRule) {
   const int device = attachController();
   ASSERT_GE(device, 0) << SDL_GetError();
   SDL_Joystick* pad = joystick(device);
   ASSERT_NE(pad, nullptr);
   setButton(pad, SDL_CONTROLLER_BUTTON_DPAD_RIGHT, true);
-  host.pumpInput();
+  host->pumpInput();
   waitMs(400);
   EXPECT_EQ(keys().size(), 1u);  // the press, no repeat yet
-  waitMs(300);                   // 0.7 s held: about 0.2 s of repeats at 30 a second
+  waitMs(300);                   // 0.7 s held: repeats at 0.5 s, 0.59 s and perhaps 0.68 s
   const auto repeated = keys().size();
-  EXPECT_GE(repeated, 4u);
-  EXPECT_LE(repeated, 8u);
+  EXPECT_GE(repeated, 2u);
+  EXPECT_LE(repeated, 3u);
   setButton(pad, SDL_CONTROLLER_BUTTON_DPAD_RIGHT, false);
   keys();
   waitMs(200);

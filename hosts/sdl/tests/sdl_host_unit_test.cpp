@@ -1,4 +1,4 @@
-// Unit tests of the window host's pure parts: the key table, the tone generator, the controllers' repeat, the layout.
+// Unit tests of the window host's pure parts: the key table, the tone generator, the controllers' keys, the layout.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -37,8 +37,9 @@ TEST(KeyMap, KeysWithoutACharacterGiveTheReferenceScanCodes) {
   EXPECT_EQ(key(SDL_SCANCODE_F2, SDLK_F2), scan(60));
   EXPECT_EQ(key(SDL_SCANCODE_F7, SDLK_F7), scan(65));
   EXPECT_EQ(key(SDL_SCANCODE_F8, SDLK_F8), scan(66));
-  EXPECT_EQ(key(SDL_SCANCODE_F9, SDLK_F9), scan(67));
   EXPECT_EQ(key(SDL_SCANCODE_F10, SDLK_F10), scan(68));
+  // F9 is the window's: the sound on and off.
+  EXPECT_EQ(mapKeyDown(SDLK_F9, SDL_SCANCODE_F9, KMOD_NONE).action, KeyAction::toggleSound);
   // Modifiers do not change them.
   EXPECT_EQ(key(SDL_SCANCODE_UP, SDLK_UP, KMOD_LSHIFT), scan(72));
   EXPECT_EQ(key(SDL_SCANCODE_F8, SDLK_F8, KMOD_LCTRL), scan(66));
@@ -123,32 +124,7 @@ TEST(KeyMap, TextInputBecomesTheAdaptersCodes) {
   EXPECT_EQ(unicodeToCp437(U'\u2592'), 177);
 }
 
-TEST(PadRepeat, OneKeystrokeAtOnceThenThirtyASecondAfterHalfASecond) {
-  PadRepeat repeat;
-  std::vector<std::string> keys;
-  repeat.set(1, PadDirection::left, true, 0, keys);
-  EXPECT_EQ(keys, std::vector<std::string>{"a"});
-  keys.clear();
-  repeat.due(499'999, keys);
-  EXPECT_TRUE(keys.empty());
-  repeat.due(500'000, keys);
-  EXPECT_EQ(keys, std::vector<std::string>{"a"});
-  keys.clear();
-  repeat.due(1'500'000, keys);  // one per call; a late call does not catch up
-  EXPECT_EQ(keys.size(), 1u);
-  keys.clear();
-  int count = 0;
-  for (std::int64_t t = 1'500'000; t <= 2'500'000; t += 1'000) {
-    repeat.due(t, keys);
-  }
-  count = static_cast<int>(keys.size());
-  EXPECT_GE(count, 29);
-  EXPECT_LE(count, 31);
-  repeat.set(1, PadDirection::left, false, 2'500'000, keys);
-  EXPECT_EQ(repeat.nextDueUs(), -1);
-}
-
-TEST(PadRepeat, EachPlayerHasItsPaddleKeys) {
+TEST(PadKeys, EachPlayerHasItsPaddleKeys) {
   EXPECT_EQ(padKey(1, PadDirection::left), "a");
   EXPECT_EQ(padKey(1, PadDirection::right), "d");
   EXPECT_EQ(padKey(1, PadDirection::up), "w");
@@ -157,13 +133,6 @@ TEST(PadRepeat, EachPlayerHasItsPaddleKeys) {
   EXPECT_EQ(padKey(2, PadDirection::right), "l");
   EXPECT_EQ(padKey(2, PadDirection::up), "i");
   EXPECT_EQ(padKey(2, PadDirection::down), ",");
-  PadRepeat repeat;
-  std::vector<std::string> keys;
-  repeat.set(2, PadDirection::down, true, 0, keys);
-  repeat.set(2, PadDirection::down, true, 10, keys);  // still held: nothing new
-  EXPECT_EQ(keys, std::vector<std::string>{","});
-  repeat.releaseAll(2);
-  EXPECT_FALSE(repeat.held(2, PadDirection::down));
 }
 
 TEST(Layout, FourToThreeCentredWithBars) {

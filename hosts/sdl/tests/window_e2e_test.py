@@ -261,6 +261,220 @@ def wait_for_serve(env, xgrab, window, path, seconds):
     return False
 
 
+def reach_play(env, arguments, window, shot_path):
+    """The title runs into the menu: B begins, 2 players, Enter is speed 0. Returns the court's shot."""
+    time.sleep(0.5)
+    for key in ("b", "2", "Return"):
+        xdotool(env, "key", "--clearmodifiers", key)
+        time.sleep(0.3)
+
+    def court_shown():
+        shot = grab(env, arguments.xgrab, window, shot_path)
+        return shot if not check_window(shot) else None
+
+    shot = wait_for(court_shown, 10)
+    if shot is None:
+        shot = grab(env, arguments.xgrab, window, shot_path)
+        raise Failure("the window does not show the court and paddles:\n  " + "\n  ".join(check_window(shot)))
+    return shot
+
+
+def tone_count(env):
+    with open(env["QX_SDL_TONES"]) as tones:
+        return len(tones.read().splitlines())
+
+
+def focus_away(arguments, env, window, program, shot_path):
+    """Another window takes the focus: the picture and the tones stand still, the title says so;
+    the focus coming back does not go on, the next key does."""
+    before = tone_count(env)
+    time.sleep(1.5)
+    if tone_count(env) <= before:
+        raise Failure("no tones in 1.5 s of play: the tone log cannot show a pause")
+    other = subprocess.Popen([arguments.other, "30", "10"], env=env, stdout=subprocess.DEVNULL,
+                             stderr=subprocess.DEVNULL)
+    try:
+        found = wait_for(lambda: xdotool(env, "search", "--name", "^Quorvix minimal$", check=False), 10)
+        if not found:
+            raise Failure("the other window did not appear")
+        other_window = found.split()[0]
+        # Beside the game's window, not over it (the game's window is grabbed from the X server).
+        xdotool(env, "windowmove", other_window, "0", "0")
+        xdotool(env, "windowsize", other_window, "100", "100")
+        xdotool(env, "windowfocus", "--sync", other_window, check=False)
+        if not wait_for(lambda: xdotool(env, "getwindowname", window) == "Quorvix (paused)", 3):
+            raise Failure("with the focus elsewhere the title is %r" % xdotool(env, "getwindowname", window))
+        time.sleep(0.3)
+        first = grab(env, arguments.xgrab, window, shot_path)[2]
+        tones = tone_count(env)
+        time.sleep(1.5)
+        if grab(env, arguments.xgrab, window, shot_path)[2] != first:
+            raise Failure("the picture changed with the focus elsewhere")
+        if tone_count(env) != tones:
+            raise Failure("tones started with the focus elsewhere")
+        print("focus elsewhere: \"Quorvix (paused)\", the picture and the tones stood still for 1.5 s")
+        xdotool(env, "windowfocus", "--sync", window, check=False)
+        time.sleep(0.5)
+        if xdotool(env, "getwindowname", window) != "Quorvix (paused)":
+            raise Failure("the focus coming back went on by itself")
+        if grab(env, arguments.xgrab, window, shot_path)[2] != first:
+            raise Failure("the picture changed when the focus came back")
+        xdotool(env, "key", "q")
+        if not wait_for(lambda: grab(env, arguments.xgrab, window, shot_path)[2] != first, 4):
+            raise Failure("the game did not go on after a key")
+        if xdotool(env, "getwindowname", window) != "Quorvix":
+            raise Failure("after the key the title is %r" % xdotool(env, "getwindowname", window))
+        print("the focus back: still paused; the next key went on")
+        took = expect_end(env, program, "F8", 0)
+        print("F8: quorvix ended with status 0 after %.3f s" % took)
+        return 0
+    finally:
+        other.kill()
+        other.wait()
+
+
+def settings_file(env):
+    return os.path.join(env["HOME"], ".config", "quorvix", "quorvix.ini")
+
+
+def set_values(env, **values):
+    """Sets these values in the settings file, leaving the rest of it as it is."""
+    path = settings_file(env)
+    with open(path) as file:
+        lines = file.read().splitlines()
+    for name, value in values.items():
+        lines = [("%s = %s" % (name, value)) if line.split("=")[0].strip() == name else line for line in lines]
+    with open(path, "w") as file:
+        file.write("\n".join(lines) + "\n")
+
+
+def value_of(env, name):
+    with open(settings_file(env)) as file:
+        for line in file:
+            if line.split("=")[0].strip() == name:
+                return line.split("=", 1)[1].strip()
+    return None
+
+
+def start(arguments, env, work, *options):
+    stderr_path = os.path.join(work, "stderr.txt")
+    with open(stderr_path, "w") as stderr_file:
+        program = subprocess.Popen([arguments.quorvix, *options], cwd=work, env=env, stdout=subprocess.DEVNULL,
+                                   stderr=stderr_file)
+    window = find_window(env, program)
+    xdotool(env, "windowfocus", "--sync", window, check=False)
+    return program, window, stderr_path
+
+
+def geometry(env, window):
+    out = xdotool(env, "getwindowgeometry", window)
+    size = [line.split(":")[1].strip() for line in out.splitlines() if "Geometry" in line][0]
+    return tuple(map(int, size.split("x")))
+
+
+def colours_of(shot):
+    _, _, pixels = shot
+    return {tuple(pixels[i:i + 3]) for i in range(0, len(pixels), 3)}
+
+
+def settings_cases(arguments, env, work):
+    """The settings file and the command line, one start of the program per case."""
+    screen = (1280, 1024)
+    four = set(PALETTE.values())
+
+    def first_start():
+        program, window, _ = start(arguments, env, work)
+        if not wait_for(lambda: os.path.isfile(settings_file(env)), 5):
+            raise Failure("no settings file %s" % settings_file(env))
+        with open(settings_file(env)) as file:
+            text = file.read()
+        expected = {"fullscreen": "off", "window_width": "960", "window_height": "720", "scaling": "sharp",
+                    "volume": "100", "mute": "off", "key_repeat": "reference", "pause_when_inactive": "on",
+                    "screenshot_folder": "", "screenshot_aspect": "original"}
+        for name, value in expected.items():
+            if value_of(env, name) != value:
+                raise Failure("%s is %r in the new settings file, expected %r" % (name, value_of(env, name), value))
+        if text.count("\n# ") < len(expected) - 3:
+            raise Failure("the new settings file has too few comments:\n" + text)
+        expect_end(env, program, "F8", 0)
+        return "created with its defaults and comments"
+
+    def full_screen_is_kept():
+        program, window, _ = start(arguments, env, work)
+        xdotool(env, "key", "F11")
+        if not wait_for(lambda: geometry(env, window) == screen, 3):
+            raise Failure("F11 on a bare X server: the window is %d x %d, not the screen's" % geometry(env, window))
+        expect_end(env, program, "F8", 0)
+        if value_of(env, "fullscreen") != "on":
+            raise Failure("after F11 the file says fullscreen = %r" % value_of(env, "fullscreen"))
+        program, window, _ = start(arguments, env, work)
+        if not wait_for(lambda: geometry(env, window) == screen, 3):
+            raise Failure("the next start is %d x %d, not full screen" % geometry(env, window))
+        shot = grab(env, arguments.xgrab, window, os.path.join(work, "window.ppm"))
+        expect_end(env, program, "F8", 0)
+        if shot[:2] != screen:
+            raise Failure("the picture is %d x %d, not the screen's" % shot[:2])
+        return "F11 then F8: the file keeps it and the next start fills the screen"
+
+    def window_option():
+        program, window, _ = start(arguments, env, work, "--window")
+        time.sleep(0.8)
+        size = geometry(env, window)
+        expect_end(env, program, "F8", 0)
+        if size != (960, 720):
+            raise Failure("with --window the window is %d x %d" % size)
+        if value_of(env, "fullscreen") != "on":
+            raise Failure("--window was written into the file")
+        return "--window overrides it for one run, and the file keeps fullscreen = on"
+
+    def bad_value():
+        set_values(env, fullscreen="off", volume="loud")
+        program, window, stderr_path = start(arguments, env, work)
+        time.sleep(0.5)
+        expect_end(env, program, "F8", 0)
+        with open(stderr_path) as file:
+            errors = file.read()
+        line = [n for n, text in enumerate(open(settings_file(env)), 1) if text.startswith("volume")][0]
+        expected = "quorvix: %s line %d: volume = \"loud\"" % (settings_file(env), line)
+        if expected not in errors or "using 100" not in errors:
+            raise Failure("for a bad volume standard error holds %r, expected %r" % (errors, expected))
+        return "a bad value: reported with its line, its default used, the game played"
+
+    def help_and_unknown():
+        shown = subprocess.run([arguments.quorvix, "--help"], env=env, capture_output=True, text=True, timeout=10)
+        if shown.returncode != 0 or "--fullscreen" not in shown.stdout or "--data-dir" not in shown.stdout:
+            raise Failure("--help: status %d, %r" % (shown.returncode, shown.stdout))
+        wrong = subprocess.run([arguments.quorvix, "--sideways"], env=env, capture_output=True, text=True, timeout=10)
+        if wrong.returncode != 2 or "Usage: quorvix" not in wrong.stderr or "--sideways" not in wrong.stderr:
+            raise Failure("an unknown option: status %d, %r" % (wrong.returncode, wrong.stderr))
+        return "--help: the usage, status 0; an unknown option: the usage, status 2"
+
+    def scaled(scaling):
+        set_values(env, volume="100", window_width="1000", window_height="700", scaling=scaling)
+        program, window, _ = start(arguments, env, work)
+        shot = wait_for(lambda: (lambda s: s if len(colours_of(s) & four) >= 3 else None)(
+            grab(env, arguments.xgrab, window, os.path.join(work, "window.ppm"))), 5)
+        expect_end(env, program, "F8", 0)
+        if shot is None:
+            raise Failure("scaling = %s: the title picture never showed" % scaling)
+        if shot[:2] != (1000, 700):
+            raise Failure("scaling = %s: the window is %d x %d" % ((scaling,) + shot[:2]))
+        return colours_of(shot) - four
+
+    def integer_scaling():
+        others = scaled("integer")
+        if others:
+            raise Failure("scaling = integer at 1000 x 700: %d colours besides the four" % len(others))
+        # The same picture with the last fraction smoothed blends colours: the check can see them.
+        if not scaled("sharp"):
+            raise Failure("scaling = sharp at 1000 x 700 shows no blended colour")
+        return "scaling = integer at 1000 x 700: only the four colours (sharp blends)"
+
+    for case in (first_start, full_screen_is_kept, window_option, bad_value, help_and_unknown, integer_scaling):
+        print("%s: %s" % (case.__name__, case()))
+    return 0
+
+
 def run(arguments):
     if arguments.scenario == "no-display":
         return no_display(arguments)
@@ -283,8 +497,17 @@ def run(arguments):
                 bad.write(b"not a title picture")  # error 54: the first byte is not FD
         else:
             shutil.copy(arguments.title, os.path.join(work, "qxtitle.arr"))
-        env = dict(os.environ, DISPLAY=display, SDL_AUDIODRIVER="dummy")
-        env.pop("WAYLAND_DISPLAY", None)
+        # A home of its own: its settings file, and no pictures folder (F12 writes into the
+        # working directory).
+        home = os.path.join(work, "home")
+        os.mkdir(home)
+        env = dict(os.environ, DISPLAY=display, SDL_AUDIODRIVER="dummy", HOME=home)
+        for name in ("WAYLAND_DISPLAY", "XDG_CONFIG_HOME"):
+            env.pop(name, None)
+        if arguments.scenario == "settings":
+            return settings_cases(arguments, env, work)
+        if arguments.scenario == "focus":
+            env["QX_SDL_TONES"] = os.path.join(work, "tones.txt")
         stderr_path = os.path.join(work, "stderr.txt")
         with open(stderr_path, "w") as stderr_file:
             program = subprocess.Popen([arguments.quorvix], cwd=work, env=env, stdout=subprocess.DEVNULL,
@@ -295,23 +518,16 @@ def run(arguments):
         if arguments.scenario == "error":
             return error_stop(arguments, env, work, window, program, stderr_path)
 
-        # The title runs into the menu: B begins, 2 players, Enter is speed 0.
-        time.sleep(0.5)
-        for key in ("b", "2", "Return"):
-            xdotool(env, "key", "--clearmodifiers", key)
-            time.sleep(0.3)
-
         shot_path = os.path.join(work, "window.ppm")
 
         def court_shown():
             shot = grab(env, arguments.xgrab, window, shot_path)
             return shot if not check_window(shot) else None
 
-        shot = wait_for(court_shown, 10)
-        if shot is None:
-            shot = grab(env, arguments.xgrab, window, shot_path)
-            raise Failure("the window does not show the court and paddles:\n  " + "\n  ".join(check_window(shot)))
+        shot = reach_play(env, arguments, window, shot_path)
         print("window %d x %d shows the court outline and both paddles at their scaled places" % shot[:2])
+        if arguments.scenario == "focus":
+            return focus_away(arguments, env, window, program, shot_path)
 
         # F12: the screen as shown, 320 x 200 in the palette's colours; F12 never reaches the game.
         # (The ball may happen to cover a checked place: then take another.)
@@ -365,9 +581,10 @@ def run(arguments):
         took = expect_end(env, program, "F8", 0)
         print("F8: quorvix ended with status 0 after %.3f s" % took)
         with open(stderr_path) as stderr_file:
-            errors = stderr_file.read().strip()
+            errors = [line for line in stderr_file.read().splitlines()
+                      if not line.startswith("quorvix: picture saved as ")]
         if errors:
-            raise Failure("quorvix wrote on standard error: " + errors)
+            raise Failure("quorvix wrote on standard error: " + "\n".join(errors))
         return 0
     finally:
         if program is not None and program.poll() is None:
@@ -382,11 +599,14 @@ def main():
     parser.add_argument("--quorvix", required=True)
     parser.add_argument("--xgrab", required=True)
     parser.add_argument("--title", required=True)
-    parser.add_argument("--scenario", choices=("play", "error", "no-display"), default="play")
+    parser.add_argument("--other", help="another program with a window, for the focus scenario")
+    parser.add_argument("--scenario", choices=("play", "error", "no-display", "settings", "focus"), default="play")
     arguments = parser.parse_args()
     arguments.quorvix = os.path.abspath(arguments.quorvix)
     arguments.xgrab = os.path.abspath(arguments.xgrab)
     arguments.title = os.path.abspath(arguments.title)
+    if arguments.other:
+        arguments.other = os.path.abspath(arguments.other)
     try:
         return run(arguments)
     except Failure as failure:

@@ -1,0 +1,70 @@
+// The command line, read with CLI11.
+#include "hosts/sdl/command_line.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <iostream>
+
+namespace qx::sdl {
+
+Settings CommandLine::over(Settings settings) const {
+  if (fullscreen) settings.fullscreen = *fullscreen;
+  if (scaling) settings.scaling = *scaling;
+  if (volume) settings.volume = *volume;
+  if (mute) settings.mute = true;
+  return settings;
+}
+
+CommandLine parseCommandLine(int argc, const char* const* argv) {
+  CommandLine line;
+  CLI::App app{
+      "Quorvix, the racket-ball game, in a window.\n"
+      "The choices here hold for this run; the settings file keeps the rest."};
+  app.name("quorvix");
+  app.set_version_flag("--version", "quorvix " QX_VERSION);
+  bool full = false;
+  bool window = false;
+  std::string scaling;
+  int volume = 0;
+  auto* fullOption = app.add_flag("--fullscreen", full, "start in full screen");
+  auto* windowOption = app.add_flag("--window", window, "start in a window");
+  fullOption->excludes(windowOption);
+  auto* scalingOption = app.add_option("--scaling", scaling, "how the picture is enlarged")
+                            ->check(CLI::IsMember({"sharp", "integer"}).description(""))
+                            ->type_name("sharp|integer");
+  auto* volumeOption = app.add_option("--volume", volume, "the sound's volume, 0 to 100")
+                           ->check(CLI::Range(0, 100).description(""))
+                           ->type_name("N");
+  app.add_flag("--mute", line.mute, "no sound (F9 switches it on)");
+  app.add_option("--config", line.configFile, "the settings file to read and keep up to date")->type_name("FILE");
+  app.add_option("--data-dir", line.dataDirectory, "where the title file is when not in the working directory")
+      ->type_name("DIR");
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp&) {
+    std::cout << app.help();
+    line.exitStatus = 0;
+    return line;
+  } catch (const CLI::CallForVersion& version) {
+    std::cout << version.what() << "\n";
+    line.exitStatus = 0;
+    return line;
+  } catch (const CLI::ParseError& error) {
+    std::cerr << "quorvix: " << error.what() << "\n\n" << app.help();
+    line.exitStatus = 2;
+    return line;
+  }
+  if (full) line.fullscreen = true;
+  if (window) line.fullscreen = false;
+  if (*scalingOption) {
+    Scaling chosen = Scaling::sharp;
+    parseScaling(scaling, chosen);
+    line.scaling = chosen;
+  }
+  if (*volumeOption) line.volume = volume;
+  return line;
+}
+
+}  // namespace qx::sdl

@@ -1,0 +1,30 @@
+// The window's command line: choices for one run over the settings file's.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "hosts/sdl/settings.h"
+
+namespace qx::sdl {
+
+struct CommandLine {
+  // When set, the program ends at once with this status (after --help,
+  // --version, or a command line it cannot use: 2).
+  std::optional<int> exitStatus;
+  std::optional<bool> fullscreen;
+  std::optional<Scaling> scaling;
+  std::optional<int> volume;
+  bool mute = false;
+  std::string configFile;  // empty: the usual settings file
+  std::string dataDirectory;
+
+  // The settings for this run: file's settings with the command line's over them.
+  Settings over(Settings settings) const;
+};
+
+// Reads argv; --help and --version print on standard output, a command line
+// that cannot be used prints why and the usage on standard error.
+CommandLine parseCommandLine(int argc, const char* const* argv);
+
+}  // namespace qx::sdl

@@ -1,0 +1,93 @@
+// The desktop's folders for the settings file and the pictures.
+#include "hosts/sdl/settings_paths.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string_view>
+
+namespace qx::sdl {
+
+namespace {
+
+std::string environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? std::string(value) : std::string();
+}
+
+bool isFolder(const std::string& path) {
+  std::error_code error;
+  return !path.empty() && std::filesystem::is_directory(path, error);
+}
+
+#ifndef _WIN32
+// The PICTURES line of the XDG user folders file ($XDG_CONFIG_HOME/user-dirs.dirs):
+// XDG_PICTURES_DIR="$HOME/Pictures". Empty when it names none, or the home itself
+// (which is how the desktop says there is no such folder).
+std::string xdgPicturesFolder(const std::string& configHome, const std::string& home) {
+  std::ifstream file(configHome + "/user-dirs.dirs");
+  std::string line;
+  constexpr std::string_view key = "XDG_PICTURES_DIR=\"";
+  std::string folder;
+  while (std::getline(file, line)) {
+    if (line.compare(0, key.size(), key) != 0) continue;
+    const std::size_t end = line.rfind('"');
+    if (end <= key.size() - 1) continue;
+    std::string value = line.substr(key.size(), end - key.size());
+    if (value.compare(0, 5, "$HOME") == 0) {
+      value = home + value.substr(5);
+    } else if (value.empty() || value[0] != '/') {
+      continue;
+    }
+    folder = value;
+  }
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  if (folder == home) return {};
+  return folder;
+}
+
+// $XDG_CONFIG_HOME when it is an absolute path (the desktop's rule), else ~/.config.
+std::string configHome() {
+  const std::string xdg = environment("XDG_CONFIG_HOME");
+  if (!xdg.empty() && xdg[0] == '/') return xdg;
+  const std::string home = environment("HOME");
+  return home.empty() ? std::string() : home + "/.config";
+}
+#endif
+
+}  // namespace
+
+#ifdef _WIN32
+
+std::string settingsFilePath() {
+  const std::string appData = environment("APPDATA");
+  return appData.empty() ? std::string() : appData + "\\quorvix\\quorvix.ini";
+}
+
+std::string picturesFolder() {
+  const std::string profile = environment("USERPROFILE");
+  if (!profile.empty() && isFolder(profile + "\\Pictures")) return profile + "\\Pictures";
+  return ".";
+}
+
+#else
+
+std::string settingsFilePath() {
+  const std::string config = configHome();
+  return config.empty() ? std::string() : config + "/quorvix/quorvix.ini";
+}
+
+std::string picturesFolder() {
+  const std::string home = environment("HOME");
+  const std::string config = configHome();
+  if (!home.empty() && !config.empty()) {
+    const std::string xdg = xdgPicturesFolder(config, home);
+    if (isFolder(xdg)) return xdg;
+  }
+  if (!home.empty() && isFolder(home + "/Pictures")) return home + "/Pictures";
+  return ".";
+}
+
+#endif
+
+}  // namespace qx::sdl

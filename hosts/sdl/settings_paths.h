@@ -1,0 +1,18 @@
+// Where the window keeps its settings file and puts its pictures, as the desktop has them.
+#pragma once
+
+#include <string>
+
+namespace qx::sdl {
+
+// The settings file: $XDG_CONFIG_HOME/quorvix/quorvix.ini, else
+// ~/.config/quorvix/quorvix.ini (on Windows %APPDATA%\quorvix\quorvix.ini);
+// empty when there is no home to keep it in.
+std::string settingsFilePath();
+
+// The desktop's pictures folder (the XDG user folder PICTURES, else
+// ~/Pictures; on Windows the user's Pictures) when it exists, else the
+// working directory ".".
+std::string picturesFolder();
+
+}  // namespace qx::sdl

@@ -1,0 +1,341 @@
+// The window's settings file, its command line, its folders, and F12's files made by exclusive creation.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "hosts/sdl/command_line.h"
+#include "hosts/sdl/screenshot.h"
+#include "hosts/sdl/settings.h"
+#include "hosts/sdl/settings_paths.h"
+
+namespace qx::sdl {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A folder of its own, removed afterwards.
+class Folder {
+ public:
+  Folder() {
+    char name[] = "/tmp/quorvix-settings-test-XXXXXX";
+    path_ = mkdtemp(name) != nullptr ? name : "";
+  }
+  ~Folder() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+std::string readAll(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+TEST(SettingsFile, TheWrittenTextReadsBackAsTheSameSettings) {
+  Settings chosen;
+  chosen.fullscreen = true;
+  chosen.windowWidth = 1000;
+  chosen.windowHeight = 700;
+  chosen.scaling = Scaling::integer;
+  chosen.volume = 35;
+  chosen.mute = true;
+  chosen.keyRepeat = KeyRepeatRate::fast;
+  chosen.pauseWhenInactive = false;
+  chosen.screenshotFolder = "/home/someone/My Pictures";
+  chosen.screenshotAspect = ScreenshotAspect::display;
+  for (const Settings& settings : {Settings{}, chosen}) {
+    Settings read;
+    read.volume = 7;  // every value is in the text, none left as it was
+    const std::string text = settingsText(settings);
+    EXPECT_TRUE(readSettings(text, "quorvix.ini", read).empty());
+    EXPECT_EQ(read, settings) << text;
+  }
+  // Each setting has a comment saying what it does.
+  const std::string text = settingsText(Settings{});
+  for (const char* name : {"fullscreen", "window_width", "scaling", "volume", "key_repeat", "pause_when_inactive",
+                           "screenshot_folder", "screenshot_aspect"}) {
+    const std::size_t at = text.find(std::string("\n") + name + " = ");
+    ASSERT_NE(at, std::string::npos) << name;
+    const std::size_t lineAbove = text.rfind('\n', at - 1) + 1;
+    EXPECT_EQ(text.compare(lineAbove, 2, "# "), 0) << "no comment right above " << name;
+  }
+}
+
+TEST(SettingsFile, ValuesGoodAndBad) {
+  struct Case {
+    std::string text;
+    Settings expected;
+    // The message, or "" for none.
+    const char* message;
+  };
+  auto with = [](auto change) {
+    Settings settings;
+    change(settings);
+    return settings;
+  };
+  const Case cases[] = {
+      {"fullscreen = on\n", with([](Settings& s) { s.fullscreen = true; }), ""},
+      {"  fullscreen=yes ; said twice\n", with([](Settings& s) { s.fullscreen = true; }), ""},
+      {"fullscreen = maybe\n", Settings{}, "line 1: fullscreen = \"maybe\" is not on or off; using off"},
+      {"# size\nwindow_width = 1000\nwindow_height = 700\n", with([](Settings& s) {
+         s.windowWidth = 1000;
+         s.windowHeight = 700;
+       }),
+       ""},
+      {"window_width = 319\n", Settings{},
+       "line 1: window_width = \"319\" is not a width from 320 to 16384; using 960"},
+      {"\n\nwindow_height = 7e2\n", Settings{}, "line 3: window_height = \"7e2\" is not a height"},
+      {"scaling = integer\n", with([](Settings& s) { s.scaling = Scaling::integer; }), ""},
+      {"scaling = blurry\n", Settings{}, "line 1: scaling = \"blurry\" is not sharp or integer; using sharp"},
+      {"volume = 0\n", with([](Settings& s) { s.volume = 0; }), ""},
+      {"volume = 101\n", Settings{}, "line 1: volume = \"101\" is not a whole number from 0 to 100; using 100"},
+      {"volume = loud\nmute = on\n", with([](Settings& s) { s.mute = true; }), "line 1: volume = \"loud\""},
+      {"key_repeat = fast\n", with([](Settings& s) { s.keyRepeat = KeyRepeatRate::fast; }), ""},
+      {"key_repeat = slow\n", Settings{}, "line 1: key_repeat = \"slow\" is not reference or fast; using reference"},
+      {"pause_when_inactive = off\n", with([](Settings& s) { s.pauseWhenInactive = false; }), ""},
+      {"screenshot_folder = /tmp/shots\n", with([](Settings& s) { s.screenshotFolder = "/tmp/shots"; }), ""},
+      {"screenshot_aspect = display\n", with([](Settings& s) { s.screenshotAspect = ScreenshotAspect::display; }), ""},
+      {"screenshot_aspect = wide\n", Settings{}, "line 1: screenshot_aspect = \"wide\" is not original or display"},
+      {"volume = 50\ncolour = green\n", with([](Settings& s) { s.volume = 50; }),
+       "line 2: there is no setting \"colour\""},
+      {"volume = 50\nthis is no setting\n", with([](Settings& s) { s.volume = 50; }), "line 2: not \"name = value\""},
+      {"screenshot_folder = /" + std::string(300, 'x') + "\nvolume = 20\n", with([](Settings& s) { s.volume = 20; }),
+       "line 1: the line is too long"},
+  };
+  for (const Case& c : cases) {
+    Settings read;
+    const std::vector<std::string> messages = readSettings(c.text, "/home/p/quorvix.ini", read);
+    EXPECT_EQ(read, c.expected) << c.text;
+    if (*c.message == '\0') {
+      EXPECT_TRUE(messages.empty()) << c.text << messages.front();
+    } else {
+      ASSERT_EQ(messages.size(), 1u) << c.text;
+      EXPECT_EQ(messages[0].rfind("quorvix: /home/p/quorvix.ini ", 0), 0u) << messages[0];
+      EXPECT_NE(messages[0].find(c.message), std::string::npos) << messages[0];
+    }
+  }
+}
+
+TEST(SettingsFile, MissingWrittenWholeAndUnreadable) {
+  Folder folder;
+  const std::string path = folder.path() + "/config/quorvix/quorvix.ini";
+  Settings settings;
+  std::vector<std::string> messages;
+  EXPECT_EQ(loadSettingsFile(path, settings, messages), SettingsFile::missing);
+  settings.volume = 40;
+  std::string error;
+  ASSERT_TRUE(saveSettingsFile(path, settings, error)) << error;  // the folders are made
+  EXPECT_EQ(readAll(path), settingsText(settings));
+  EXPECT_EQ(std::distance(fs::directory_iterator(fs::path(path).parent_path()), fs::directory_iterator{}), 1)
+      << "the temporary file is left behind";
+  Settings read;
+  EXPECT_EQ(loadSettingsFile(path, read, messages), SettingsFile::read);
+  EXPECT_EQ(read.volume, 40);
+  EXPECT_TRUE(messages.empty());
+
+  // A folder where the file should be: reported, the defaults stand.
+  const std::string folderInstead = folder.path() + "/folder.ini";
+  fs::create_directory(folderInstead);
+  Settings untouched;
+  EXPECT_EQ(loadSettingsFile(folderInstead, untouched, messages), SettingsFile::unreadable);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_NE(messages[0].find(folderInstead), std::string::npos);
+  EXPECT_EQ(untouched, Settings{});
+  // Nor can it be written over.
+  EXPECT_FALSE(saveSettingsFile(folderInstead, settings, error));
+  EXPECT_FALSE(error.empty());
+}
+
+TEST(CommandLine, ChoicesForOneRunAndTheEnds) {
+  struct Case {
+    std::vector<const char*> arguments;
+    std::optional<int> exitStatus;
+  };
+  const Case cases[] = {
+      {{}, std::nullopt},
+      {{"--fullscreen", "--scaling", "integer", "--volume", "30", "--mute"}, std::nullopt},
+      {{"--window", "--config", "/tmp/q.ini", "--data-dir", "/tmp/data"}, std::nullopt},
+      {{"--help"}, 0},
+      {{"--version"}, 0},
+      {{"--bogus"}, 2},
+      {{"--volume", "101"}, 2},
+      {{"--volume", "loud"}, 2},
+      {{"--scaling", "blurry"}, 2},
+      {{"--fullscreen", "--window"}, 2},
+      {{"extra"}, 2},
+  };
+  for (const Case& c : cases) {
+    std::vector<const char*> argv{"quorvix"};
+    argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const CommandLine line = parseCommandLine(static_cast<int>(argv.size()), argv.data());
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(line.exitStatus, c.exitStatus) << argv.size();
+    if (c.exitStatus == 2) {
+      EXPECT_NE(err.find("Usage: quorvix"), std::string::npos) << err;
+    }
+    if (c.exitStatus == 0) {
+      EXPECT_FALSE(out.empty());
+    }
+  }
+
+  const char* full[] = {"quorvix", "--fullscreen", "--scaling", "integer", "--volume", "30", "--mute"};
+  Settings file;
+  file.volume = 80;
+  file.windowWidth = 1000;
+  const Settings run = parseCommandLine(7, full).over(file);
+  EXPECT_TRUE(run.fullscreen);
+  EXPECT_EQ(run.scaling, Scaling::integer);
+  EXPECT_EQ(run.volume, 30);
+  EXPECT_TRUE(run.mute);
+  EXPECT_EQ(run.windowWidth, 1000);
+  file.fullscreen = true;
+  const char* window[] = {"quorvix", "--window", "--config", "/tmp/q.ini", "--data-dir", "/tmp/data"};
+  const CommandLine windowed = parseCommandLine(6, window);
+  EXPECT_FALSE(windowed.over(file).fullscreen);
+  EXPECT_EQ(windowed.configFile, "/tmp/q.ini");
+  EXPECT_EQ(windowed.dataDirectory, "/tmp/data");
+}
+
+// The environment for one test, put back afterwards.
+class Environment {
+ public:
+  void set(const char* name, const std::string& value) {
+    const char* old = std::getenv(name);
+    saved_.push_back({name, old != nullptr, old != nullptr ? old : ""});
+    setenv(name, value.c_str(), 1);
+  }
+  void unset(const char* name) {
+    const char* old = std::getenv(name);
+    saved_.push_back({name, old != nullptr, old != nullptr ? old : ""});
+    unsetenv(name);
+  }
+  ~Environment() {
+    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+      if (it->had) {
+        setenv(it->name, it->value.c_str(), 1);
+      } else {
+        unsetenv(it->name);
+      }
+    }
+  }
+
+ private:
+  struct Saved {
+    const char* name;
+    bool had;
+    std::string value;
+  };
+  std::vector<Saved> saved_;
+};
+
+TEST(SettingsPaths, TheDesktopsFolders) {
+  Folder home;
+  Environment environment;
+  environment.set("HOME", home.path());
+  environment.unset("XDG_CONFIG_HOME");
+  EXPECT_EQ(settingsFilePath(), home.path() + "/.config/quorvix/quorvix.ini");
+  EXPECT_EQ(picturesFolder(), ".");  // no pictures folder: the working directory
+  fs::create_directory(home.path() + "/Pictures");
+  EXPECT_EQ(picturesFolder(), home.path() + "/Pictures");
+  // The desktop's own name for it, from the user folders file.
+  environment.set("XDG_CONFIG_HOME", home.path() + "/xdg");
+  fs::create_directories(home.path() + "/xdg");
+  fs::create_directory(home.path() + "/Bilder");
+  std::ofstream(home.path() + "/xdg/user-dirs.dirs") << "# user folders\nXDG_PICTURES_DIR=\"$HOME/Bilder\"\n";
+  EXPECT_EQ(settingsFilePath(), home.path() + "/xdg/quorvix/quorvix.ini");
+  EXPECT_EQ(picturesFolder(), home.path() + "/Bilder");
+  // A relative XDG_CONFIG_HOME is not the desktop's.
+  environment.set("XDG_CONFIG_HOME", "relative");
+  EXPECT_EQ(settingsFilePath(), home.path() + "/.config/quorvix/quorvix.ini");
+}
+
+Pixels testPicture() {
+  Pixels pixels{};
+  for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<std::uint8_t>((i / 7) % 4);
+  return pixels;
+}
+
+TEST(Screenshot, ExclusiveCreationNeverOpensAnExistingFile) {
+  Folder folder;
+  const std::string& dir = folder.path();
+  // quorvix-1.png is someone's file, quorvix-2.png a link to another file,
+  // quorvix-3.png a link to nowhere: none is written through or over.
+  std::ofstream(dir + "/quorvix-1.png") << "kept";
+  std::ofstream(dir + "/target.txt") << "target";
+  fs::create_symlink(dir + "/target.txt", dir + "/quorvix-2.png");
+  fs::create_symlink(dir + "/nowhere.txt", dir + "/quorvix-3.png");
+  const Pixels pixels = testPicture();
+  const SavedPicture first = saveScreenshot(dir, pixels, ScreenshotAspect::original);
+  ASSERT_TRUE(first.saved) << first.error;
+  EXPECT_EQ(first.path, dir + "/quorvix-4.png");
+  EXPECT_EQ(readAll(dir + "/quorvix-1.png"), "kept");
+  EXPECT_EQ(readAll(dir + "/target.txt"), "target");
+  EXPECT_FALSE(fs::exists(dir + "/nowhere.txt"));
+  const std::vector<std::uint8_t> png = screenshotPng(pixels, ScreenshotAspect::original);
+  EXPECT_EQ(readAll(first.path), std::string(png.begin(), png.end()));
+
+  // Two savers in one folder at once (as two copies of the game): every
+  // picture of each is kept, each in a file of its own.
+  std::vector<std::string> paths[2];
+  auto saveFive = [&](int saver) {
+    for (int i = 0; i < 5; ++i) {
+      const SavedPicture next = saveScreenshot(dir, pixels, ScreenshotAspect::original);
+      if (next.saved) paths[saver].push_back(next.path);
+    }
+  };
+  std::thread one(saveFive, 0);
+  std::thread two(saveFive, 1);
+  one.join();
+  two.join();
+  std::vector<std::string> all = paths[0];
+  all.insert(all.end(), paths[1].begin(), paths[1].end());
+  ASSERT_EQ(all.size(), 10u);
+  std::sort(all.begin(), all.end());
+  EXPECT_EQ(std::unique(all.begin(), all.end()), all.end());
+  for (const std::string& path : all) EXPECT_EQ(readAll(path), std::string(png.begin(), png.end())) << path;
+
+  // A folder that cannot be written: said, with the name it tried.
+  fs::create_directory(dir + "/locked");
+  fs::permissions(dir + "/locked", fs::perms::owner_read | fs::perms::owner_exec);
+  if (access((dir + "/locked").c_str(), W_OK) != 0) {  // root writes anywhere
+    const SavedPicture refused = saveScreenshot(dir + "/locked", pixels, ScreenshotAspect::original);
+    EXPECT_FALSE(refused.saved);
+    EXPECT_EQ(refused.path, dir + "/locked/quorvix-1.png");
+    EXPECT_FALSE(refused.error.empty());
+  }
+  fs::permissions(dir + "/locked", fs::perms::owner_all);
+}
+
+TEST(Screenshot, TheDisplayPictureIsFourToThreeWithWholePixels) {
+  const Pixels pixels = testPicture();
+  const std::vector<std::uint8_t> original = screenshotPng(pixels, ScreenshotAspect::original);
+  const std::vector<std::uint8_t> display = screenshotPng(pixels, ScreenshotAspect::display);
+  auto size = [](const std::vector<std::uint8_t>& png, std::size_t at) {
+    return (png[at] << 24) | (png[at + 1] << 16) | (png[at + 2] << 8) | png[at + 3];
+  };
+  ASSERT_GT(original.size(), 24u);
+  ASSERT_GT(display.size(), 24u);
+  EXPECT_EQ(size(original, 16), 320);  // the header's width and height
+  EXPECT_EQ(size(original, 20), 200);
+  EXPECT_EQ(size(display, 16), 1600);
+  EXPECT_EQ(size(display, 20), 1200);
+}
+
+}  // namespace
+}  // namespace qx::sdl
