@@ -6,11 +6,14 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "core/flow.h"
 #include "core/game.h"
+#include "hosts/headless/headless_host.h"
 #include "platform/files.h"
 #include "platform/program_end.h"
+#include "platform/text_grid.h"
 #include "tests/support/headless_run.h"
 #include "tests/support/test_host.h"
 
@@ -110,6 +113,34 @@ TEST_F(FaultsTest, AnExceptionNothingElseCatchesEndsTheProgramThroughTheHost) {
     // One line on stderr, the same the host was given.
     EXPECT_EQ(stderrText, faulty.endLine + "\n") << c.name;
   }
+}
+
+TEST_F(FaultsTest, TheHeadlessHostWritesItsEndFilesOnAFaultToo) {
+  std::vector<headless::Command> script;
+  for (const char* name : {"b", "2", "0", "Enter"}) {
+    headless::Command key;
+    key.kind = headless::CommandKind::key;
+    key.keys.push_back(headless::keyFromName(name));
+    script.push_back(key);
+  }
+  headless::Command frames;
+  frames.kind = headless::CommandKind::frames;
+  frames.count = 10;
+  script.push_back(frames);
+  headless::Options options;
+  options.dataDirectory = scratch.path("nodata");
+  options.endTextPath = scratch.path("end.txt");
+  headless::HeadlessHost headlessHost(std::move(script), options);
+  Platform headlessPlatform(headlessHost);
+  headlessHost.setFrameObserver([&headlessHost] {
+    if (headlessHost.framesBegun() == 3) throw std::runtime_error("lost the ball");
+  });
+  testing::internal::CaptureStderr();
+  const int status = runProgram(headlessPlatform, [&headlessHost](Game&) { headlessHost.start(); });
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "quorvix: internal error: lost the ball\n");
+  EXPECT_EQ(status, internalErrorStatus);
+  // The end text is written as at any end: the screen as it stands.
+  EXPECT_EQ(scratch.read("end.txt"), textGridUtf8(headlessPlatform.screen().pixels()));
 }
 
 }  // namespace
