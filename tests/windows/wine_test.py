@@ -167,10 +167,10 @@ def check_sound(recording, tones_log):
 
 
 def expect_end(env, program, window, key):
-    """Press key: the window must close and the program end with status 0.
+    """Press key: the window must close within 3 s, and the program end with status 0.
 
-    (Under Wine the window goes about 2 s after the key, where on Linux it is gone at
-    once: the end's own timing is the Linux window test's.)
+    (The Linux window test's second, plus the 2 s that Wine's X11 driver waits for a window
+    manager to withdraw the window: Xvfb has none.)
     """
     pressed = time.monotonic()
     xdotool(env, "key", key)
@@ -186,6 +186,8 @@ def expect_end(env, program, window, key):
     ended = time.monotonic() - pressed
     if status != 0:
         raise Failure("quorvix ended with status %d after %s, expected 0" % (status, key))
+    if closed > 3.0:
+        raise Failure("the window took %.2f s to close after %s" % (closed, key))
     return "the window closed after %.3f s, the process ended after %.3f s with status 0" % (closed, ended)
 
 
