@@ -20,7 +20,7 @@ import sys
 import tempfile
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "platform", "sdl", "tests"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "hosts", "sdl", "tests"))
 from xvfb import XvfbError, start_xvfb, stop_xvfb  # noqa: E402
 
 TICKS = os.sysconf("SC_CLK_TCK")
@@ -71,8 +71,9 @@ def measure(pid, seconds):
 def run_quorvix(arguments, env, work):
     stats_path = os.path.join(work, "stats.txt")
     quorvix_env = dict(env, QX_SDL_STATS=stats_path)
-    program = subprocess.Popen([arguments.quorvix], cwd=work, env=quorvix_env, stdout=subprocess.DEVNULL,
-                               stderr=subprocess.DEVNULL)
+    # A settings file of its own: the defaults, whatever the player chose.
+    program = subprocess.Popen([arguments.quorvix, "--config", os.path.join(work, "quorvix.ini")], cwd=work,
+                               env=quorvix_env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     started = time.monotonic()
     window = wait_window(env, "Quorvix", program)
     xdotool(env, "windowfocus", "--sync", window)

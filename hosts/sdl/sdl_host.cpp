@@ -30,8 +30,10 @@ namespace {
 constexpr std::int64_t longestQueuedUs = 100'000;
 // The longest a key poll's idle time lasts without input.
 constexpr std::int64_t longestIdleUs = 1'000'000;
-// The longest any sleep lasts: how soon a signal to end is seen.
-constexpr int longestSleepMs = 40;
+// The longest any sleep lasts when an end signal cannot wake it: how soon it is seen.
+constexpr int signalCheckMs = 40;
+// The longest any sleep lasts otherwise.
+constexpr int longestSleepMs = 1'000;
 // How long a line stays in the window's title.
 constexpr std::int64_t noticeUs = 4'000'000;
 // A new window size is kept once it has held this long (not at each step of a drag).
@@ -81,7 +83,12 @@ bool SdlHost::open(std::string& error) {
   SDL_SetHint(SDL_HINT_APP_NAME, windowTitle);
   // The host notes the end signals itself; its waits see them.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  catchEndSignals();
+  const bool signalsWake = catchEndSignals([] {
+    SDL_Event wake{};
+    wake.type = SDL_USEREVENT;
+    SDL_PushEvent(&wake);
+  });
+  sleepCapMs_ = signalsWake ? longestSleepMs : signalCheckMs;
   bool started = false;
   {
     QuietStandardError quiet;
@@ -223,7 +230,7 @@ void SdlHost::run(std::int64_t untilUs, bool idle) {
     if (paused_) {
       // Program time stands still; only the window is drawn again when it needs it.
       if (needsRedraw_) present();
-      if (SDL_WaitEventTimeout(&event, longestSleepMs) != 0) handleEvent(event);
+      if (SDL_WaitEventTimeout(&event, sleepLimitMs()) != 0) handleEvent(event);
       continue;
     }
     std::int64_t now = nowUs();
@@ -247,12 +254,27 @@ void SdlHost::run(std::int64_t untilUs, bool idle) {
 
     if (wakeUs - now > preciseSleepUs) {
       // Sleep until an event or a millisecond before the wake time.
-      const auto timeoutMs = static_cast<int>(std::min<std::int64_t>((wakeUs - now - 1'000) / 1'000, longestSleepMs));
+      const auto timeoutMs = static_cast<int>(std::min<std::int64_t>((wakeUs - now - 1'000) / 1'000, sleepLimitMs()));
       if (SDL_WaitEventTimeout(&event, std::max(1, timeoutMs)) != 0) inputArrived |= handleEvent(event);
     } else {
       sleepUntil(wakeUs);
     }
   }
+}
+
+int SdlHost::sleepLimitMs() const {
+  std::int64_t limitUs = static_cast<std::int64_t>(sleepCapMs_) * 1'000;
+  const std::int64_t realNow = clock_.realUs();
+  auto until = [&](bool waiting, std::int64_t atUs) {
+    if (waiting) limitUs = std::min(limitUs, std::max<std::int64_t>(0, atUs - realNow));
+  };
+  until(!notice_.empty(), noticeUntilRealUs_);
+  until(windowSizeNoted_, windowSizeNotedRealUs_ + windowSizeSettlesUs);
+  until(focusAway_, focusLostRealUs_ + focusAwayUs);
+  until(fullScreenCheckRealUs_ >= 0, fullScreenCheckRealUs_);
+  // Pictures being saved are told of soon after.
+  if (!screenshots_.empty()) limitUs = std::min<std::int64_t>(limitUs, 50'000);
+  return std::max(1, static_cast<int>((limitUs + 999) / 1'000));
 }
 
 void SdlHost::housekeeping() {
@@ -860,7 +882,7 @@ void SdlHost::programEnds(int status, const std::string& errorLine) {
   for (;;) {
     if (endSignal() != 0) return;
     SDL_Event event;
-    if (SDL_WaitEventTimeout(&event, longestSleepMs) == 0) {
+    if (SDL_WaitEventTimeout(&event, sleepLimitMs()) == 0) {
       if (!screenshots_.empty()) reportScreenshots(false);
       if (!notice_.empty() && clock_.realUs() >= noticeUntilRealUs_) {
         notice_.clear();

@@ -40,8 +40,8 @@ enum class WindowChange { fullscreen = 0, windowSize = 1, sound = 2 };
 // each one, a lit flash too, is on the display for at least one refresh.
 //
 // The window's own end (its close button, SIGTERM, SIGINT, SIGHUP) is no game
-// key: the waits notice it within a few hundredths of a second, wherever the
-// game is, and end the program from there (ProgramEnd).
+// key: the waits wake for it, wherever the game is, and end the program from
+// there (ProgramEnd).
 class SdlHost : public Host {
  public:
   explicit SdlHost(const Settings& settings = {});
@@ -141,6 +141,8 @@ class SdlHost : public Host {
   void checkFullScreen();
   // What waits for real time: the title's line, the window's size, the focus, full screen.
   void housekeeping();
+  // How long a sleep may last now, for the housekeeping and the end signals.
+  int sleepLimitMs() const;
   void toggleFullScreen();
   void setIcon();
   // F12: the picture is saved beside the game (a large PNG takes a while).
@@ -192,6 +194,7 @@ class SdlHost : public Host {
   bool textAllowed_ = true;
   // 0 or more: the window was asked to end with this status.
   int endStatus_ = -1;
+  int sleepCapMs_ = 40;
   std::vector<std::future<SavedPicture>> screenshots_;
   std::string notice_;
   std::int64_t noticeUntilRealUs_ = 0;

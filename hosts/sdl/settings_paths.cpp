@@ -5,15 +5,15 @@
 #include <filesystem>
 #include <fstream>
 #include <string_view>
+#ifdef _WIN32
+#include <windows.h>
+
+#include <shlobj.h>  // after windows.h
+#endif
 
 namespace qx::sdl {
 
 namespace {
-
-std::string environment(const char* name) {
-  const char* value = std::getenv(name);
-  return value != nullptr ? std::string(value) : std::string();
-}
 
 bool isFolder(const std::string& path) {
   std::error_code error;
@@ -21,6 +21,11 @@ bool isFolder(const std::string& path) {
 }
 
 #ifndef _WIN32
+std::string environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? std::string(value) : std::string();
+}
+
 // The PICTURES line of the XDG user folders file ($XDG_CONFIG_HOME/user-dirs.dirs):
 // XDG_PICTURES_DIR="$HOME/Pictures". Empty when it names none, or the home itself
 // (which is how the desktop says there is no such folder).
@@ -59,14 +64,37 @@ std::string configHome() {
 
 #ifdef _WIN32
 
+namespace {
+
+// A folder as Windows itself names it for this user (wherever it was moved), in the narrow
+// form the file calls take; empty when there is none, or when its name has characters that
+// form cannot hold.
+std::string knownFolder(REFKNOWNFOLDERID id) {
+  PWSTR wide = nullptr;
+  std::string folder;
+  if (SUCCEEDED(::SHGetKnownFolderPath(id, KF_FLAG_DEFAULT, nullptr, &wide))) {
+    BOOL lossy = FALSE;
+    const int bytes = ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide, -1, nullptr, 0, nullptr, &lossy);
+    if (bytes > 1 && !lossy) {
+      folder.resize(static_cast<std::size_t>(bytes));
+      ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide, -1, folder.data(), bytes, nullptr, nullptr);
+      folder.resize(static_cast<std::size_t>(bytes - 1));
+    }
+  }
+  ::CoTaskMemFree(wide);
+  return folder;
+}
+
+}  // namespace
+
 std::string settingsFilePath() {
-  const std::string appData = environment("APPDATA");
+  const std::string appData = knownFolder(FOLDERID_RoamingAppData);
   return appData.empty() ? std::string() : appData + "\\quorvix\\quorvix.ini";
 }
 
 std::string picturesFolder() {
-  const std::string profile = environment("USERPROFILE");
-  if (!profile.empty() && isFolder(profile + "\\Pictures")) return profile + "\\Pictures";
+  const std::string pictures = knownFolder(FOLDERID_Pictures);
+  if (isFolder(pictures)) return pictures;
   return ".";
 }
 

@@ -21,6 +21,7 @@
 #include "platform/keyboard.h"
 #include "platform/platform.h"
 #include "platform/program_end.h"
+#include "platform/text_grid.h"
 
 // Under the sanitizers: the libraries SDL loads and unloads (X, OpenGL, sound)
 // leave allocations behind that LeakSanitizer cannot even name.
@@ -283,6 +284,34 @@ TEST_F(SdlHostTest, WindowKeysNeverReachTheGameAndF12WritesThePicture) {
   std::remove(second.c_str());
   ASSERT_EQ(chdir(previous), 0);
   rmdir(directory);
+}
+
+// An error stop keeps its message in the window until a key; a line that the
+// platform did not write on the screen (an internal error) is written there.
+TEST_F(SdlHostTest, AnErrorStopShowsItsLineOnceUntilAKey) {
+  const std::string stop = "Bad file mode in line 11012";
+  const std::string internal = "quorvix: internal error: out of memory";
+  for (const bool written : {true, false}) {
+    const std::string& line = written ? stop : internal;
+    platform->clearScreen();
+    if (written) platform->print(line, true);
+    platform->showPicture();
+    std::thread later([] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      pushKey(SDL_SCANCODE_SPACE, SDLK_SPACE, KMOD_NONE, " ");
+    });
+    const auto started = std::chrono::steady_clock::now();
+    host->programEnds(1, line);
+    later.join();
+    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(190));
+    std::string grid;
+    for (const char c : textGridUtf8(platform->screen().pixels())) {
+      if (c != '\n') grid += c;
+    }
+    const std::size_t at = grid.find(line);
+    EXPECT_NE(at, std::string::npos) << line;
+    EXPECT_EQ(grid.find(line, at + 1), std::string::npos) << line << " is on the screen twice";
+  }
 }
 
 TEST_F(SdlHostTest, WaitsFollowTheRealClockAndNeverEndEarly) {

@@ -1,5 +1,6 @@
 // The window host's sound path on SDL's disk audio driver: known tones played through the platform
-// and the host's audio device, then found in the written samples by frequency, length and level.
+// and the host's audio device, then found in the written samples by frequency, length and level;
+// then the host itself at a lower volume, its sound turned off and on again with F9.
 //
 // sdl_sound_disk_test OUTPUT.raw
 #include <SDL.h>
@@ -16,6 +17,7 @@
 
 #include "hosts/sdl/program_clock.h"
 #include "hosts/sdl/sdl_audio.h"
+#include "hosts/sdl/sdl_host.h"
 #include "hosts/sdl/tone_synth.h"
 #include "platform/host.h"
 #include "platform/pacing.h"
@@ -181,6 +183,79 @@ int attempt(const std::string& path) {
   return failures;
 }
 
+// The window host itself, at volume 50, with F9 pressed between the tones:
+// the first and last tones at a quarter of the level, the middle one silent.
+int attemptInTheWindow(const std::string& path) {
+  failures = 0;
+  std::remove(path.c_str());
+  double rate = 0;
+  {
+    qx::sdl::Settings settings;
+    settings.volume = 50;
+    qx::sdl::SdlHost host(settings);
+    std::string error;
+    if (!host.open(error)) {
+      std::fprintf(stderr, "sdl_sound_disk_test: cannot open the window host: %s\n", error.c_str());
+      return -1;
+    }
+    rate = qx::sdl::audioSampleRate;
+    qx::Platform platform(host);
+    auto pressF9 = [&] {
+      SDL_Event event{};
+      event.type = SDL_KEYDOWN;
+      event.key.state = SDL_PRESSED;
+      event.key.keysym.scancode = SDL_SCANCODE_F9;
+      event.key.keysym.sym = SDLK_F9;
+      SDL_PushEvent(&event);
+      platform.checkPoint();
+    };
+    platform.pause(100);
+    platform.playTone(440, 2);
+    platform.pause(300);
+    pressF9();
+    check(!host.soundOn(), "F9 turns the sound off");
+    platform.playTone(1000, 4);
+    platform.pause(300);
+    pressF9();
+    check(host.soundOn(), "F9 again turns it on");
+    platform.playTone(880, 2);
+    host.waitUntilUs(platform.toneEndUs() + 300'000);
+    host.close();
+  }
+  std::ifstream file(path, std::ios::binary);
+  if (!file) {
+    std::fprintf(stderr, "sdl_sound_disk_test: the driver wrote no %s\n", path.c_str());
+    return -1;
+  }
+  const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  std::vector<float> samples(bytes.size() / sizeof(float));
+  std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
+  std::printf("%zu samples at %.0f Hz\n", samples.size(), rate);
+  // Quieter tones: a lower threshold for what sounds.
+  std::vector<Run> runs;
+  {
+    std::vector<float> louder(samples);
+    for (float& sample : louder) sample *= 4;
+    runs = soundingRuns(louder, static_cast<std::size_t>(rate * 0.002));
+  }
+  check(runs.size() == 2,
+        "two stretches of sound, the one between them silent (found " + std::to_string(runs.size()) + ")");
+  if (runs.size() != 2) return failures;
+  check(within(frequencyOf(samples, runs[0].first, runs[0].last, rate), qx::timerFrequencyHz(440), 0.02),
+        describe("first tone's frequency (Hz)", frequencyOf(samples, runs[0].first, runs[0].last, rate),
+                 qx::timerFrequencyHz(440)));
+  check(within(frequencyOf(samples, runs[1].first, runs[1].last, rate), qx::timerFrequencyHz(880), 0.02),
+        describe("last tone's frequency (Hz)", frequencyOf(samples, runs[1].first, runs[1].last, rate),
+                 qx::timerFrequencyHz(880)));
+  const double expected = 20 * std::log10(qx::sdl::toneAmplitude * qx::sdl::volumeGain(50));
+  for (const Run& run : runs) {
+    const double dbfs = 20 * std::log10(peakOf(samples, run));
+    check(std::fabs(dbfs - expected) < 1.5, describe("peak level at volume 50 (dBFS)", dbfs, expected));
+  }
+  std::remove(path.c_str());
+  return failures;
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: sdl_sound_disk_test OUTPUT.raw\n");
@@ -191,9 +266,18 @@ int main(int argc, char** argv) {
   // The tones follow real time; on a machine busy with other work (tests run
   // in parallel) a late wake can split the following pair, so a failed
   // playing is tried again, at most three times in all.
-  for (int n = 1; n <= 3; ++n) {
+  bool passed = false;
+  for (int n = 1; n <= 3 && !passed; ++n) {
     std::printf("playing %d\n", n);
     const int failed = attempt(argv[1]);
+    if (failed < 0) return 1;
+    passed = failed == 0;
+  }
+  if (!passed) return 1;
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  for (int n = 1; n <= 3; ++n) {
+    std::printf("playing in the window host %d\n", n);
+    const int failed = attemptInTheWindow(argv[1]);
     if (failed < 0) return 1;
     if (failed == 0) return 0;
   }

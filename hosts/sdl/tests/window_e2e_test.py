@@ -10,18 +10,27 @@ until the next key and that F11 then Alt+Enter come back to the same picture
 (Xvfb has no window manager, so full screen itself is not seen), then presses
 F8 and expects exit status 0 within a second.
 
+With --scenario settings it starts quorvix once for each case of its settings
+file and command line (the file made with its defaults, F11 kept for the next
+start, --window over it, a bad value, --help and an unknown option, integer
+scaling). With --scenario focus another window (--other) takes the focus in
+play: the picture and the tone log stand still until a key; then SIGTERM in the
+pause after a miss ends it at once.
+
 With --scenario error it starts quorvix with a title file that is not one
 (error 54): the message must stay in the window until a key, the line must be
 on standard error, the exit status 1. With --scenario no-display it starts
 quorvix without any display: one line on standard error and exit status 1.
 
-window_e2e_test.py --quorvix PATH --xgrab PATH --title FILE [--scenario play|error|no-display]
+window_e2e_test.py --quorvix PATH --xgrab PATH --title FILE [--other PATH]
+                   [--scenario play|error|no-display|settings|focus]
 Exit status 0 passed, 1 failed, 77 skipped (no Xvfb or xdotool).
 """
 
 import argparse
 import os
 import shutil
+import signal
 import struct
 import subprocess
 import sys
@@ -325,8 +334,20 @@ def focus_away(arguments, env, window, program, shot_path):
         if xdotool(env, "getwindowname", window) != "Quorvix":
             raise Failure("after the key the title is %r" % xdotool(env, "getwindowname", window))
         print("the focus back: still paused; the next key went on")
-        took = expect_end(env, program, "F8", 0)
-        print("F8: quorvix ended with status 0 after %.3f s" % took)
+        # SIGTERM in the pause after a miss (the picture stands still: it has no check point)
+        # ends the window at once, with 128 + 15.
+        if not wait_for_still(env, arguments.xgrab, window, shot_path, 0.4, 30):
+            raise Failure("no pause after a miss within 30 s")
+        sent = time.monotonic()
+        program.send_signal(signal.SIGTERM)
+        try:
+            status = program.wait(timeout=5)
+        except subprocess.TimeoutExpired:
+            raise Failure("quorvix did not end within 5 s of SIGTERM")
+        took = time.monotonic() - sent
+        if status != 128 + signal.SIGTERM or took > 0.3:
+            raise Failure("SIGTERM in the pause after a miss: status %d after %.3f s" % (status, took))
+        print("SIGTERM in the pause after a miss: status %d after %.3f s" % (status, took))
         return 0
     finally:
         other.kill()
@@ -473,6 +494,22 @@ def settings_cases(arguments, env, work):
     for case in (first_start, full_screen_is_kept, window_option, bad_value, help_and_unknown, integer_scaling):
         print("%s: %s" % (case.__name__, case()))
     return 0
+
+
+def wait_for_still(env, xgrab, window, path, still, seconds):
+    """Until the picture has stood still for still seconds (in play: the pause after a miss)."""
+    deadline = time.monotonic() + seconds
+    last = grab(env, xgrab, window, path)[2]
+    since = time.monotonic()
+    while time.monotonic() < deadline:
+        time.sleep(0.03)
+        current = grab(env, xgrab, window, path)[2]
+        if current != last:
+            last = current
+            since = time.monotonic()
+        elif time.monotonic() - since >= still:
+            return True
+    return False
 
 
 def run(arguments):
