@@ -800,10 +800,12 @@ void SdlHost::setIcon() {
 }
 
 void SdlHost::writeScreenshot() {
-  if (settings_.screenshotFolder.empty()) settings_.screenshotFolder = picturesFolder();
-  screenshots_.push_back(std::async(
-      std::launch::async, [folder = settings_.screenshotFolder, pixels = displayed_,
-                           aspect = settings_.screenshotAspect] { return saveScreenshot(folder, pixels, aspect); }));
+  const std::string folder =
+      settings_.screenshotFolder.empty() ? picturesFolder() : expandHome(settings_.screenshotFolder);
+  screenshots_.push_back(
+      std::async(std::launch::async, [folder, pixels = displayed_, aspect = settings_.screenshotAspect] {
+        return saveScreenshot(folder, pixels, aspect);
+      }));
 }
 
 void SdlHost::reportScreenshots(bool waitForAll) {

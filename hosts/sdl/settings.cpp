@@ -182,8 +182,8 @@ std::string settingsText(const Settings& s) {
        << onOff(s.pauseWhenInactive)
        << "\n"
           "\n"
-          "# Where F12 puts its pictures; empty: the desktop's pictures folder, else the\n"
-          "# working directory.\n"
+          "# Where F12 puts its pictures (\"~/\" is your home); empty: the desktop's\n"
+          "# pictures folder, else the working directory.\n"
           "screenshot_folder = "
        << s.screenshotFolder
        << "\n"

@@ -118,4 +118,15 @@ std::string picturesFolder() {
 
 #endif
 
+std::string expandHome(const std::string& folder) {
+#ifdef _WIN32
+  const std::string home = environment("USERPROFILE");
+#else
+  const std::string home = environment("HOME");
+#endif
+  if (home.empty() || folder.empty() || folder[0] != '~') return folder;
+  if (folder.size() == 1 || folder[1] == '/' || folder[1] == '\\') return home + folder.substr(1);
+  return folder;
+}
+
 }  // namespace qx::sdl

@@ -15,4 +15,7 @@ std::string settingsFilePath();
 // working directory ".".
 std::string picturesFolder();
 
+// A folder as a player writes it in the settings file: "~/..." is in the home.
+std::string expandHome(const std::string& folder);
+
 }  // namespace qx::sdl

@@ -260,6 +260,10 @@ TEST(SettingsPaths, TheDesktopsFolders) {
   std::ofstream(home.path() + "/xdg/user-dirs.dirs") << "# user folders\nXDG_PICTURES_DIR=\"$HOME/Bilder\"\n";
   EXPECT_EQ(settingsFilePath(), home.path() + "/xdg/quorvix/quorvix.ini");
   EXPECT_EQ(picturesFolder(), home.path() + "/Bilder");
+  // The settings file's folders may start in the home.
+  EXPECT_EQ(expandHome("~/Shots"), home.path() + "/Shots");
+  EXPECT_EQ(expandHome("/srv/~shots"), "/srv/~shots");
+  EXPECT_EQ(expandHome("~other/Shots"), "~other/Shots");
   // A relative XDG_CONFIG_HOME is not the desktop's.
   environment.set("XDG_CONFIG_HOME", "relative");
   EXPECT_EQ(settingsFilePath(), home.path() + "/.config/quorvix/quorvix.ini");

@@ -448,6 +448,22 @@ def settings_cases(arguments, env, work):
             raise Failure("--window was written into the file")
         return "--window overrides it for one run, and the file keeps fullscreen = on"
 
+    def resized():
+        program, window, _ = start(arguments, env, work, "--window")
+        xdotool(env, "windowsize", window, "800", "600")
+        time.sleep(1.5)  # a size is kept once it has held for a second
+        expect_end(env, program, "F8", 0)
+        if (value_of(env, "window_width"), value_of(env, "window_height")) != ("800", "600"):
+            raise Failure("after resizing to 800 x 600 the file says %s x %s"
+                          % (value_of(env, "window_width"), value_of(env, "window_height")))
+        program, window, _ = start(arguments, env, work, "--window")
+        time.sleep(0.5)
+        size = geometry(env, window)
+        expect_end(env, program, "F8", 0)
+        if size != (800, 600):
+            raise Failure("the next start is %d x %d, not 800 x 600" % size)
+        return "the window resized to 800 x 600: kept, and the next start has it"
+
     def bad_value():
         set_values(env, fullscreen="off", volume="loud")
         program, window, stderr_path = start(arguments, env, work)
@@ -491,7 +507,8 @@ def settings_cases(arguments, env, work):
             raise Failure("scaling = sharp at 1000 x 700 shows no blended colour")
         return "scaling = integer at 1000 x 700: only the four colours (sharp blends)"
 
-    for case in (first_start, full_screen_is_kept, window_option, bad_value, help_and_unknown, integer_scaling):
+    for case in (first_start, full_screen_is_kept, window_option, resized, bad_value, help_and_unknown,
+                 integer_scaling):
         print("%s: %s" % (case.__name__, case()))
     return 0
 
