@@ -3,14 +3,14 @@
 
 The zip is unpacked into a fresh folder and quorvix.exe started from another,
 empty, working directory (so the title file must come from beside the .exe),
-in a Wine prefix made for this run:
+in a Wine prefix and for a home made for this run:
 
 - play: the window shows the title picture, then after B, 2 and Enter the court
-  and both paddles; after a miss and the next serve F8 ends the program with
-  status 0 and nothing on standard error. The sound, on SDL's disk driver,
-  holds the rally's tones at the pitch the game asked for (the tone timer's
-  frequencies, as on Linux), and the settings file has been written under the
-  prefix's %APPDATA%;
+  and both paddles, and F12 writes the screen into the user's Pictures folder;
+  after a miss and the next serve F8 ends the program with status 0 and nothing
+  on standard error. The sound, on SDL's disk driver, holds the rally's tones
+  at the pitch the game asked for (the tone timer's frequencies, as on Linux),
+  and the settings file has been written under the prefix's %APPDATA%;
 - wasapi: with a private HOME whose .asoundrc is a null ALSA device, SDL's
   WASAPI driver opens (no "no audio device" line) and F8 ends with status 0.
 
@@ -22,6 +22,7 @@ import argparse
 import array
 import os
 import pwd
+import re
 import shutil
 import subprocess
 import sys
@@ -31,8 +32,8 @@ import zipfile
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "hosts", "sdl", "tests"))
 from window_e2e_test import (  # noqa: E402
-    PALETTE, Failure, check_window, close_to, find_window, grab, read_png, wait_for, wait_for_serve, window_pixel,
-    xdotool)
+    PALETTE, Failure, check_png, check_window, close_to, find_window, grab, read_png, wait_for, wait_for_serve,
+    window_pixel, xdotool)
 from xvfb import XvfbError, start_xvfb, stop_xvfb  # noqa: E402
 
 PACKAGE_FILES = {"quorvix.exe", "SDL2.dll", "qxtitle.arr", "README.txt", "LICENSE-SDL2.txt", "LICENSE-font.txt"}
@@ -53,14 +54,22 @@ def windows_path(path):
 
 
 class Wine:
-    """A Wine prefix of the test's own on an X display."""
+    """A Wine prefix of the test's own on an X display, for a home of the test's own.
 
-    def __init__(self, prefix, display):
+    Wine links the user's folders to the home's: Pictures to its Pictures folder.
+    """
+
+    def __init__(self, prefix, home, display):
         self.prefix = prefix
+        self.pictures = os.path.join(home, "Pictures")
         self.env = dict(os.environ, WINEPREFIX=prefix, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=",
-                        DISPLAY=display, WINEARCH="win64")
-        for name in ("WAYLAND_DISPLAY", "SDL_AUDIODRIVER", "SDL_VIDEODRIVER"):
+                        DISPLAY=display, WINEARCH="win64", HOME=home)
+        for name in ("WAYLAND_DISPLAY", "SDL_AUDIODRIVER", "SDL_VIDEODRIVER", "XDG_CONFIG_HOME"):
             self.env.pop(name, None)
+        os.makedirs(self.pictures)
+        os.makedirs(os.path.join(home, ".config"))
+        with open(os.path.join(home, ".config", "user-dirs.dirs"), "w") as folders:
+            folders.write('XDG_PICTURES_DIR="$HOME/Pictures"\n')
 
     def boot(self):
         started = time.monotonic()
@@ -243,14 +252,33 @@ def play(wine, arguments, title):
             raise Failure("the window does not show the court and paddles:\n  " + "\n  ".join(check_window(shot)))
         print("after B, 2, Enter: the court and both paddles at their scaled places")
 
+        # F12: the screen as a 320 x 200 picture in the user's Pictures folder. (The ball may
+        # happen to cover a checked place: then take another.)
+        problems = []
+        for n in range(1, 6):
+            xdotool(env, "key", "F12")
+            png = os.path.join(wine.pictures, "quorvix-%d.png" % n)
+            if not wait_for(lambda: os.path.isfile(png) and os.path.getsize(png) > 0, 5):
+                raise Failure("F12 wrote no quorvix-%d.png into the Pictures folder (%s holds %s)"
+                              % (n, wine.pictures, os.listdir(wine.pictures)))
+            time.sleep(0.2)
+            problems = check_png(png)
+            if not problems:
+                break
+        if problems:
+            raise Failure("F12's picture:\n  " + "\n  ".join(problems))
+        print("F12 wrote %s into the user's Pictures folder" % os.path.basename(png))
+
         if not wait_for_serve(env, arguments.xgrab, window, shot_path, 40):
             raise Failure("no new ball was served within 40 s")
         print("F8 after the next serve: " + expect_end(env, program, window, "F8"))
     finally:
         stopped(program)
-    errors = open(stderr_path).read().strip()
+    # F12 tells where its picture went; nothing else may be on standard error.
+    errors = [line for line in open(stderr_path).read().splitlines()
+              if not re.fullmatch(r"quorvix: picture saved as .*quorvix-\d+\.png", line)]
     if errors:
-        raise Failure("quorvix wrote on standard error: " + errors)
+        raise Failure("quorvix wrote on standard error: " + "\n".join(errors))
     check_sound(recording, tones)
     settings = os.path.join(wine.app_data(), "quorvix", "quorvix.ini")
     if not os.path.isfile(settings) or "window_width" not in open(settings).read():
@@ -292,7 +320,7 @@ def run(arguments):
         server, display = start_xvfb()
     except XvfbError as error:
         raise Failure(str(error))
-    wine = Wine(os.path.join(arguments.work, "prefix"), display)
+    wine = Wine(os.path.join(arguments.work, "prefix"), os.path.join(arguments.work, "home"), display)
     try:
         wine.boot()
         for name, scenario in (("play", lambda: play(wine, arguments, title)), ("wasapi", lambda: wasapi(wine, arguments))):
