@@ -120,7 +120,7 @@ std::string picturesFolder() {
 
 std::string expandHome(const std::string& folder) {
 #ifdef _WIN32
-  const std::string home = environment("USERPROFILE");
+  const std::string home = knownFolder(FOLDERID_Profile);
 #else
   const std::string home = environment("HOME");
 #endif
