@@ -9,6 +9,7 @@ cd "$root"
 qx_install "${QX_WINDOWS_PACKAGES[@]}" wine wine64 xvfb xdotool xauth libx11-dev python3
 started=$SECONDS
 qx_windows_build "$root"
+cmake --build build-windows/game -j "${QX_JOBS:-$(nproc)}" --target windows_files_test
 echo "Windows build: $((SECONDS - started)) s"
 test_dir=$root/build-windows/test
 mkdir -p "$test_dir"
@@ -19,5 +20,6 @@ fi
 build-windows/native/tools/arrconv to-png build-windows/game/data/qxtitle.arr "$test_dir/title.png" >/dev/null
 started=$SECONDS
 python3 tests/windows/wine_test.py --zip build-windows/quorvix-windows-x64.zip --xgrab "$test_dir/qx_xgrab" \
-  --title-png "$test_dir/title.png" --work "$test_dir/run"
+  --title-png "$test_dir/title.png" --files-test build-windows/game/tools/windows/windows_files_test.exe \
+  --work "$test_dir/run"
 echo "Wine tests: $((SECONDS - started)) s"

@@ -12,9 +12,10 @@ in a Wine prefix and for a home made for this run:
   at the pitch the game asked for (the tone timer's frequencies, as on Linux),
   and the settings file has been written under the prefix's %APPDATA%;
 - wasapi: with a private HOME whose .asoundrc is a null ALSA device, SDL's
-  WASAPI driver opens (no "no audio device" line) and F8 ends with status 0.
+  WASAPI driver opens (no "no audio device" line) and F8 ends with status 0;
+- files: the platform's Windows file calls (windows_files_test.exe).
 
-wine_test.py --zip ZIP --xgrab PATH --title-png PNG --work DIR
+wine_test.py --zip ZIP --xgrab PATH --title-png PNG --files-test EXE --work DIR
 Exit status 0 passed, 1 failed.
 """
 
@@ -312,6 +313,16 @@ def wasapi(wine, arguments):
     print("WASAPI on a null ALSA device: the sound opened; F8: " + ending)
 
 
+def files(wine, arguments):
+    work = os.path.join(arguments.work, "files")
+    os.makedirs(work)
+    result = subprocess.run(["wine", arguments.files_test, windows_path(work)], env=wine.env, capture_output=True,
+                            text=True, timeout=60)
+    print(result.stdout.rstrip())
+    if result.returncode != 0:
+        raise Failure("windows_files_test.exe ended with status %d: %s" % (result.returncode, result.stderr.strip()))
+
+
 def run(arguments):
     title = read_png(arguments.title_png)
     shutil.rmtree(arguments.work, ignore_errors=True)
@@ -323,7 +334,9 @@ def run(arguments):
     wine = Wine(os.path.join(arguments.work, "prefix"), os.path.join(arguments.work, "home"), display)
     try:
         wine.boot()
-        for name, scenario in (("play", lambda: play(wine, arguments, title)), ("wasapi", lambda: wasapi(wine, arguments))):
+        scenarios = (("play", lambda: play(wine, arguments, title)), ("wasapi", lambda: wasapi(wine, arguments)),
+                     ("files", lambda: files(wine, arguments)))
+        for name, scenario in scenarios:
             started = time.monotonic()
             scenario()
             print("%s: passed in %.1f s" % (name, time.monotonic() - started))
@@ -338,9 +351,10 @@ def main():
     parser.add_argument("--zip", required=True)
     parser.add_argument("--xgrab", required=True)
     parser.add_argument("--title-png", required=True)
+    parser.add_argument("--files-test", required=True)
     parser.add_argument("--work", required=True)
     arguments = parser.parse_args()
-    for name in ("zip", "xgrab", "title_png", "work"):
+    for name in ("zip", "xgrab", "title_png", "files_test", "work"):
         setattr(arguments, name, os.path.abspath(getattr(arguments, name)))
     try:
         return run(arguments)
