@@ -1,6 +1,7 @@
-# Builds the web page into build-web/page/: index.html, quorvix.js, quorvix.wasm and
-# quorvix.data (the title file). The font table and the title file are made by
-# tools built for this machine first, in build-web-native/.
+# Builds the web page into build-web/page/: index.html, loader.js, quorvix.js,
+# quorvix.wasm, quorvix.data (the title file), the manifest, icons and service
+# worker. The font table, the title file and the icons are made by tools built
+# for this machine first, in build-web-native/.
 # Sourced by web.sh and hosts/web/tests/run.sh, after tools/deps.sh.
 
 # What the page's build needs from Debian.
@@ -15,19 +16,19 @@ qx_web_environment() {
 }
 
 # qx_web_build ROOT [TARGET...]: the native tools, then TARGETs (default: the
-# page) of the Emscripten build.
+# page, web_page) of the Emscripten build.
 qx_web_build() {
   local root=$1
   shift
   local targets=("$@")
-  [ ${#targets[@]} -eq 0 ] && targets=(quorvix)
+  [ ${#targets[@]} -eq 0 ] && targets=(web_page)
   local native=$root/build-web-native
   local web=$root/build-web
   qx_web_environment
   if [ ! -f "$native/build.ninja" ]; then
     cmake -S "$root" -B "$native" -G Ninja -DQX_BUILD_SDL=OFF -DQX_BUILD_TESTS=OFF >/dev/null
   fi
-  local native_targets=(fontgen arrconv titleart)
+  local native_targets=(fontgen arrconv titleart quorvix-icon)
   local target
   for target in "${targets[@]}"; do
     [ "$target" = quorvix-headless ] && native_targets+=(quorvix-headless title_data)

@@ -1,13 +1,62 @@
-// The page's side of the web host: the canvas, the keys, the tone and the note that the program has ended.
+// The page's side of the web host: the canvas, the keys, the on-screen controls
+// and controllers, the tones on the audio clock, the pause while nobody looks,
+// the settings and the note that the program has ended.
 Module['qxPage'] = (function () {
   'use strict';
-  const canvas = document.getElementById('screen');
-  const context = canvas.getContext('2d', { alpha: false });
-  const image = context.createImageData(320, 200);
-  const note = document.getElementById('note');
-  const ended = document.getElementById('ended');
-  const endedText = document.getElementById('ended-text');
-  const restart = document.getElementById('restart');
+  const byId = (id) => document.getElementById(id);
+  const canvas = byId('screen');
+  // Desynchronised: the canvas goes to the display without a full page update for
+  // each picture, which halves what a picture costs the browser.
+  const context = canvas.getContext('2d', { alpha: false, desynchronized: true });
+  let image = null;
+  const body = document.body;
+  const endedText = byId('ended-text');
+  const restart = byId('restart');
+
+  // ---- Settings, kept in the browser -------------------------------------
+
+  const settingsKey = 'quorvix.settings';
+  const settings = { sound: true, volume: 50, repeat: 'reference', pauseHidden: true, controls: 'auto' };
+  try {
+    const kept = JSON.parse(localStorage.getItem(settingsKey) || '{}');
+    for (const name of Object.keys(settings)) {
+      if (typeof kept[name] === typeof settings[name]) settings[name] = kept[name];
+    }
+  } catch (error) {
+    // No storage (a private window, or storage turned off): the defaults.
+  }
+  function keepSettings() {
+    try {
+      localStorage.setItem(settingsKey, JSON.stringify(settings));
+    } catch (error) {
+      // Not kept; the page goes on with them.
+    }
+  }
+
+  // ---- Input events for the host (web_host.cpp's EventKind) ---------------
+
+  const kinds = { keyDown: 1, keyUp: 2, padDown: 3, padUp: 4, releaseAll: 5, pause: 6, resume: 7, repeatRate: 8 };
+  const sources = { keyboard: 0, screenKeys: 1, touchPad1: 2, touchPad2: 3, gamepad1: 4, gamepad2: 5 };
+  const events = [];
+  let running = true;
+  let pausedNow = false;
+  let wake = null;
+
+  function send(kind, source, value) {
+    if (!running) return;
+    events.push([kind, source, value]);
+    if (wake !== null) Promise.resolve().then(wakeHost);
+  }
+  function wakeHost() {
+    if (wake === null) return;
+    const wakeUp = wake.wakeUp;
+    clearTimeout(wake.timer);
+    wake = null;
+    wakeUp();
+  }
+  send(kinds.repeatRate, -1, settings.repeat === 'fast' ? 1 : 0);
+
+  // ---- Keyboard -----------------------------------------------------------
 
   // Keys without a character: the reference keyboard's scan codes, passed on
   // as their negatives. F1 and F8 reach the game as event keys.
@@ -19,11 +68,9 @@ Module['qxPage'] = (function () {
   // Keys whose character is a control code.
   const controlCodes = { Enter: 13, Backspace: 8, Tab: 9, Escape: 27 };
   // Function keys the game has no use for keep what the browser does with them.
-  const browserFunctionKeys = new Set(['F2', 'F3', 'F4', 'F5', 'F6', 'F7', 'F9', 'F10']);
-
-  const keys = [];
-  let audio = null;
-  let running = true;
+  const browserFunctionKeys = new Set(['F2', 'F3', 'F4', 'F5', 'F6', 'F7', 'F9', 'F10', 'F11', 'F12']);
+  // The page key each physical key gave when it went down, for its release.
+  const keysDown = new Map();
 
   // The game's code of a key event: a code point, minus a scan code, or 0.
   function pageKey(event) {
@@ -41,86 +88,381 @@ Module['qxPage'] = (function () {
   function onKeyDown(event) {
     startAudio();
     if (!running) return;
+    if (!help.hidden) {
+      if (event.key === 'Escape') closeHelp();
+      return;
+    }
+    // A focused page button keeps its own Enter and Space.
+    if (event.target instanceof HTMLButtonElement && (event.key === 'Enter' || event.key === ' ')) return;
+    if (event.target instanceof HTMLInputElement || event.target instanceof HTMLSelectElement) return;
+    if (event.key === 'Pause') {
+      event.preventDefault();
+      if (!event.repeat) send(kinds.pause, -1, 0);
+      return;
+    }
     const code = pageKey(event);
     if (code === 0) return;
-    keys.push(code);
     const browserKey = event.ctrlKey || event.altKey || browserFunctionKeys.has(event.key);
     if (!browserKey) event.preventDefault();
+    // The held-key rule repeats a held key; the browser's own repeats are left out.
+    if (event.repeat && keysDown.has(event.code)) return;
+    keysDown.set(event.code, code);
+    send(kinds.keyDown, sources.keyboard, code);
   }
 
-  // Browsers let a page sound only after the player has pressed a key or
-  // clicked; tones before that are left out.
-  function startAudio() {
-    try {
-      if (audio === null) {
-        const AudioContext = window.AudioContext || window.webkitAudioContext;
-        if (!AudioContext) return;
-        const audioContext = new AudioContext();
-        const oscillator = audioContext.createOscillator();
-        oscillator.type = 'square';
-        const gain = audioContext.createGain();
-        gain.gain.value = 0;
-        oscillator.connect(gain);
-        gain.connect(audioContext.destination);
-        oscillator.start();
-        audio = { context: audioContext, oscillator: oscillator, gain: gain };
+  function onKeyUp(event) {
+    const code = keysDown.get(event.code);
+    if (code === undefined) return;
+    keysDown.delete(event.code);
+    send(kinds.keyUp, sources.keyboard, code);
+  }
+
+  function releaseEverything() {
+    keysDown.clear();
+    send(kinds.releaseAll, -1, 0);
+  }
+
+  // ---- On-screen controls -------------------------------------------------
+
+  // Each press of a control is one finger's, so several fingers work at once.
+  const pointers = new Map();
+
+  function controlOf(element) {
+    const button = element.closest('button');
+    if (button === null) return null;
+    if ('dir' in button.dataset) {
+      const source = button.dataset.player === '2' ? sources.touchPad2 : sources.touchPad1;
+      return { down: kinds.padDown, up: kinds.padUp, source: source, value: Number(button.dataset.dir), button: button };
+    }
+    if ('key' in button.dataset) {
+      return { down: kinds.keyDown, up: kinds.keyUp, source: sources.screenKeys, value: Number(button.dataset.key), button: button };
+    }
+    return null;
+  }
+
+  function onControlDown(event) {
+    const control = controlOf(event.target);
+    if (control === null) return;
+    event.preventDefault();  // no focus, no text selection, no emulated mouse
+    if (pointers.has(event.pointerId)) return;
+    if (event.pointerType !== 'touch') control.button.setPointerCapture(event.pointerId);
+    pointers.set(event.pointerId, control);
+    control.button.classList.add('down');
+    send(control.down, control.source, control.value);
+  }
+
+  function onControlUp(event) {
+    const control = pointers.get(event.pointerId);
+    if (control === undefined) return;
+    pointers.delete(event.pointerId);
+    control.button.classList.remove('down');
+    send(control.up, control.source, control.value);
+  }
+
+  // A control worked from the keyboard or a screen reader: one keystroke.
+  function onControlClick(event) {
+    if (event.detail !== 0) return;
+    const control = controlOf(event.target);
+    if (control === null) return;
+    send(control.down, control.source, control.value);
+    send(control.up, control.source, control.value);
+  }
+
+  const controls = byId('play');
+  controls.addEventListener('pointerdown', onControlDown);
+  controls.addEventListener('pointerup', onControlUp);
+  controls.addEventListener('pointercancel', onControlUp);
+  controls.addEventListener('click', onControlClick);
+  controls.addEventListener('contextmenu', (event) => event.preventDefault());
+
+  let touchSeen = matchMedia('(pointer: coarse)').matches;
+  function showControls() {
+    const shown = settings.controls === 'on' || (settings.controls === 'auto' && touchSeen);
+    body.dataset.controls = shown ? 'on' : 'off';
+  }
+  window.addEventListener('pointerdown', function (event) {
+    if (event.pointerType === 'touch' && !touchSeen) {
+      touchSeen = true;
+      showControls();
+    }
+  }, true);
+  showControls();
+
+  // ---- Controllers ----------------------------------------------------------
+
+  // The standard mapping's buttons: d-pad up, down, left, right, and Start.
+  const padButtons = [[12, 2], [13, 3], [14, 0], [15, 1]];
+  const startButton = 9;
+  // The stick's dead zone, with a little hysteresis.
+  const stickOn = 0.5;
+  const stickOff = 0.35;
+  const gamepadState = [null, null];
+  let gamepadTimer = 0;
+
+  function connectedGamepads() {
+    const all = navigator.getGamepads ? Array.from(navigator.getGamepads()) : [];
+    return all.filter((pad) => pad && pad.connected).slice(0, 2);
+  }
+
+  function readGamepads() {
+    const pads = connectedGamepads();
+    for (let player = 0; player < 2; ++player) {
+      const pad = pads[player];
+      const source = player === 0 ? sources.gamepad1 : sources.gamepad2;
+      let state = gamepadState[player];
+      if (!pad) {
+        if (state !== null) send(kinds.releaseAll, source, 0);
+        gamepadState[player] = null;
+        continue;
       }
-      if (audio.context.state === 'suspended') audio.context.resume();
+      if (state === null || state.index !== pad.index) {
+        if (state !== null) send(kinds.releaseAll, source, 0);
+        state = gamepadState[player] = { index: pad.index, held: [false, false, false, false], stick: [false, false, false, false], start: false };
+      }
+      const x = pad.axes[0] || 0;
+      const y = pad.axes[1] || 0;
+      const beyond = [x < -stickOn, x > stickOn, y < -stickOn, y > stickOn];
+      const within = [x > -stickOff, x < stickOff, y > -stickOff, y < stickOff];
+      for (let direction = 0; direction < 4; ++direction) {
+        if (beyond[direction]) state.stick[direction] = true;
+        if (within[direction]) state.stick[direction] = false;
+      }
+      const dpad = [false, false, false, false];
+      for (const pair of padButtons) dpad[pair[1]] = Boolean(pad.buttons[pair[0]] && pad.buttons[pair[0]].pressed);
+      for (let direction = 0; direction < 4; ++direction) {
+        const held = dpad[direction] || state.stick[direction];
+        if (held !== state.held[direction]) send(held ? kinds.padDown : kinds.padUp, source, direction);
+        state.held[direction] = held;
+      }
+      const start = Boolean(pad.buttons[startButton] && pad.buttons[startButton].pressed);
+      if (start !== state.start) send(start ? kinds.keyDown : kinds.keyUp, source, controlCodes.Escape);
+      state.start = start;
+    }
+    // Read them as often as a display refreshes, and only while there are any.
+    const any = pads.length > 0;
+    if (any && gamepadTimer === 0) gamepadTimer = setInterval(readGamepads, 16);
+    if (!any && gamepadTimer !== 0) {
+      clearInterval(gamepadTimer);
+      gamepadTimer = 0;
+    }
+  }
+  window.addEventListener('gamepadconnected', readGamepads);
+  window.addEventListener('gamepaddisconnected', readGamepads);
+
+  // ---- Sound ----------------------------------------------------------------
+
+  // Tones go on the audio clock at their program time plus one fixed lead, so
+  // the gaps between them are the program's. A tone that starts within the
+  // timers' lateness after the last one's end joins it.
+  const leadS = 0.05;
+  const joinS = 0.004;
+  // The silent graph is suspended this long after the last tone's end (tones
+  // that follow each other closely share one stretch of the audio clock).
+  const restMs = 100;
+  let audio = null;
+  let toneRun = null;  // { base: audio time less program time, end: the last tone's end }
+  let restTimer = 0;
+
+  // Browsers let a page sound only after the player has pressed a key or
+  // tapped; tones before that are left out.
+  function startAudio() {
+    if (!settings.sound || audio !== null) return;
+    try {
+      const AudioContext = window.AudioContext || window.webkitAudioContext;
+      if (!AudioContext) return;
+      const audioContext = new AudioContext();
+      const oscillator = audioContext.createOscillator();
+      oscillator.type = 'square';
+      const gain = audioContext.createGain();
+      gain.gain.value = 0;
+      oscillator.connect(gain);
+      gain.connect(audioContext.destination);
+      oscillator.start();
+      audio = { context: audioContext, oscillator: oscillator, gain: gain };
+      rest();
     } catch (error) {
       audio = null;
     }
   }
 
-  const toneVolume = 0.08;
+  const toneGain = () => (0.16 * settings.volume) / 100;
 
-  function tone(hz, durationMs) {
-    if (audio === null || audio.context.state !== 'running') return;
-    // The end is set when the tone starts, so no stall of the page can leave it sounding.
-    const now = audio.context.currentTime;
-    audio.oscillator.frequency.setValueAtTime(hz, now);
-    audio.gain.gain.cancelScheduledValues(now);
-    audio.gain.gain.setValueAtTime(toneVolume, now);
-    audio.gain.gain.setValueAtTime(0, now + durationMs / 1000);
+  function tone(hz, startMs, durationMs, nowMs) {
+    if (audio === null || !settings.sound || pausedNow) return;
+    const audioContext = audio.context;
+    if (audioContext.state === 'running') {
+      place(hz, startMs, durationMs, nowMs);
+      return;
+    }
+    const askedAt = performance.now();
+    audioContext.resume().then(function () {
+      if (!pausedNow) place(hz, startMs, durationMs, nowMs + performance.now() - askedAt);
+    }, function () {});
   }
 
-  function silence() {
+  function place(hz, startMs, durationMs, nowMs) {
+    const now = audio.context.currentTime;
+    if (toneRun === null || startMs / 1000 + toneRun.base < now) toneRun = { base: now + leadS - nowMs / 1000, end: 0 };
+    let at = startMs / 1000 + toneRun.base;
+    if (at < toneRun.end + joinS) at = toneRun.end;
+    const end = at + durationMs / 1000;
+    audio.oscillator.frequency.setValueAtTime(hz, at);
+    audio.gain.gain.cancelScheduledValues(at);
+    audio.gain.gain.setValueAtTime(toneGain(), at);
+    audio.gain.gain.setValueAtTime(0, end);
+    toneRun.end = end;
+    clearTimeout(restTimer);
+    restTimer = setTimeout(rest, (end - now) * 1000 + restMs);
+  }
+
+  // Silence now and suspend the graph until the next tone.
+  function rest() {
+    clearTimeout(restTimer);
+    toneRun = null;
     if (audio === null) return;
     const now = audio.context.currentTime;
     audio.gain.gain.cancelScheduledValues(now);
     audio.gain.gain.setValueAtTime(0, now);
+    if (audio.context.state === 'running') audio.context.suspend().catch(function () {});
   }
 
-  function showEnded(text) {
+  // ---- Pause ----------------------------------------------------------------
+
+  function pauseWhenAway() {
+    releaseEverything();
+    if (settings.pauseHidden) send(kinds.pause, -1, 0);
+  }
+  document.addEventListener('visibilitychange', function () {
+    if (document.visibilityState === 'hidden') pauseWhenAway();
+  });
+  window.addEventListener('blur', pauseWhenAway);
+  // A tap anywhere but on the page's buttons ends a pause (and is dropped).
+  window.addEventListener('pointerup', function (event) {
+    startAudio();
+    if (audio !== null && settings.sound && audio.context.state === 'suspended' && toneRun === null) {
+      // The gesture lets the graph start; it rests again at once.
+      audio.context.resume().then(rest, function () {});
+    }
+    if (pausedNow && !event.target.closest('button, input, select, #help')) send(kinds.resume, -1, 0);
+  });
+
+  // ---- The page's buttons and help ----------------------------------------
+
+  const help = byId('help');
+  const soundButton = byId('sound');
+  const volume = byId('volume');
+  function closeHelp() {
+    help.hidden = true;
+    canvas.focus();
+  }
+  function showSound() {
+    soundButton.setAttribute('aria-pressed', String(settings.sound));
+    soundButton.textContent = settings.sound ? 'Sound on' : 'Sound off';
+    volume.value = String(settings.volume);
+  }
+  soundButton.addEventListener('click', function () {
+    settings.sound = !settings.sound;
+    keepSettings();
+    showSound();
+    if (settings.sound) startAudio();
+    else rest();
+  });
+  volume.addEventListener('input', function () {
+    settings.volume = Number(volume.value);
+    keepSettings();
+  });
+  byId('pause').addEventListener('click', function () {
+    send(pausedNow ? kinds.resume : kinds.pause, -1, 0);
+  });
+  byId('fullscreen').addEventListener('click', function () {
+    if (document.fullscreenElement) document.exitFullscreen().catch(function () {});
+    else if (document.documentElement.requestFullscreen) document.documentElement.requestFullscreen().catch(function () {});
+  });
+  byId('help-open').addEventListener('click', function () {
+    send(kinds.pause, -1, 0);
+    help.hidden = false;
+    byId('help-close').focus();
+  });
+  byId('help-close').addEventListener('click', closeHelp);
+  // (No destructuring here: Emscripten's optimiser of this file does not know it.)
+  const choices = { 'set-repeat': 'repeat', 'set-controls': 'controls' };
+  for (const id of Object.keys(choices)) {
+    const name = choices[id];
+    const select = byId(id);
+    select.value = settings[name];
+    select.addEventListener('change', function () {
+      settings[name] = select.value;
+      keepSettings();
+      if (name === 'repeat') send(kinds.repeatRate, -1, settings.repeat === 'fast' ? 1 : 0);
+      showControls();
+    });
+  }
+  const pauseHidden = byId('set-pause');
+  pauseHidden.checked = settings.pauseHidden;
+  pauseHidden.addEventListener('change', function () {
+    settings.pauseHidden = pauseHidden.checked;
+    keepSettings();
+  });
+  showSound();
+
+  // ---- The end --------------------------------------------------------------
+
+  function showEnded(text, error) {
     running = false;
-    silence();
-    document.body.dataset.state = 'ended';
+    rest();
+    body.dataset.state = error ? 'stopped' : 'ended';
     endedText.textContent = text;
-    ended.hidden = false;
     restart.focus();
   }
 
   window.addEventListener('keydown', onKeyDown);
-  window.addEventListener('pointerdown', startAudio);
+  window.addEventListener('keyup', onKeyUp);
   restart.addEventListener('click', function () { window.location.reload(); });
 
   Module['onRuntimeInitialized'] = function () {
-    document.body.dataset.state = 'running';
-    note.hidden = true;
+    body.dataset.state = 'running';
+    readGamepads();
     canvas.focus();
   };
   Module['onAbort'] = function (what) {
-    showEnded('The program stopped: ' + what);
+    showEnded('The program stopped: ' + what, true);
   };
 
+  const momentNames = ['none', 'menu', 'players', 'speed', 'yes-no', 'any-key', 'play'];
+
   return {
-    draw: function (rgba) {
-      image.data.set(rgba);
-      context.putImageData(image, 0, 0);
+    // The canvas picture lives in the program's memory: the image is a view
+    // of it (made again when the memory grows), and only the rectangle that
+    // changed is put on the canvas.
+    draw: function (heap, rgba, x, y, width, height) {
+      if (image === null || image.data.buffer !== heap.buffer || image.data.byteOffset !== rgba) {
+        image = new ImageData(new Uint8ClampedArray(heap.buffer, rgba, 320 * 200 * 4), 320, 200);
+      }
+      context.putImageData(image, 0, 0, x, y, width, height);
     },
-    nextKey: function () { return keys.length === 0 ? 0 : keys.shift(); },
+    nextEvent: function (heap, at) {
+      const event = events.shift();
+      if (event === undefined) return 0;
+      heap[at] = event[1];
+      heap[at + 1] = event[2];
+      return event[0];
+    },
+    sleep: function (ms, wakeUp) {
+      wake = { wakeUp: wakeUp, timer: ms < 0 ? 0 : setTimeout(wakeHost, ms) };
+      if (events.length > 0) Promise.resolve().then(wakeHost);
+    },
     tone: tone,
+    paused: function (paused) {
+      pausedNow = paused;
+      body.dataset.paused = String(paused);
+      if (paused) rest();
+    },
+    moment: function (moment, pads) {
+      body.dataset.moment = momentNames[moment] || 'none';
+      body.dataset.pads = String(pads);
+    },
     ended: function (status, errorLine) {
-      showEnded(status === 0 ? 'The program has ended.' : 'The program stopped: ' + errorLine);
+      showEnded(status === 0 ? 'The game has ended.' : 'The program stopped: ' + errorLine, status !== 0);
     },
   };
 })();

@@ -1,22 +1,36 @@
-// The web page's host: waits that yield to the browser, the canvas, the tone and the page's keys.
+// The web page's host: waits that yield to the browser, the canvas, the tone,
+// the page's keys and pads with the held-key rule, and the page's pause.
 #include "hosts/web/web_host.h"
 
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
+#include "input/paddle_keys.h"
 #include "platform/cp437.h"
 #include "platform/keyboard.h"
 #include "platform/palette.h"
 #include "platform/platform.h"
+#include "platform/text_grid.h"
 #include "platform/tone_timer.h"
 
 // The page's side (page.js): Module.qxPage.
-EM_JS(void, qx_page_draw, (const std::uint8_t* rgba, int size),
-      { Module.qxPage.draw(HEAPU8.subarray(rgba, rgba + size)); });
-EM_JS(int, qx_page_next_key, (), { return Module.qxPage.nextKey(); });
-EM_JS(void, qx_page_tone, (double hz, double durationMs), { Module.qxPage.tone(hz, durationMs); });
+// Put the rectangle (x, y, width, height) of the canvas picture at rgba on the canvas.
+EM_JS(void, qx_page_draw, (const std::uint8_t* rgba, int x, int y, int width, int height),
+      { Module.qxPage.draw(HEAPU8, rgba, x, y, width, height); });
+// The next input event the page has queued, 0 when none: its kind, with its
+// source and value in out[0] and out[1].
+EM_JS(int, qx_page_next_event, (int* out), { return Module.qxPage.nextEvent(HEAP32, out >> 2); });
+// Give the browser its turn for ms milliseconds (for ever when ms < 0), or
+// until the page's next input event.
+EM_JS(void, qx_page_sleep, (double ms),
+      { Asyncify.handleSleep(function(wakeUp) { Module.qxPage.sleep(ms, wakeUp); }); });
+EM_JS(void, qx_page_tone, (double hz, double startMs, double durationMs, double nowMs),
+      { Module.qxPage.tone(hz, startMs, durationMs, nowMs); });
+EM_JS(void, qx_page_paused, (int paused), { Module.qxPage.paused(paused != = 0); });
+EM_JS(void, qx_page_moment, (int moment, int pads), { Module.qxPage.moment(moment, pads); });
 EM_JS(void, qx_page_ended, (int status, const char* errorLine),
       { Module.qxPage.ended(status, UTF8ToString(errorLine)); });
 EM_JS(int, qx_page_seconds_of_day, (), {
@@ -40,16 +54,51 @@ int cp437Code(int character) {
   return -1;
 }
 
+// The longest a key poll's idle time lasts without input.
+constexpr std::int64_t longestIdleUs = 1'000'000;
+
+// The page's input events (page.js's eventKinds).
+enum EventKind {
+  keyDown = 1,     // source, page key
+  keyUp = 2,       // source, page key
+  padDown = 3,     // source, direction: left, right, up, down
+  padUp = 4,       // source, direction
+  releaseAll = 5,  // source, or -1 for every source
+  pauseNow = 6,    // the page is hidden or lost focus, or the Pause key or button
+  resumeNow = 7,   // a tap on the paused page: ends the pause, and is dropped
+  repeatRate = 8,  // the held-key setting: a KeyRepeatRate
+};
+
+// A pad direction's key: the first key of each move in the player's table.
+std::string padKey(int player, int direction) {
+  const std::string_view table = player == 2 ? player2Keys : player1Keys;
+  return std::string(1, table[2 * static_cast<std::size_t>(direction & 3)]);
+}
+
+int padPlayer(int source) {
+  return source == static_cast<int>(InputSource::touchPad2) || source == static_cast<int>(InputSource::gamepad2) ? 2
+                                                                                                                 : 1;
+}
+
+bool showsText(const Pixels& pixels, int row, int column, std::string_view text) {
+  return readText(pixels, row, column, static_cast<int>(text.size())) == text;
+}
+
 }  // namespace
 
-void toCanvasPixels(const Pixels& pixels, CanvasPixels& canvas) {
-  for (std::size_t i = 0; i < pixels.size(); ++i) {
-    const Rgb& colour = palette[pixels[i] & 3];
-    canvas[i * 4] = colour.red;
-    canvas[i * 4 + 1] = colour.green;
-    canvas[i * 4 + 2] = colour.blue;
-    canvas[i * 4 + 3] = 0xFF;
-  }
+Moment promptOnScreen(const Pixels& pixels) {
+  // The reset question is asked under the speed question, which stays up.
+  if (showsText(pixels, 15, 9, "Reset scores (y/n)?")) return Moment::yesNo;
+  if (showsText(pixels, 12, 7, "What game speed (0-15)?")) return Moment::speed;
+  if (showsText(pixels, 12, 6, "How many players (1 or 2)?")) return Moment::players;
+  if (showsText(pixels, 18, 5, "Press <I>nstructions, <B>egin")) return Moment::menu;
+  return Moment::anyKey;
+}
+
+bool twoPlayerScreen(const Pixels& pixels) {
+  // Player 2's score, right-aligned in columns 34 and 35 of row 3.
+  const int code = cellCode(pixels, 3, 35);
+  return code >= '0' && code <= '9';
 }
 
 std::string keyString(int pageKey) {
@@ -59,28 +108,142 @@ std::string keyString(int pageKey) {
   return std::string(1, static_cast<char>(code));
 }
 
-WebHost::WebHost() : startMs_(emscripten_get_now()) {}
-
-std::int64_t WebHost::nowUs() { return static_cast<std::int64_t>((emscripten_get_now() - startMs_) * 1000.0); }
-
-void WebHost::waitUntilUs(std::int64_t untilUs) {
-  // Program time is the page's clock: after a stall (a hidden tab) the
-  // program simply goes on from the later time, and nothing catches up.
-  for (;;) {
-    drawPicture();
-    const std::int64_t leftUs = untilUs - nowUs();
-    if (leftUs <= 0) break;
-    emscripten_sleep(static_cast<unsigned>((leftUs + 999) / 1000));
-    pumpInput();
+WebHost::WebHost() : startMs_(emscripten_get_now()) {
+  for (std::size_t c = 0; c < canvasColours_.size(); ++c) {
+    canvasColours_[c] = {palette[c].red, palette[c].green, palette[c].blue, 0xFF};
   }
-  pumpInput();
+}
+
+std::int64_t WebHost::nowUs() {
+  const double realMs = pausedSinceMs_ >= 0 ? pausedSinceMs_ : emscripten_get_now();
+  return static_cast<std::int64_t>((realMs - startMs_ - pausedMs_) * 1000.0);
+}
+
+void WebHost::idleUntilUs(std::int64_t untilUs) {
+  // A key poll: the screen shows its prompt.
+  setMoment(promptOnScreen(shown_), 0);
+  run(untilUs, true);
+}
+
+void WebHost::frameBegins() { setMoment(Moment::play, twoPlayerScreen(shown_) ? 2 : 1); }
+
+void WebHost::run(std::int64_t untilUs, bool idle) {
+  // Program time is the page's clock less the pauses: after a stall the
+  // program simply goes on from the later time, and nothing catches up.
+  const std::int64_t askedUs = untilUs;
+  // A key poll's idle time lasts until input arrives: a waiting prompt sleeps.
+  if (idle) untilUs = std::max(untilUs, nowUs() + longestIdleUs);
+  delivered_ = false;
+  for (;;) {
+    takeEvents();
+    deliverRepeats();
+    drawPicture();
+    const bool paused = pausedSinceMs_ >= 0;
+    const std::int64_t now = nowUs();
+    if (!paused) {
+      if (now >= untilUs) return;
+      if (idle && delivered_ && now >= askedUs) return;
+    }
+    double sleepMs = -1;
+    if (!paused) {
+      std::int64_t wakeUs = untilUs;
+      for (const KeyRepeat& repeat : repeats_) {
+        const std::int64_t due = repeat.nextDueUs();
+        if (due >= 0) wakeUs = std::min(wakeUs, due);
+      }
+      sleepMs = static_cast<double>(std::max<std::int64_t>(wakeUs - now, 0)) / 1000.0;
+    }
+    qx_page_sleep(sleepMs);
+  }
 }
 
 void WebHost::pumpInput() {
-  for (int pageKey = qx_page_next_key(); pageKey != 0; pageKey = qx_page_next_key()) {
-    const std::string key = keyString(pageKey);
-    if (!key.empty() && platform_ != nullptr) platform_->keyboard().press(key);
+  takeEvents();
+  deliverRepeats();
+  // A pause holds the program where it polls, until the next keystroke or tap.
+  if (pausedSinceMs_ >= 0) run(nowUs(), false);
+}
+
+void WebHost::takeEvents() {
+  int event[2] = {0, 0};
+  for (int kind = qx_page_next_event(event); kind != 0; kind = qx_page_next_event(event)) {
+    const int source = event[0];
+    const int value = event[1];
+    KeyRepeat* repeat = source >= 0 && source < inputSources ? &repeats_[static_cast<std::size_t>(source)] : nullptr;
+    keys_.clear();
+    switch (kind) {
+      case keyDown:
+        if (repeat != nullptr) repeat->press(keyString(value), nowUs(), keys_);
+        break;
+      case keyUp:
+        if (repeat != nullptr) repeat->release(keyString(value));
+        break;
+      case padDown:
+        if (repeat != nullptr) repeat->press(padKey(padPlayer(source), value), nowUs(), keys_);
+        break;
+      case padUp:
+        if (repeat != nullptr) repeat->release(padKey(padPlayer(source), value));
+        break;
+      case releaseAll:
+        if (repeat != nullptr) repeat->releaseAll();
+        if (source < 0) {
+          for (KeyRepeat& each : repeats_) each.releaseAll();
+        }
+        break;
+      case pauseNow: pause(); break;
+      case resumeNow: resume(); break;
+      case repeatRate:
+        for (KeyRepeat& each : repeats_) each.setRate(value == 1 ? KeyRepeatRate::fast : KeyRepeatRate::reference);
+        break;
+      default: break;
+    }
+    for (const std::string& key : keys_) deliver(key);
   }
+}
+
+void WebHost::deliver(const std::string& key) {
+  if (pausedSinceMs_ >= 0) {
+    resume();
+    delivered_ = true;
+    // The keystroke that ends the pause is dropped, but for F1 and F8.
+    if (!actsThroughPause(key)) return;
+  }
+  if (key.empty() || platform_ == nullptr) return;
+  platform_->keyboard().press(key);
+  delivered_ = true;
+}
+
+void WebHost::deliverRepeats() {
+  const std::int64_t now = nowUs();
+  for (KeyRepeat& repeat : repeats_) {
+    if (repeat.nextDueUs() < 0 || repeat.nextDueUs() > now) continue;
+    keys_.clear();
+    repeat.due(now, keys_);
+    for (const std::string& key : keys_) deliver(key);
+  }
+}
+
+void WebHost::pause() {
+  if (pausedSinceMs_ >= 0) return;
+  pausedSinceMs_ = emscripten_get_now();
+  // Keys that go up while nobody looks are never reported.
+  for (KeyRepeat& repeat : repeats_) repeat.releaseAll();
+  qx_page_paused(1);
+}
+
+void WebHost::resume() {
+  if (pausedSinceMs_ < 0) return;
+  pausedMs_ += emscripten_get_now() - pausedSinceMs_;
+  pausedSinceMs_ = -1;
+  delivered_ = true;
+  qx_page_paused(0);
+}
+
+void WebHost::setMoment(Moment moment, int pads) {
+  if (moment == moment_ && pads == pads_) return;
+  moment_ = moment;
+  pads_ = pads;
+  qx_page_moment(static_cast<int>(moment), pads);
 }
 
 void WebHost::showPicture(const GraphicsScreen& screen) {
@@ -91,13 +254,43 @@ void WebHost::showPicture(const GraphicsScreen& screen) {
 
 void WebHost::drawPicture() {
   if (shownDrawn_) return;
-  toCanvasPixels(shown_, canvas_);
-  qx_page_draw(canvas_.data(), static_cast<int>(canvas_.size()));
   shownDrawn_ = true;
+  // Only the rectangle around what changed (in play: the ball, a paddle, the
+  // turn arrows), in one piece: each put costs the browser about the same.
+  int top = screenHeight;
+  int bottom = -1;
+  int left = screenWidth;
+  int right = -1;
+  for (int y = 0; y < screenHeight; ++y) {
+    const std::size_t row = static_cast<std::size_t>(y) * screenWidth;
+    int first = 0;
+    int last = screenWidth - 1;
+    if (canvasDrawn_) {
+      if (std::memcmp(&shown_[row], &drawn_[row], screenWidth) == 0) continue;
+      while (shown_[row + first] == drawn_[row + first]) ++first;
+      while (shown_[row + last] == drawn_[row + last]) --last;
+    }
+    top = std::min(top, y);
+    bottom = y;
+    left = std::min(left, first);
+    right = std::max(right, last);
+  }
+  canvasDrawn_ = true;
+  if (bottom < 0) return;
+  for (int y = top; y <= bottom; ++y) {
+    for (int x = left; x <= right; ++x) {
+      const std::size_t i = static_cast<std::size_t>(y) * screenWidth + static_cast<std::size_t>(x);
+      std::memcpy(&canvas_[i * 4], canvasColours_[shown_[i] & 3].data(), 4);
+      drawn_[i] = shown_[i];
+    }
+  }
+  qx_page_draw(canvas_.data(), left, top, right - left + 1, bottom - top + 1);
 }
 
-void WebHost::startTone(int frequencyHz, float, std::int64_t, std::int64_t durationUs) {
-  qx_page_tone(timerFrequencyHz(frequencyHz), static_cast<double>(durationUs) / 1000.0);
+void WebHost::startTone(int frequencyHz, float, std::int64_t startUs, std::int64_t durationUs) {
+  // The page places the tone on the audio clock at its program time.
+  qx_page_tone(timerFrequencyHz(frequencyHz), static_cast<double>(startUs) / 1000.0,
+               static_cast<double>(durationUs) / 1000.0, static_cast<double>(nowUs()) / 1000.0);
 }
 
 TimeOfDay WebHost::timeOfDay() {

@@ -1,11 +1,14 @@
-// The web page's host: program time on the page's clock, the canvas, WebAudio and the page's keys.
+// The web page's host: program time on the page's clock, the canvas, WebAudio,
+// the page's keys, on-screen controls and controllers, and the pause while nobody looks.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/host.h"
+#include "platform/key_repeat.h"
 #include "platform/screen.h"
 
 namespace qx::web {
@@ -13,40 +16,79 @@ namespace qx::web {
 // One frame of the canvas: four bytes (red, green, blue, alpha) per pixel.
 using CanvasPixels = std::array<std::uint8_t, screenWidth * screenHeight * 4>;
 
-// The colours of the screen's colour numbers, as the canvas takes them.
-void toCanvasPixels(const Pixels& pixels, CanvasPixels& canvas);
-
 // The key string of a key the page reports: a character's Unicode code point
 // (control codes for Enter, Backspace, Tab, Esc and Ctrl with a letter), or
 // minus a scan code for a key without a character; "" when the adapter's
 // character set has no such character.
 std::string keyString(int pageKey);
 
-// The blocking waits give the browser its turn (emscripten_sleep under
-// Asyncify), so the page stays alive while the program runs straight through.
+// What the page's controls are for at this moment, so that a touch screen
+// shows the keys it needs: which prompt waits, or play.
+enum class Moment { none = 0, menu = 1, players = 2, speed = 3, yesNo = 4, anyKey = 5, play = 6 };
+
+// The prompt a key wait shows on this screen, read from the prompts' words as
+// the game prints them; anyKey for a wait without one of them.
+Moment promptOnScreen(const Pixels& pixels);
+// Whether the play screen is a two-player game's (player 2's score is up).
+bool twoPlayerScreen(const Pixels& pixels);
+
+// Where the page's keystrokes come from. Each has its own held-key repeat.
+enum class InputSource { keyboard = 0, screenKeys = 1, touchPad1 = 2, touchPad2 = 3, gamepad1 = 4, gamepad2 = 5 };
+inline constexpr int inputSources = 6;
+
+// The blocking waits give the browser its turn (a sleep under Asyncify that
+// the page's next input ends early), so the page stays alive while the
+// program runs straight through. Program time stops while the page pauses.
 class WebHost : public Host {
  public:
   WebHost();
 
   void attach(Platform& platform) override { platform_ = &platform; }
   std::int64_t nowUs() override;
-  void waitUntilUs(std::int64_t untilUs) override;
+  void waitUntilUs(std::int64_t untilUs) override { run(untilUs, false); }
+  void idleUntilUs(std::int64_t untilUs) override;
   void pumpInput() override;
   void showPicture(const GraphicsScreen& screen) override;
   void startTone(int frequencyHz, float durationTicks, std::int64_t startUs, std::int64_t durationUs) override;
+  void frameBegins() override;
   TimeOfDay timeOfDay() override;
   std::string dataDirectory() override { return "/data"; }
   void programEnds(int status, const std::string& errorLine) override;
 
  private:
+  // Let program time pass to untilUs (while paused, until the pause ends),
+  // taking in the page's input. An idle wait may last longer, until a
+  // keystroke comes.
+  void run(std::int64_t untilUs, bool idle);
+  // Take in every event the page has queued.
+  void takeEvents();
+  void deliver(const std::string& key);
+  void deliverRepeats();
+  void pause();
+  void resume();
+  void setMoment(Moment moment, int pads);
   // Put the picture on the canvas if it changed since it was last put there.
   void drawPicture();
 
   Platform* platform_ = nullptr;
   double startMs_ = 0;
+  // Real time the pauses took, and when the one now running began (or -1).
+  double pausedMs_ = 0;
+  double pausedSinceMs_ = -1;
+  // A keystroke came (or a pause ended) in this wait.
+  bool delivered_ = false;
+  std::array<KeyRepeat, inputSources> repeats_{KeyRepeat(), KeyRepeat(), KeyRepeat(),
+                                               KeyRepeat(), KeyRepeat(), KeyRepeat()};
+  std::vector<std::string> keys_;
+  Moment moment_ = Moment::none;
+  int pads_ = 0;
   Pixels shown_{};
   bool shownDrawn_ = false;
+  // What the canvas shows, as colour numbers and as its pixels.
+  Pixels drawn_{};
+  bool canvasDrawn_ = false;
   CanvasPixels canvas_{};
+  std::array<std::array<std::uint8_t, 4>, 4> canvasColours_{};
 };
 
 }  // namespace qx::web

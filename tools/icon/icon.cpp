@@ -1,6 +1,7 @@
-// quorvix-icon: the desktop icon, the court with the game's own ball and paddle sprites, as a 64 x 64 PNG.
+// quorvix-icon: the desktop icon, the court with the game's own ball and paddle sprites, as a 64 x 64 PNG
+// (or enlarged by a whole SCALE, each pixel a square, for the page's app icons).
 //
-// usage: quorvix-icon OUT.png
+// usage: quorvix-icon OUT.png [SCALE]
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -68,8 +69,9 @@ class Icon {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fputs("usage: quorvix-icon OUT.png\n", stderr);
+  const int scale = argc == 3 ? std::atoi(argv[2]) : 1;
+  if (argc < 2 || argc > 3 || scale < 1 || scale > 16) {
+    std::fputs("usage: quorvix-icon OUT.png [SCALE 1-16]\n", stderr);
     return 2;
   }
   constexpr std::uint8_t cyan = 1;
@@ -91,8 +93,17 @@ int main(int argc, char** argv) {
   icon.line(edge, edge, backFar, backFar, cyan);
   icon.put(24, 14, spriteInStream(nearestBall));
   icon.put(5, 45, spriteInStream(playerOnePaddle));
+  const qx::arr::Picture& drawn = icon.picture();
+  qx::arr::Picture picture{iconSize * scale, iconSize * scale,
+                           std::vector<std::uint8_t>(static_cast<std::size_t>(iconSize * scale * iconSize * scale))};
+  for (int y = 0; y < picture.height; ++y) {
+    for (int x = 0; x < picture.width; ++x) {
+      picture.colours[static_cast<std::size_t>(y * picture.width + x)] =
+          drawn.colours[static_cast<std::size_t>(y / scale * iconSize + x / scale)];
+    }
+  }
   try {
-    qx::arr::writePng(argv[1], icon.picture());
+    qx::arr::writePng(argv[1], picture);
   } catch (const qx::arr::FormatError& error) {
     std::fprintf(stderr, "quorvix-icon: %s\n", error.what());
     return 1;

@@ -1,75 +1,14 @@
-// The page in Debian's chromium: from loading to play, the options on F1, the end on F8 and an error stop.
+// The page in Debian's chromium at a desk: from loading to play, the options on
+// F1, the end on F8, an error stop, and the messages when the page cannot start.
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
 import { after, before, describe, test } from 'node:test';
 import { chromium } from 'playwright-core';
 
+import {
+  chromiumOptions, pageDir, pixelAt, screenColours, showsCourt, showsMenu, showsText, textAt, waitForScreen,
+  waitForState, waitMs,
+} from './screen.mjs';
 import { serve } from './serve.mjs';
-
-const pageDir = process.env.QX_WEB_PAGE_DIR;
-const palette = [[0x00, 0x00, 0x00], [0x55, 0xff, 0xff], [0xff, 0x55, 0xff], [0xff, 0xff, 0xff]];
-const waitMs = 20000;
-
-// The glyphs of codes 0-255 as the build generated them: eight rows of bits each.
-function readGlyphs(path) {
-  const rows = [...readFileSync(path, 'utf8').matchAll(/\{\{([^}]*)\}\}/g)].map((m) =>
-    m[1].split(',').map((hex) => parseInt(hex, 16)),
-  );
-  assert.equal(rows.length, 256, `${path} holds 256 glyphs`);
-  return rows;
-}
-const glyphs = readGlyphs(process.env.QX_FONT_TABLE);
-
-// The canvas as colour numbers, row by row; -1 for a colour off the palette.
-async function screenColours(page) {
-  const rgba = await page.evaluate(() => {
-    const canvas = document.getElementById('screen');
-    return Array.from(canvas.getContext('2d').getImageData(0, 0, 320, 200).data);
-  });
-  const colours = new Array(320 * 200);
-  for (let i = 0; i < colours.length; ++i) {
-    const [r, g, b] = rgba.slice(i * 4, i * 4 + 3);
-    colours[i] = palette.findIndex((c) => c[0] === r && c[1] === g && c[2] === b);
-  }
-  return colours;
-}
-
-// The text of count cells from (row, column), both from 1; '?' for a cell that shows no glyph.
-function textAt(colours, row, column, count) {
-  let text = '';
-  for (let c = column; c < column + count; ++c) {
-    const code = glyphs.findIndex((glyph) =>
-      glyph.every((bits, y) =>
-        [...Array(8).keys()].every((x) => {
-          const pixel = colours[(8 * (row - 1) + y) * 320 + 8 * (c - 1) + x];
-          return pixel === ((bits >> (7 - x)) & 1 ? 3 : 0);
-        }),
-      ),
-    );
-    // A blank cell is a space, though code 0 and 255 look the same.
-    text += code < 0 ? '?' : code === 0 || code === 255 ? ' ' : String.fromCharCode(code);
-  }
-  return text;
-}
-
-const pixelAt = (colours, x, y) => colours[y * 320 + x];
-
-// Poll the canvas until check(colours) holds; fails with what was last seen.
-async function waitForScreen(page, what, check) {
-  const deadline = Date.now() + waitMs;
-  let colours;
-  for (;;) {
-    colours = await screenColours(page);
-    if (check(colours)) return colours;
-    if (Date.now() > deadline) {
-      const grid = [...Array(25).keys()].map((r) => textAt(colours, r + 1, 1, 40)).join('\n');
-      assert.fail(`the page never showed ${what}; it showed:\n${grid}`);
-    }
-    await page.waitForTimeout(50);
-  }
-}
-
-const showsText = (row, column, text) => (colours) => textAt(colours, row, column, text.length) === text;
 
 async function pressAndRecord(page, key) {
   await page.keyboard.press(key);
@@ -82,51 +21,53 @@ describe('the page', () => {
 
   before(async () => {
     server = await serve(pageDir);
-    browser = await chromium.launch({
-      executablePath: process.env.QX_CHROMIUM,
-      args: ['--no-sandbox', '--mute-audio'],
-    });
+    browser = await chromium.launch(chromiumOptions);
   });
   after(async () => {
     await browser?.close();
     await server?.close();
   });
 
-  // Records, after the page's own handler, whether each key's default action was prevented.
   async function openPage(url) {
     const page = await browser.newPage();
     const errors = [];
     page.on('pageerror', (error) => errors.push(error.message));
-    await page.addInitScript(() => {
-      window.qxTestKeys = [];
-      window.addEventListener('load', () => {
-        window.addEventListener('keydown', (event) => window.qxTestKeys.push(event.defaultPrevented));
-      });
-    });
     await page.goto(url);
-    await page.waitForFunction(() => document.body.dataset.state !== 'loading', null, { timeout: waitMs });
+    await page.waitForFunction(() => !['loading', 'failed'].includes(document.body.dataset.state), null, { timeout: waitMs });
+    // Records, after the page's own handler, whether each key's default action was prevented.
+    await page.evaluate(() => {
+      window.qxTestKeys = [];
+      window.addEventListener('keydown', (event) => window.qxTestKeys.push(event.defaultPrevented));
+    });
     return { page, errors };
   }
 
-  test('shows the screen at 4:3, as large as fits, pixels sharp, with the keys named under it', async () => {
+  test('shows the screen at 4:3 in the room the bar leaves, pixels sharp, the keys in the help', async () => {
     const { page } = await openPage(server.url);
     for (const viewport of [{ width: 1200, height: 700 }, { width: 500, height: 900 }]) {
       await page.setViewportSize(viewport);
       const box = await page.locator('#screen').boundingBox();
-      const hint = await page.locator('#hint').boundingBox();
+      const bar = await page.locator('#bar').boundingBox();
       assert.ok(Math.abs(box.width / box.height - 4 / 3) < 0.01, `4:3 in ${JSON.stringify(viewport)}`);
-      assert.ok(box.width <= viewport.width + 0.5 && hint.y + hint.height <= viewport.height + 0.5, 'it fits');
-      assert.ok(box.width >= viewport.width - 1 || box.height >= viewport.height - 3 * hint.height - 1, 'it fills');
+      assert.ok(box.y >= bar.y + bar.height - 0.5 && box.y + box.height <= viewport.height + 0.5, 'it fits under the bar');
+      assert.ok(box.width >= viewport.width - 1 || box.height >= viewport.height - bar.height - 1, 'it fills');
     }
     const rendering = await page.locator('#screen').evaluate((canvas) => getComputedStyle(canvas).imageRendering);
     assert.equal(rendering, 'pixelated');
-    assert.match(await page.locator('#hint').innerText(), /A D W X.*J L I ,.*Esc.*F1.*F8/s);
+    // No touch screen: no on-screen controls.
+    assert.equal(await page.getByRole('button', { name: 'Player 1 up' }).isVisible(), false);
+
+    assert.equal(await page.locator('#help').isVisible(), false);
+    await page.getByRole('button', { name: 'Help' }).click();
+    assert.match(await page.locator('#help').innerText(), /A\s+J[\s\S]*D\s+L[\s\S]*W\s+I[\s\S]*X\s+,[\s\S]*Esc.*F1.*F8/);
+    await page.keyboard.press('Escape');
+    assert.equal(await page.locator('#help').isVisible(), false);
     await page.close();
   });
 
   test('plays from the menu, shows the options on F1 and ends on F8', async () => {
     const { page, errors } = await openPage(server.url);
-    await waitForScreen(page, 'the menu', showsText(18, 5, 'Press <I>nstructions, <B>egin'));
+    await waitForScreen(page, 'the menu', showsMenu);
     assert.equal(await pressAndRecord(page, 'b'), true, 'a key of the game keeps the browser out');
     await waitForScreen(page, 'the players question', showsText(12, 6, 'How many players (1 or 2)? '));
     await page.keyboard.press('2');
@@ -134,7 +75,7 @@ describe('the page', () => {
     await page.keyboard.press('0');
     await page.keyboard.press('Enter');
 
-    const play = await waitForScreen(page, 'the court', (colours) => pixelAt(colours, 23, 39) === 3);
+    const play = await waitForScreen(page, 'the court', showsCourt);
     assert.equal(pixelAt(play, 23, 39), 3, "the front outline's top-left corner");
     assert.equal(pixelAt(play, 295, 159), 3, "the front outline's bottom-right corner");
     // Player 1's paddle at the top left of its box (68, 93), in player 1's colour.
@@ -152,32 +93,70 @@ describe('the page', () => {
     await page.keyboard.press('Enter');
     await waitForScreen(page, 'the reset question', showsText(15, 9, 'Reset scores (y/n)? '));
     await page.keyboard.press('y');
-    await waitForScreen(page, 'the court again', (colours) => pixelAt(colours, 23, 39) === 3);
+    await waitForScreen(page, 'the court again', showsCourt);
     await page.keyboard.press('F1');
     await waitForScreen(page, 'the options again', showsText(12, 7, 'What game speed (0-15)? '));
 
     assert.equal(await page.locator('#ended').isVisible(), false);
     assert.equal(await pressAndRecord(page, 'F8'), true, 'F8 does not reach the browser');
-    await page.waitForFunction(() => document.body.dataset.state === 'ended', null, { timeout: waitMs });
-    assert.match(await page.locator('#ended-text').innerText(), /has ended/);
-    assert.equal(await page.locator('#restart').isVisible(), true);
+    await waitForState(page, 'ended');
+    assert.match(await page.locator('#ended-text').innerText(), /game has ended/);
     const last = await screenColours(page);
     assert.equal(textAt(last, 12, 7, 24), 'What game speed (0-15)? ', 'the last picture stays');
 
-    await page.locator('#restart').click();
-    await page.waitForFunction(() => document.body.dataset.state === 'running', null, { timeout: waitMs });
-    await waitForScreen(page, 'the menu again', showsText(18, 5, 'Press <I>nstructions, <B>egin'));
+    await page.getByRole('button', { name: 'Play again' }).click();
+    await waitForState(page, 'running');
+    await waitForScreen(page, 'the menu again', showsMenu);
     assert.deepEqual(errors, []);
     await page.close();
   });
 
-  test("keeps an error stop's message on the canvas", async () => {
+  test("keeps an error stop's message readable on the canvas", async () => {
     // A title file whose first byte is not the file kind's mark.
     const { page } = await openPage(`${server.url}broken/`);
-    await page.waitForFunction(() => document.body.dataset.state === 'ended', null, { timeout: waitMs });
+    await waitForState(page, 'stopped');
     assert.match(await page.locator('#ended-text').innerText(), /Bad file mode in line 11012/);
     const colours = await screenColours(page);
     assert.equal(textAt(colours, 1, 1, 27), 'Bad file mode in line 11012');
+    // The note sits below the message's row, and nothing dims the canvas.
+    const canvas = await page.locator('#screen').boundingBox();
+    const note = await page.locator('#ended-text').boundingBox();
+    assert.ok(note.y > canvas.y + canvas.height / 25, 'the first row stays clear');
+    assert.equal(await page.locator('#ended').evaluate((e) => getComputedStyle(e).backgroundColor), 'rgba(0, 0, 0, 0)');
     await page.close();
   });
+
+  // Each way the page cannot start says so in plain words, and what to do.
+  const failures = [
+    {
+      what: 'a missing quorvix.wasm',
+      prepare: (page) => page.route('**/quorvix.wasm', (route) => route.fulfill({ status: 404, body: 'Not found' })),
+      url: () => server.url,
+      says: [/could not load quorvix\.wasm/, /missing on the server/, /web\.sh/],
+    },
+    {
+      what: 'a page opened from file://',
+      prepare: async () => {},
+      url: () => `file://${pageDir}/index.html`,
+      says: [/file:\/\//, /Serve the folder/, /\.\/web\.sh/],
+    },
+    {
+      what: 'a browser without WebAssembly',
+      prepare: (page) => page.addInitScript(() => delete window.WebAssembly),
+      url: () => server.url,
+      says: [/needs WebAssembly/],
+    },
+  ];
+  for (const failure of failures) {
+    test(`says what failed and what to do on ${failure.what}`, async () => {
+      const page = await browser.newPage();
+      await failure.prepare(page);
+      await page.goto(failure.url());
+      await waitForState(page, 'failed');
+      const note = await page.locator('#note').innerText();
+      for (const words of failure.says) assert.match(note, words);
+      assert.doesNotMatch(note, /Loading|ASSERTIONS|-s[A-Z]/, 'no endless loading, no build flag');
+      await page.close();
+    });
+  }
 });

@@ -19,7 +19,7 @@ if [ "$wanted" != "$installed" ]; then
   (cd "$here" && npm ci --no-audit --no-fund --loglevel=error)
 fi
 
-qx_web_build "$root" quorvix quorvix-headless
+qx_web_build "$root" web_page quorvix-headless
 
 export QX_WEB_PAGE_DIR=$root/build-web/page
 export QX_FONT_TABLE=$root/build-web/generated/font_glyphs.cpp

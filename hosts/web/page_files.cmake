@@ -1,0 +1,17 @@
+# Writes the page's service worker: sw.js.in with the list of the page's files
+# and a version made from their content, so that a new build replaces the cache.
+#   cmake -DPAGE_DIR=... -DTEMPLATE=... -DFILES="a;b;..." -P page_files.cmake
+set(digests "")
+set(names "")
+foreach(file IN LISTS FILES)
+  file(SHA256 ${PAGE_DIR}/${file} digest)
+  string(APPEND digests "${file}=${digest}\n")
+  if(names)
+    string(APPEND names ", ")
+  endif()
+  string(APPEND names "'${file}'")
+endforeach()
+string(SHA256 version "${digests}")
+string(SUBSTRING ${version} 0 16 QX_PAGE_VERSION)
+set(QX_PAGE_FILES ${names})
+configure_file(${TEMPLATE} ${PAGE_DIR}/sw.js @ONLY)

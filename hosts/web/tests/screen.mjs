@@ -1,0 +1,89 @@
+// Reading the page's canvas in the tests: colour numbers, text cells, and
+// waiting for a screen; opening the page in chromium.
+import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+
+export const pageDir = process.env.QX_WEB_PAGE_DIR;
+const palette = [[0x00, 0x00, 0x00], [0x55, 0xff, 0xff], [0xff, 0x55, 0xff], [0xff, 0xff, 0xff]];
+export const waitMs = 20000;
+export const chromiumOptions = { executablePath: process.env.QX_CHROMIUM, args: ['--no-sandbox', '--mute-audio'] };
+
+// The glyphs of codes 0-255 as the build generated them: eight rows of bits each.
+function readGlyphs(path) {
+  const rows = [...readFileSync(path, 'utf8').matchAll(/\{\{([^}]*)\}\}/g)].map((m) =>
+    m[1].split(',').map((hex) => parseInt(hex, 16)),
+  );
+  assert.equal(rows.length, 256, `${path} holds 256 glyphs`);
+  return rows;
+}
+const glyphs = readGlyphs(process.env.QX_FONT_TABLE);
+
+// The canvas as colour numbers, row by row; -1 for a colour off the palette.
+export async function screenColours(page) {
+  const rgba = await page.evaluate(() => {
+    const canvas = document.getElementById('screen');
+    return Array.from(canvas.getContext('2d').getImageData(0, 0, 320, 200).data);
+  });
+  const colours = new Array(320 * 200);
+  for (let i = 0; i < colours.length; ++i) {
+    const [r, g, b] = rgba.slice(i * 4, i * 4 + 3);
+    colours[i] = palette.findIndex((c) => c[0] === r && c[1] === g && c[2] === b);
+  }
+  return colours;
+}
+
+// The text of count cells from (row, column), both from 1; '?' for a cell that shows no glyph.
+export function textAt(colours, row, column, count) {
+  let text = '';
+  for (let c = column; c < column + count; ++c) {
+    const code = glyphs.findIndex((glyph) =>
+      glyph.every((bits, y) =>
+        [...Array(8).keys()].every((x) => {
+          const pixel = colours[(8 * (row - 1) + y) * 320 + 8 * (c - 1) + x];
+          return pixel === ((bits >> (7 - x)) & 1 ? 3 : 0);
+        }),
+      ),
+    );
+    // A blank cell is a space, though code 0 and 255 look the same.
+    text += code < 0 ? '?' : code === 0 || code === 255 ? ' ' : String.fromCharCode(code);
+  }
+  return text;
+}
+
+export const pixelAt = (colours, x, y) => colours[y * 320 + x];
+
+// Poll the canvas until check(colours) holds; fails with what was last seen.
+export async function waitForScreen(page, what, check) {
+  const deadline = Date.now() + waitMs;
+  let colours;
+  for (;;) {
+    colours = await screenColours(page);
+    if (check(colours)) return colours;
+    if (Date.now() > deadline) {
+      const grid = [...Array(25).keys()].map((r) => textAt(colours, r + 1, 1, 40)).join('\n');
+      assert.fail(`the page never showed ${what}; it showed:\n${grid}`);
+    }
+    await page.waitForTimeout(50);
+  }
+}
+
+export const showsText = (row, column, text) => (colours) => textAt(colours, row, column, text.length) === text;
+export const showsMenu = showsText(18, 5, 'Press <I>nstructions, <B>egin');
+export const showsCourt = (colours) => pixelAt(colours, 23, 39) === 3;
+
+// The leftmost column of the court (rows 40 to 159) where a pixel has colour.
+export function leftmostInCourt(colours, colour) {
+  let left = 320;
+  for (let y = 40; y < 160; ++y) {
+    for (let x = 24; x < 295; ++x) {
+      if (colours[y * 320 + x] === colour) {
+        left = Math.min(left, x);
+        break;
+      }
+    }
+  }
+  return left;
+}
+
+export const waitForState = (page, state) =>
+  page.waitForFunction((wanted) => document.body.dataset.state === wanted, state, { timeout: waitMs });
