@@ -33,7 +33,7 @@ qx_windows_source() {
   # (An entry without sources fails its part of the update; the package may be found in another.)
   apt-get "${options[@]}" -qq update || true
   (cd "$apt/download" && apt-get "${options[@]}" -qq source --download-only "$package=$version") &&
-    dpkg-source --no-check -x "$apt/download/${package}_${version#*:}.dsc" "$dir" >/dev/null &&
+    dpkg-source -x "$apt/download/${package}_${version#*:}.dsc" "$dir" >/dev/null &&
     rm -rf "$apt"
 }
 
@@ -76,6 +76,8 @@ qx_windows_sdl2() {
 qx_windows_inih() {
   local root=$1
   local prefix=$root/build-windows/inih
+  local version
+  version=$(qx_windows_installed_version libinih-dev)
   mkdir -p "$prefix/include" "$prefix/lib/pkgconfig"
   cp -p /usr/include/ini.h "$prefix/include/ini.h"
   if [ ! "$prefix/lib/libinih.a" -nt "$root/tools/windows/ini_stream.c" ]; then
@@ -85,7 +87,7 @@ qx_windows_inih() {
     x86_64-w64-mingw32-ar rcs "$prefix/lib/libinih.a" "$prefix/ini_stream.o" || return 1
   fi
   printf '%s\n' "prefix=$prefix" 'includedir=${prefix}/include' 'libdir=${prefix}/lib' '' \
-    'Name: inih' 'Description: simple .INI file parser (its stream reading, for Windows)' 'Version: 55' \
+    'Name: inih' 'Description: simple .INI file parser (its stream reading, for Windows)' "Version: ${version%%-*}" \
     'Cflags: -I${includedir}' 'Libs: -L${libdir} -linih' >"$prefix/lib/pkgconfig/inih.pc"
   echo "$prefix"
 }
