@@ -453,9 +453,9 @@ Module['qxPage'] = (function () {
     },
     tone: tone,
     paused: function (paused) {
-      pausedNow = paused;
-      body.dataset.paused = String(paused);
-      if (paused) rest();
+      pausedNow = paused === 1;
+      body.dataset.paused = String(pausedNow);
+      if (pausedNow) rest();
     },
     moment: function (moment, pads) {
       body.dataset.moment = momentNames[moment] || 'none';

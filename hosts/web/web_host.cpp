@@ -29,7 +29,7 @@ EM_JS(void, qx_page_sleep, (double ms),
       { Asyncify.handleSleep(function(wakeUp) { Module.qxPage.sleep(ms, wakeUp); }); });
 EM_JS(void, qx_page_tone, (double hz, double startMs, double durationMs, double nowMs),
       { Module.qxPage.tone(hz, startMs, durationMs, nowMs); });
-EM_JS(void, qx_page_paused, (int paused), { Module.qxPage.paused(paused != = 0); });
+EM_JS(void, qx_page_paused, (int paused), { Module.qxPage.paused(paused ? 1 : 0); });
 EM_JS(void, qx_page_moment, (int moment, int pads), { Module.qxPage.moment(moment, pads); });
 EM_JS(void, qx_page_ended, (int status, const char* errorLine),
       { Module.qxPage.ended(status, UTF8ToString(errorLine)); });
