@@ -1,5 +1,6 @@
 // quorvix-ico: the icon picture (a four-colour PNG) as a Windows icon file with the sizes
-// Windows asks for: the picture itself and halvings of it down to 16 x 16.
+// Windows asks for: the picture itself and halvings of it down to 32 x 32 (smaller sizes
+// Windows scales from those better than halving the court's lines again would).
 //
 // usage: quorvix-ico IN.png OUT.ico
 #include <algorithm>
@@ -73,7 +74,7 @@ int main(int argc, char** argv) {
     if (picture.width != picture.height || picture.width < 16 || picture.width > 256) {
       throw qx::arr::FormatError("the icon must be a square of 16 to 256 pixels");
     }
-    while (sizes.back().width >= 32) sizes.push_back(halved(sizes.back()));
+    while (sizes.back().width > 32) sizes.push_back(halved(sizes.back()));
 
     std::vector<Bytes> images;
     for (const auto& size : sizes) images.push_back(bitmapImage(size));
