@@ -121,11 +121,14 @@ std::int64_t WebHost::nowUs() {
 
 void WebHost::idleUntilUs(std::int64_t untilUs) {
   // A key poll: the screen shows its prompt.
-  setMoment(promptOnScreen(shown_), 0);
+  if (platform_ != nullptr) setMoment(promptOnScreen(platform_->screen().pixels()), 0);
   run(untilUs, true);
 }
 
-void WebHost::frameBegins() { setMoment(Moment::play, twoPlayerScreen(shown_) ? 2 : 1); }
+void WebHost::frameBegins() {
+  // The screen as it stands: the first frame's picture is not shown yet.
+  if (platform_ != nullptr) setMoment(Moment::play, twoPlayerScreen(platform_->screen().pixels()) ? 2 : 1);
+}
 
 void WebHost::run(std::int64_t untilUs, bool idle) {
   // Program time is the page's clock less the pauses: after a stall the

@@ -19,17 +19,19 @@ function readGlyphs(path) {
 const glyphs = readGlyphs(process.env.QX_FONT_TABLE);
 
 // The canvas as colour numbers, row by row; -1 for a colour off the palette.
+// The page sends them as one string of digits ('x' off the palette).
 export async function screenColours(page) {
-  const rgba = await page.evaluate(() => {
+  const digits = await page.evaluate((colours) => {
     const canvas = document.getElementById('screen');
-    return Array.from(canvas.getContext('2d').getImageData(0, 0, 320, 200).data);
-  });
-  const colours = new Array(320 * 200);
-  for (let i = 0; i < colours.length; ++i) {
-    const [r, g, b] = rgba.slice(i * 4, i * 4 + 3);
-    colours[i] = palette.findIndex((c) => c[0] === r && c[1] === g && c[2] === b);
-  }
-  return colours;
+    const rgba = canvas.getContext('2d').getImageData(0, 0, 320, 200).data;
+    let text = '';
+    for (let i = 0; i < rgba.length; i += 4) {
+      const n = colours.findIndex((c) => c[0] === rgba[i] && c[1] === rgba[i + 1] && c[2] === rgba[i + 2]);
+      text += n < 0 ? 'x' : String(n);
+    }
+    return text;
+  }, palette);
+  return Array.from(digits, (d) => (d === 'x' ? -1 : Number(d)));
 }
 
 // The text of count cells from (row, column), both from 1; '?' for a cell that shows no glyph.
@@ -63,6 +65,15 @@ export async function waitForScreen(page, what, check) {
       const grid = [...Array(25).keys()].map((r) => textAt(colours, r + 1, 1, 40)).join('\n');
       assert.fail(`the page never showed ${what}; it showed:\n${grid}`);
     }
+    await page.waitForTimeout(50);
+  }
+}
+
+// Whether the canvas comes to pass check(colours) within ms.
+export async function seenWithin(page, ms, check) {
+  for (const end = Date.now() + ms; ;) {
+    if (check(await screenColours(page))) return true;
+    if (Date.now() > end) return false;
     await page.waitForTimeout(50);
   }
 }
