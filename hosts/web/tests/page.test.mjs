@@ -65,6 +65,25 @@ describe('the page', () => {
     await page.close();
   });
 
+  test('keeps its settings in the browser', async () => {
+    const { page } = await openPage(server.url);
+    await page.getByRole('button', { name: 'Sound on' }).click();
+    await page.getByLabel('Volume').fill('20');
+    await page.getByRole('button', { name: 'Help' }).click();
+    await page.getByLabel('Held keys repeat').selectOption('fast');
+    await page.getByLabel('On-screen controls').selectOption('on');
+    await page.getByLabel('Pause while the page is hidden or loses focus').uncheck();
+    await page.reload();
+    await waitForState(page, 'running');
+    assert.equal(await page.getByRole('button', { name: 'Sound off' }).getAttribute('aria-pressed'), 'false');
+    assert.equal(await page.getByLabel('Volume').inputValue(), '20');
+    assert.equal(await page.getByLabel('Held keys repeat').inputValue(), 'fast');
+    assert.equal(await page.getByLabel('Pause while the page is hidden or loses focus').isChecked(), false);
+    // Shown on request, though this is no touch screen.
+    assert.equal(await page.getByRole('button', { name: 'Player 1 up' }).isVisible(), true);
+    await page.close();
+  });
+
   test('plays from the menu, shows the options on F1 and ends on F8', async () => {
     const { page, errors } = await openPage(server.url);
     await waitForScreen(page, 'the menu', showsMenu);
