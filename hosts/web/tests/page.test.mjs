@@ -130,6 +130,48 @@ describe('the page', () => {
     await page.close();
   });
 
+  test('puts tones on the audio clock at their program times: a tone that follows joins the last', async () => {
+    const page = await browser.newPage();
+    // Every value the page puts on the audio clock, with its time.
+    await page.addInitScript(() => {
+      window.qxTestAudio = [];
+      const setValueAtTime = AudioParam.prototype.setValueAtTime;
+      AudioParam.prototype.setValueAtTime = function (value, time) {
+        window.qxTestAudio.push([value, time]);
+        return setValueAtTime.call(this, value, time);
+      };
+    });
+    await page.goto(server.url);
+    await waitForState(page, 'running');
+    await page.keyboard.press('Shift');  // the first key lets the page sound
+    // Pairs of tones as the platform starts them: program times in ms, the
+    // second one a little after the first one's end (the wait's lateness), or later.
+    const cases = [
+      { gapMs: 0, heardGapMs: 0 },
+      { gapMs: 3, heardGapMs: 0 },
+      { gapMs: 40, heardGapMs: 40 },
+    ];
+    for (const { gapMs, heardGapMs } of cases) {
+      const placed = await page.evaluate(async (gap) => {
+        await new Promise((resolve) => setTimeout(resolve, 500));  // the graph rests between cases
+        window.qxTestAudio = [];
+        const now = 100000;
+        Module.qxPage.tone(440, now, 55, now);
+        Module.qxPage.tone(880, now + 55 + gap, 27.5, now + 55 + gap);
+        await new Promise((resolve) => setTimeout(resolve, 200));
+        return window.qxTestAudio;
+      }, gapMs);
+      const frequencies = placed.filter(([value]) => value > 20);
+      const offs = placed.filter(([value]) => value === 0);
+      assert.deepEqual(frequencies.map(([hz]) => hz), [440, 880], `two tones, gap ${gapMs} ms`);
+      const firstEnd = offs[0][1];
+      assert.ok(Math.abs(firstEnd - frequencies[0][1] - 0.055) < 1e-6, 'the first lasts its time');
+      const heardGap = (frequencies[1][1] - firstEnd) * 1000;
+      assert.ok(Math.abs(heardGap - heardGapMs) < 1, `gap ${gapMs} ms is heard as ${heardGap.toFixed(2)} ms`);
+    }
+    await page.close();
+  });
+
   test("keeps an error stop's message readable on the canvas", async () => {
     // A title file whose first byte is not the file kind's mark.
     const { page } = await openPage(`${server.url}broken/`);
