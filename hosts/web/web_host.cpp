@@ -258,36 +258,40 @@ void WebHost::showPicture(const GraphicsScreen& screen) {
 void WebHost::drawPicture() {
   if (shownDrawn_) return;
   shownDrawn_ = true;
-  // Only the rectangle around what changed (in play: the ball, a paddle, the
-  // turn arrows), in one piece: each put costs the browser about the same.
-  int top = screenHeight;
-  int bottom = -1;
-  int left = screenWidth;
-  int right = -1;
-  for (int y = 0; y < screenHeight; ++y) {
-    const std::size_t row = static_cast<std::size_t>(y) * screenWidth;
-    int first = 0;
-    int last = screenWidth - 1;
-    if (canvasDrawn_) {
-      if (std::memcmp(&shown_[row], &drawn_[row], screenWidth) == 0) continue;
-      while (shown_[row + first] == drawn_[row + first]) ++first;
-      while (shown_[row + last] == drawn_[row + last]) --last;
+  // Only what changed, in bands of neighbouring changed rows, each as wide as
+  // its changes (in play: the ball, a paddle and each turn arrow): the browser
+  // takes longer to show a larger part of the canvas.
+  const auto row = [](int y) { return static_cast<std::size_t>(y) * screenWidth; };
+  int y = 0;
+  while (y < screenHeight) {
+    if (canvasDrawn_ && std::memcmp(&shown_[row(y)], &drawn_[row(y)], screenWidth) == 0) {
+      ++y;
+      continue;
     }
-    top = std::min(top, y);
-    bottom = y;
-    left = std::min(left, first);
-    right = std::max(right, last);
+    const int top = y;
+    int left = screenWidth;
+    int right = -1;
+    for (; y < screenHeight; ++y) {
+      int first = 0;
+      int last = screenWidth - 1;
+      if (canvasDrawn_) {
+        while (first < screenWidth && shown_[row(y) + first] == drawn_[row(y) + first]) ++first;
+        if (first == screenWidth) break;
+        while (shown_[row(y) + last] == drawn_[row(y) + last]) --last;
+      }
+      left = std::min(left, first);
+      right = std::max(right, last);
+    }
+    for (int r = top; r < y; ++r) {
+      for (int x = left; x <= right; ++x) {
+        const std::size_t i = row(r) + static_cast<std::size_t>(x);
+        std::memcpy(&canvas_[i * 4], canvasColours_[shown_[i] & 3].data(), 4);
+        drawn_[i] = shown_[i];
+      }
+    }
+    qx_page_draw(canvas_.data(), left, top, right - left + 1, y - top);
   }
   canvasDrawn_ = true;
-  if (bottom < 0) return;
-  for (int y = top; y <= bottom; ++y) {
-    for (int x = left; x <= right; ++x) {
-      const std::size_t i = static_cast<std::size_t>(y) * screenWidth + static_cast<std::size_t>(x);
-      std::memcpy(&canvas_[i * 4], canvasColours_[shown_[i] & 3].data(), 4);
-      drawn_[i] = shown_[i];
-    }
-  }
-  qx_page_draw(canvas_.data(), left, top, right - left + 1, bottom - top + 1);
 }
 
 void WebHost::startTone(int frequencyHz, float, std::int64_t startUs, std::int64_t durationUs) {
