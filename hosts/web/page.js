@@ -404,6 +404,11 @@ Module['qxPage'] = (function () {
     keepSettings();
   });
   showSound();
+  // A button clicked with the mouse gives the keys back to the game, so that
+  // Enter or Space goes to a prompt and not to the button again.
+  byId('bar').addEventListener('click', function (event) {
+    if (event.detail > 0 && help.hidden) canvas.focus();
+  });
 
   // ---- The end --------------------------------------------------------------
 
