@@ -430,6 +430,15 @@ Module['qxPage'] = (function () {
     canvas.focus();
   };
   Module['onAbort'] = function (what) {
+    if (body.dataset.state === 'loading') {
+      // The files came but do not make a program (damaged, or from two builds).
+      running = false;
+      body.dataset.state = 'failed';
+      byId('progress').hidden = true;
+      byId('note').textContent = 'The game could not start: its files do not fit together (' + what + '). ' +
+        'Build the page again with ./web.sh, and copy the whole folder to the server.';
+      return;
+    }
     showEnded('The program stopped: ' + what, true);
   };
 

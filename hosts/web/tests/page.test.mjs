@@ -196,6 +196,12 @@ describe('the page', () => {
       says: [/could not load quorvix\.wasm/, /missing on the server/, /web\.sh/],
     },
     {
+      what: 'a damaged quorvix.wasm',
+      prepare: (page) => page.route('**/quorvix.wasm', (route) => route.fulfill({ status: 200, body: 'not a program' })),
+      url: () => server.url,
+      says: [/could not start/, /web\.sh/],
+    },
+    {
       what: 'a page opened from file://',
       prepare: async () => {},
       url: () => `file://${pageDir}/index.html`,
