@@ -34,6 +34,11 @@ const server = await serve(process.env.QX_WEB_PAGE_DIR);
 const browser = await chromium.launch({ executablePath: process.env.QX_CHROMIUM, args: ['--no-sandbox', '--mute-audio'] });
 try {
   const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
+  // The same clock at every start, so the game seeds the same serves and every run plays the same.
+  await page.addInitScript(() => {
+    const start = new Date(2026, 0, 1, 13, 37, 5).getTime() - performance.now();
+    Date.now = () => start + performance.now();
+  });
   await page.goto(server.url);
   await page.waitForFunction(() => document.body.dataset.state === 'running', null, { timeout: 30000 });
   // The title, then the menu.
