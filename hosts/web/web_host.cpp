@@ -154,7 +154,9 @@ void WebHost::run(std::int64_t untilUs, bool idle) {
         const std::int64_t due = repeat.nextDueUs();
         if (due >= 0) wakeUs = std::min(wakeUs, due);
       }
-      sleepMs = static_cast<double>(std::max<std::int64_t>(wakeUs - now, 0)) / 1000.0;
+      // Whole milliseconds, rounded up: the browser's timers do not wake
+      // early, so no second short sleep follows.
+      sleepMs = std::ceil(static_cast<double>(std::max<std::int64_t>(wakeUs - now, 0)) / 1000.0);
     }
     qx_page_sleep(sleepMs);
   }
