@@ -57,7 +57,7 @@ int cp437Code(int character) {
 // The longest a key poll's idle time lasts without input.
 constexpr std::int64_t longestIdleUs = 1'000'000;
 
-// The page's input events (page.js's eventKinds).
+// The page's input events (the kinds in page.js).
 enum EventKind {
   keyDown = 1,     // source, page key
   keyUp = 2,       // source, page key
