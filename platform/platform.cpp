@@ -153,10 +153,14 @@ std::string Platform::waitForKey() {
 }
 
 void Platform::playTone(int frequencyHz, float durationTicks) {
-  if (host_.nowUs() < toneEndUs_) waitUntil(toneEndUs_);
+  std::int64_t startUs = host_.nowUs();
+  if (startUs < toneEndUs_) {
+    waitUntil(toneEndUs_);
+    // The tone follows the last one without a gap, however late the wait woke.
+    startUs = toneEndUs_;
+  }
   const auto durationUs =
       static_cast<std::int64_t>(static_cast<double>(durationTicks) * 1e6 / pacing::clockTicksPerSecond + 0.5);
-  const std::int64_t startUs = host_.nowUs();
   toneEndUs_ = startUs + durationUs;
   host_.startTone(frequencyHz, durationTicks, startUs, durationUs);
 }

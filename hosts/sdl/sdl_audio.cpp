@@ -21,6 +21,8 @@ constexpr double clockResetUs = 100'000;
 // Tones that follow each other within this gap are joined (the platform starts
 // the next tone when it sees the last one has ended, a little after its end).
 constexpr double joinUs = 3'000;
+// A change of level glides over this many samples (1.3 ms), ending at its time.
+constexpr std::int64_t gainGlideSamples = 64;
 
 }  // namespace
 
@@ -67,12 +69,35 @@ void SdlAudio::close() {
   }
 }
 
+bool SdlAudio::push(const Request& request) {
+  const std::uint32_t w = written_.load(std::memory_order_relaxed);
+  if (w - read_.load(std::memory_order_acquire) >= ringSize) return false;
+  ring_[w % ringSize] = request;
+  written_.store(w + 1, std::memory_order_release);
+  return true;
+}
+
 void SdlAudio::startTone(int frequencyHz, std::int64_t startUs, std::int64_t durationUs) {
   if (device_ == 0) return;
-  const std::uint32_t w = written_.load(std::memory_order_relaxed);
-  if (w - read_.load(std::memory_order_acquire) >= ringSize) return;  // never: the platform waits between tones
-  ring_[w % ringSize] = {frequencyHz, startUs, durationUs};
-  written_.store(w + 1, std::memory_order_release);
+  push({frequencyHz, startUs, durationUs});  // never full: the platform waits between tones
+}
+
+void SdlAudio::setGain(float gain, std::int64_t atUs) {
+  gain_.store(gain);
+  if (device_ != 0 && !push({0, atUs, 0, true, gain})) gainDropped_.store(true);
+}
+
+void SdlAudio::applyGain(float* out, int count, std::int64_t first) {
+  for (int i = 0; i < count; ++i) {
+    const std::int64_t sample = first + i;
+    if (changeDue_ && sample >= changeSample_ - gainGlideSamples) {
+      // Each sample of the glide takes an even share of what is left.
+      const std::int64_t left = std::max<std::int64_t>(1, changeSample_ - sample);
+      appliedGain_ += (changeGain_ - appliedGain_) / static_cast<float>(left);
+      if (left == 1) changeDue_ = false;
+    }
+    out[i] *= appliedGain_;
+  }
 }
 
 void SdlAudio::callback(void* self, Uint8* stream, int length) {
@@ -106,18 +131,30 @@ void SdlAudio::fill(float* out, int count) {
     const Request& request = ring_[r % ringSize];
     const double start =
         static_cast<double>(synth_.position()) + (static_cast<double>(request.startUs) - bufferTimeUs_) / usPerSample_;
+    if (request.isGain) {
+      // A change asked for late glides in as soon as it can.
+      if (changeDue_) appliedGain_ = changeGain_;
+      changeDue_ = true;
+      changeGain_ = request.gain;
+      changeSample_ = std::max(static_cast<std::int64_t>(std::ceil(start)), synth_.position() + gainGlideSamples);
+      continue;
+    }
     // The length is kept exactly in the device's samples.
     const double length = static_cast<double>(request.durationUs) * rate / 1e6;
     synth_.schedule(timerFrequencyHz(request.frequencyHz), start, length, joinUs * rate / 1e6);
   }
   read_.store(r, std::memory_order_release);
+  const std::int64_t first = synth_.position();
   synth_.render(out, static_cast<std::size_t>(count));
 
-  const float gain = gain_.load();
-  if (gain == 1.0f && appliedGain_ == 1.0f) return;
-  const float step = (gain - appliedGain_) / static_cast<float>(std::max(1, count));
-  for (int i = 0; i < count; ++i) out[i] *= appliedGain_ + step * static_cast<float>(i + 1);
-  appliedGain_ = gain;
+  if (gainDropped_.exchange(false)) {
+    // The ring had no room for a change: glide to the latest level now.
+    changeDue_ = true;
+    changeGain_ = gain_.load();
+    changeSample_ = first + gainGlideSamples;
+  }
+  if (!changeDue_ && appliedGain_ == 1.0f) return;
+  applyGain(out, count, first);
 }
 
 }  // namespace qx::sdl

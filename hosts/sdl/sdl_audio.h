@@ -43,22 +43,30 @@ class SdlAudio {
   // From the game thread; returns at once.
   void startTone(int frequencyHz, std::int64_t startUs, std::int64_t durationUs);
 
-  // The level the square wave is played at, 0 (silent) to 1 (as made); its
-  // shape stays the same. A change glides over one buffer, without a click.
-  void setGain(float gain) { gain_.store(gain); }
+  // From the game thread: from program time atUs the square wave is played at
+  // this level, 0 (silent) to 1 (as made); its shape stays the same. The
+  // change glides in over the moment before atUs, without a click, so a tone
+  // that starts at atUs or later is played wholly at the new level.
+  void setGain(float gain, std::int64_t atUs);
 
   // The device's format, once open.
   int sampleRate() const { return obtained_.freq; }
   int bufferSamples() const { return obtained_.samples; }
 
  private:
+  // A tone, or a change of level (isGain) from startUs on.
   struct Request {
     int frequencyHz = 0;
     std::int64_t startUs = 0;
     std::int64_t durationUs = 0;
+    bool isGain = false;
+    float gain = 1.0f;
   };
   static void callback(void* self, Uint8* stream, int length);
   void fill(float* out, int count);
+  bool push(const Request& request);
+  // Scale the rendered buffer that starts at sample first by the level, following the change due.
+  void applyGain(float* out, int count, std::int64_t first);
 
   const ProgramClock& clock_;
   SDL_AudioDeviceID device_ = 0;
@@ -71,11 +79,17 @@ class SdlAudio {
   std::atomic<std::uint32_t> written_{0};
   std::atomic<std::uint32_t> read_{0};
 
+  // The latest level asked for, taken at once when the ring had no room for its change.
   std::atomic<float> gain_{1.0f};
+  std::atomic<bool> gainDropped_{false};
 
   // Sound thread only.
   SquareSynth synth_{audioSampleRate};
   float appliedGain_ = 1.0f;
+  // The change of level still to come: it glides in over the samples up to changeSample_.
+  bool changeDue_ = false;
+  float changeGain_ = 1.0f;
+  std::int64_t changeSample_ = 0;
   double bufferTimeUs_ = 0;  // program time of the first sample of the buffer being filled
   bool bufferTimeKnown_ = false;
   int lastCount_ = 0;

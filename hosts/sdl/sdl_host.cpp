@@ -357,7 +357,9 @@ void SdlHost::notify(const std::string& line) {
   updateTitle();
 }
 
-void SdlHost::applySoundLevel() { audio_.setGain(settings_.mute || paused_ ? 0.0f : volumeGain(settings_.volume)); }
+void SdlHost::applySoundLevel() {
+  audio_.setGain(settings_.mute || paused_ ? 0.0f : volumeGain(settings_.volume), nowUs());
+}
 
 void SdlHost::toggleSound() {
   settings_.mute = !settings_.mute;

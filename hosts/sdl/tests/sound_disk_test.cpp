@@ -240,7 +240,14 @@ int attemptInTheWindow(const std::string& path) {
   }
   check(runs.size() == 2,
         "two stretches of sound, the one between them silent (found " + std::to_string(runs.size()) + ")");
-  if (runs.size() != 2) return failures;
+  if (runs.size() != 2) {
+    for (const Run& run : runs) {
+      std::printf("     sound from %.3f s for %.3f s at %.1f Hz\n", static_cast<double>(run.first) / rate,
+                  static_cast<double>(run.last - run.first + 1) / rate,
+                  frequencyOf(samples, run.first, run.last, rate));
+    }
+    return failures;
+  }
   check(within(frequencyOf(samples, runs[0].first, runs[0].last, rate), qx::timerFrequencyHz(440), 0.02),
         describe("first tone's frequency (Hz)", frequencyOf(samples, runs[0].first, runs[0].last, rate),
                  qx::timerFrequencyHz(440)));
