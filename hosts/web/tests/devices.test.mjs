@@ -5,8 +5,8 @@ import { after, before, describe, test } from 'node:test';
 import { chromium } from 'playwright-core';
 
 import {
-  chromiumOptions, leftmostInCourt, pageDir, screenColours, seenWithin, showsCourt, showsMenu, showsText, waitForScreen,
-  waitForState,
+  chromiumOptions, leftmostInCourt, pageDir, screenColours, seenWithin, showsCourt, showsMenu, showsText, textAt,
+  waitForScreen, waitForState,
 } from './screen.mjs';
 import { serve } from './serve.mjs';
 
@@ -109,6 +109,49 @@ describe('the page on other devices', () => {
     await waitForScreen(page, 'the instructions', showsText(25, 1, 'Press any key to continue, F8 to Exit'));
     await waitForMoment(page, 'any-key');
     assert.equal(await key(page, 'Any key').isVisible(), true);
+    await context.close();
+  });
+
+  test('on a phone, a whole two-player match is played with the on-screen controls', async () => {
+    const context = await browser.newContext({ viewport: { width: 390, height: 844 }, hasTouch: true, isMobile: true });
+    const page = await context.newPage();
+    // The page's clock runs as the test lets it, so a match of a minute takes
+    // seconds; the time of day seeds the serves, so every run plays alike.
+    await page.clock.install({ time: new Date(2026, 0, 1, 13, 37, 5) });
+    await page.goto(server.url);
+    const runUntil = async (what, check) => {
+      for (let programMs = 0; programMs <= 180000; programMs += 500) {
+        if (check(await screenColours(page))) return;
+        await page.clock.runFor(500);
+      }
+      assert.fail(`${what} within 180 s of the page's clock`);
+    };
+    const scores = (colours) => [textAt(colours, 3, 5, 2), textAt(colours, 3, 34, 2)];
+    await runUntil('the menu', showsMenu);
+    await key(page, 'B').tap();
+    await runUntil('the players question', showsText(12, 6, 'How many players (1 or 2)? '));
+    await key(page, '2').tap();
+    await runUntil('the speed question', showsText(12, 7, 'What game speed (0-15)? '));
+    await key(page, '0').tap();
+    await key(page, 'Enter').tap();
+    await runUntil('the court', showsCourt);
+
+    // Player 1 steers once, then misses every ball: player 2 wins 11 to 0.
+    const start = await screenColours(page);
+    const left = leftmostInCourt(start, player1Colour);
+    const release = await holdTouches(page, ['Player 1 left']);
+    await runUntil('paddle 1 moved left', (colours) => leftmostInCourt(colours, player1Colour) < left);
+    await release();
+    await runUntil("player 2's win", showsText(3, 13, 'PLAYER 2 WINS!'));
+    assert.deepEqual(scores(await screenColours(page)), [' 0', '11']);
+
+    // After the win, Any key, then the speed question of the next match.
+    await page.waitForFunction(() => document.body.dataset.moment === 'any-key');
+    await key(page, 'Any key').tap();
+    await runUntil('the speed question after the win', showsText(12, 7, 'What game speed (0-15)? '));
+    await key(page, '1').tap();
+    await key(page, '5').tap();
+    await runUntil('the next match', (colours) => showsCourt(colours) && scores(colours).join() === ' 0, 0');
     await context.close();
   });
 
