@@ -292,5 +292,16 @@ TEST_F(PaddleKeysTest, NoCheckPointIsPassedWhileAKeyIsHandled) {
   EXPECT_EQ(optionsRun, 1);
 }
 
+TEST(PaddleMoveKeys, EachPlayerHasItsPaddleKeys) {
+  EXPECT_EQ(paddleMoveKey(1, PaddleMove::left), "a");
+  EXPECT_EQ(paddleMoveKey(1, PaddleMove::right), "d");
+  EXPECT_EQ(paddleMoveKey(1, PaddleMove::up), "w");
+  EXPECT_EQ(paddleMoveKey(1, PaddleMove::down), "x");
+  EXPECT_EQ(paddleMoveKey(2, PaddleMove::left), "j");
+  EXPECT_EQ(paddleMoveKey(2, PaddleMove::right), "l");
+  EXPECT_EQ(paddleMoveKey(2, PaddleMove::up), "i");
+  EXPECT_EQ(paddleMoveKey(2, PaddleMove::down), ",");
+}
+
 }  // namespace
 }  // namespace qx

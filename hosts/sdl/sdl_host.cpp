@@ -574,12 +574,12 @@ void SdlHost::padButton(SDL_JoystickID id, Uint8 button, bool down) {
   const int player = padPlayer(id);
   if (player == 0) return;
   Pad& pad = pads_[static_cast<std::size_t>(player - 1)];
-  PadDirection direction;
+  PaddleMove direction;
   switch (button) {
-    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: direction = PadDirection::left; break;
-    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: direction = PadDirection::right; break;
-    case SDL_CONTROLLER_BUTTON_DPAD_UP: direction = PadDirection::up; break;
-    case SDL_CONTROLLER_BUTTON_DPAD_DOWN: direction = PadDirection::down; break;
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: direction = PaddleMove::left; break;
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: direction = PaddleMove::right; break;
+    case SDL_CONTROLLER_BUTTON_DPAD_UP: direction = PaddleMove::up; break;
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN: direction = PaddleMove::down; break;
     case SDL_CONTROLLER_BUTTON_START:
       if (down) deliver(std::string(1, keys::escape));
       return;
@@ -593,18 +593,18 @@ void SdlHost::padAxis(SDL_JoystickID id, Uint8 axis, Sint16 value) {
   const int player = padPlayer(id);
   if (player == 0) return;
   Pad& pad = pads_[static_cast<std::size_t>(player - 1)];
-  PadDirection negative;
-  PadDirection positive;
+  PaddleMove negative;
+  PaddleMove positive;
   if (axis == SDL_CONTROLLER_AXIS_LEFTX) {
-    negative = PadDirection::left;
-    positive = PadDirection::right;
+    negative = PaddleMove::left;
+    positive = PaddleMove::right;
   } else if (axis == SDL_CONTROLLER_AXIS_LEFTY) {
-    negative = PadDirection::up;
-    positive = PadDirection::down;
+    negative = PaddleMove::up;
+    positive = PaddleMove::down;
   } else {
     return;
   }
-  auto set = [&](PadDirection direction, bool beyond, bool within) {
+  auto set = [&](PaddleMove direction, bool beyond, bool within) {
     bool& held = pad.stick[static_cast<std::size_t>(direction)];
     const bool was = held;
     if (!held && beyond) held = true;
@@ -615,7 +615,7 @@ void SdlHost::padAxis(SDL_JoystickID id, Uint8 axis, Sint16 value) {
   set(positive, value > stickOn, value < stickOff);
 }
 
-void SdlHost::padUpdate(int player, PadDirection direction) {
+void SdlHost::padUpdate(int player, PaddleMove direction) {
   Pad& pad = pads_[static_cast<std::size_t>(player - 1)];
   const auto d = static_cast<std::size_t>(direction);
   const bool held = pad.dpad[d] || pad.stick[d];
@@ -623,9 +623,9 @@ void SdlHost::padUpdate(int player, PadDirection direction) {
   pad.held[d] = held;
   KeyRepeat& repeat = padRepeats_[static_cast<std::size_t>(player - 1)];
   if (held) {
-    press(repeat, padKey(player, direction));
+    press(repeat, paddleMoveKey(player, direction));
   } else {
-    repeat.release(padKey(player, direction));
+    repeat.release(paddleMoveKey(player, direction));
   }
 }
 

@@ -12,16 +12,19 @@
 #include <string>
 #include <vector>
 
-#include "hosts/sdl/pad_repeat.h"
 #include "hosts/sdl/program_clock.h"
 #include "hosts/sdl/screenshot.h"
 #include "hosts/sdl/sdl_audio.h"
 #include "hosts/sdl/settings.h"
+#include "input/paddle_keys.h"
 #include "platform/host.h"
 #include "platform/key_repeat.h"
 #include "platform/screen.h"
 
 namespace qx::sdl {
+
+// The first two controllers each steer one player.
+inline constexpr int padPlayers = 2;
 
 inline constexpr const char* windowTitle = "Quorvix";
 inline constexpr const char* pausedWindowTitle = "Quorvix (paused)";
@@ -130,7 +133,7 @@ class SdlHost : public Host {
   int padPlayer(SDL_JoystickID id) const;
   void padButton(SDL_JoystickID id, Uint8 button, bool down);
   void padAxis(SDL_JoystickID id, Uint8 axis, Sint16 value);
-  void padUpdate(int player, PadDirection direction);
+  void padUpdate(int player, PaddleMove direction);
 
   // The window.
   void presentIfDue(std::int64_t nowUs, std::int64_t untilUs);

@@ -69,11 +69,8 @@ enum EventKind {
   repeatRate = 8,  // the held-key setting: a KeyRepeatRate
 };
 
-// A pad direction's key: the first key of each move in the player's table.
-std::string padKey(int player, int direction) {
-  const std::string_view table = player == 2 ? player2Keys : player1Keys;
-  return std::string(1, table[2 * static_cast<std::size_t>(direction & 3)]);
-}
+// A pad direction's key (left, right, up, down as the page numbers them).
+std::string padKey(int player, int direction) { return paddleMoveKey(player, static_cast<PaddleMove>(direction & 3)); }
 
 int padPlayer(int source) {
   return source == static_cast<int>(InputSource::touchPad2) || source == static_cast<int>(InputSource::gamepad2) ? 2

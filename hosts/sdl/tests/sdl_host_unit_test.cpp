@@ -7,7 +7,6 @@
 
 #include "hosts/sdl/keymap.h"
 #include "hosts/sdl/layout.h"
-#include "hosts/sdl/pad_repeat.h"
 #include "hosts/sdl/tone_synth.h"
 #include "platform/keyboard.h"
 #include "platform/tone_timer.h"
@@ -122,17 +121,6 @@ TEST(KeyMap, TextInputBecomesTheAdaptersCodes) {
   EXPECT_TRUE(mapTextInput("\xE2\x82\xAC").empty());                                      // no euro sign
   EXPECT_TRUE(mapTextInput("\x7F").empty());
   EXPECT_EQ(unicodeToCp437(U'\u2592'), 177);
-}
-
-TEST(PadKeys, EachPlayerHasItsPaddleKeys) {
-  EXPECT_EQ(padKey(1, PadDirection::left), "a");
-  EXPECT_EQ(padKey(1, PadDirection::right), "d");
-  EXPECT_EQ(padKey(1, PadDirection::up), "w");
-  EXPECT_EQ(padKey(1, PadDirection::down), "x");
-  EXPECT_EQ(padKey(2, PadDirection::left), "j");
-  EXPECT_EQ(padKey(2, PadDirection::right), "l");
-  EXPECT_EQ(padKey(2, PadDirection::up), "i");
-  EXPECT_EQ(padKey(2, PadDirection::down), ",");
 }
 
 TEST(Layout, FourToThreeCentredWithBars) {
