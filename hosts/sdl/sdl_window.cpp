@@ -1,0 +1,409 @@
+// The window: the picture queue, presenting with sharp pixels into the 4:3 box, full screen, F12.
+#include "hosts/sdl/sdl_window.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "hosts/sdl/layout.h"
+#include "hosts/sdl/settings_paths.h"
+#include "hosts/sdl/window_icon.h"
+#include "hosts/sdl/window_system.h"
+#include "platform/palette.h"
+#include "platform/text_grid.h"
+
+namespace qx::sdl {
+
+namespace {
+
+// A picture waiting longer than this is drawn even into a short wait.
+constexpr std::int64_t longestQueuedUs = 100'000;
+// A new window size is kept once it has held this long (not at each step of a drag).
+constexpr std::int64_t windowSizeSettlesUs = 1'000'000;
+// A window manager has made the window full screen by this time, or there is none.
+constexpr std::int64_t fullScreenSettlesUs = 300'000;
+
+std::uint32_t argb(const Rgb& c) {
+  return 0xFF000000u | (static_cast<std::uint32_t>(c.red) << 16) | (static_cast<std::uint32_t>(c.green) << 8) | c.blue;
+}
+
+// Whether the renderer is OpenGL done in software (Mesa's llvmpipe, softpipe, swrast).
+bool drawsOnTheProcessor(SDL_Renderer* renderer) {
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(renderer, &info) != 0 || info.name == nullptr) return false;
+  if (SDL_strncmp(info.name, "opengl", 6) != 0) return false;
+  using GetString = const unsigned char* (*)(unsigned int);
+  auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  if (getString == nullptr) return false;
+  constexpr unsigned int glRenderer = 0x1F01;
+  const auto* name = reinterpret_cast<const char*>(getString(glRenderer));
+  if (name == nullptr) return false;
+  return SDL_strstr(name, "llvmpipe") != nullptr || SDL_strstr(name, "softpipe") != nullptr ||
+         SDL_strstr(name, "Software Rasterizer") != nullptr || SDL_strstr(name, "swrast") != nullptr;
+}
+
+}  // namespace
+
+bool SdlWindow::open(std::string& error) {
+  settings_.windowWidth = std::clamp(settings_.windowWidth, smallestWindowWidth, largestWindowSide);
+  settings_.windowHeight = std::clamp(settings_.windowHeight, smallestWindowHeight, largestWindowSide);
+  window_ = SDL_CreateWindow(windowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, settings_.windowWidth,
+                             settings_.windowHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (window_ == nullptr) {
+    error = std::string("cannot open a window (") + SDL_GetError() + ")";
+    close();
+    return false;
+  }
+  SDL_SetWindowMinimumSize(window_, smallestWindowWidth, smallestWindowHeight);
+  setIcon();
+  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+  if (renderer_ != nullptr && drawsOnTheProcessor(renderer_) && SDL_GetHint(SDL_HINT_RENDER_DRIVER) == nullptr) {
+    // OpenGL emulated on the processor (no graphics driver, a virtual machine,
+    // Xvfb) costs more than SDL's own drawing for the same picture.
+    // The window's surface goes to X directly, not through that OpenGL again.
+    SDL_DestroyRenderer(renderer_);
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  }
+  if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+  if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  if (renderer_ == nullptr) {
+    error = std::string("cannot draw in the window (") + SDL_GetError() + ")";
+    close();
+    return false;
+  }
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(renderer_, &info) == 0) {
+    targetsSupported_ = (info.flags & SDL_RENDERER_TARGETTEXTURE) != 0;
+    vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+  }
+  picture_ =
+      SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, screenWidth, screenHeight);
+  if (picture_ == nullptr) {
+    error = std::string("cannot draw in the window (") + SDL_GetError() + ")";
+    close();
+    return false;
+  }
+  SDL_SetTextureScaleMode(picture_, SDL_ScaleModeNearest);
+  updateRefreshPeriod();
+  if (settings_.fullscreen) {
+    settings_.fullscreen = false;
+    setFullScreen(true);
+  }
+  present();  // a black window at once
+  return true;
+}
+
+void SdlWindow::close() {
+  if (scaled_ != nullptr) SDL_DestroyTexture(scaled_);
+  if (picture_ != nullptr) SDL_DestroyTexture(picture_);
+  if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+  if (window_ != nullptr) SDL_DestroyWindow(window_);
+  scaled_ = nullptr;
+  picture_ = nullptr;
+  renderer_ = nullptr;
+  window_ = nullptr;
+}
+
+void SdlWindow::setTitle(const std::string& title) {
+  if (window_ != nullptr) SDL_SetWindowTitle(window_, title.c_str());
+}
+
+// ---- The picture queue and presenting ------------------------------------------
+
+void SdlWindow::showPicture(const Pixels& pixels) {
+  const Pixels& newest = queueSize_ > 0 ? queue_[(queueHead_ + queueSize_ - 1) % queueCapacity] : displayed_;
+  if (pixels == newest) return;
+  if (queueSize_ == 0) queuedSinceUs_ = clock_.nowUs();
+  if (queueSize_ < queueCapacity) {
+    queue_[(queueHead_ + queueSize_) % queueCapacity] = pixels;
+    ++queueSize_;
+  } else {
+    queue_[(queueHead_ + queueSize_ - 1) % queueCapacity] = pixels;
+  }
+}
+
+std::int64_t SdlWindow::nextPresentDueUs() const { return lastPresentUs_ + refreshPeriodUs_ - 500; }
+
+std::int64_t SdlWindow::nextPresentUs() const { return queueSize_ > 0 || needsRedraw_ ? nextPresentDueUs() : -1; }
+
+void SdlWindow::presentIfDue(std::int64_t nowUs, std::int64_t untilUs, bool held) {
+  if (queueSize_ == 0 && !needsRedraw_) return;
+  if (nowUs < nextPresentDueUs()) return;
+  // Draw only when the wait leaves room for it, unless a picture has waited long.
+  const std::int64_t cost = std::max(presentCostUs_, vsync_ ? refreshPeriodUs_ : 0) + 500;
+  const bool starving = queueSize_ > 0 && nowUs - queuedSinceUs_ > longestQueuedUs;
+  if (untilUs - nowUs < cost && !starving && !held) return;
+  if (queueSize_ > 0) {
+    displayed_ = queue_[queueHead_];
+    queueHead_ = (queueHead_ + 1) % queueCapacity;
+    --queueSize_;
+    queuedSinceUs_ = nowUs;
+    uploaded_ = false;
+  }
+  present();
+  const std::int64_t after = clock_.nowUs();
+  presentCostUs_ = (presentCostUs_ * 7 + (after - nowUs)) / 8;
+  lastPresentUs_ = nowUs;
+}
+
+void SdlWindow::redrawIfNeeded() {
+  if (needsRedraw_) present();
+}
+
+void SdlWindow::freeze() {
+  if (queueSize_ > 0) {
+    displayed_ = queue_[(queueHead_ + queueSize_ - 1) % queueCapacity];
+    queueSize_ = 0;
+    uploaded_ = false;
+  }
+  needsRedraw_ = true;
+}
+
+bool SdlWindow::uploadPicture() {
+  if (uploaded_) return true;
+  void* texels = nullptr;
+  int pitch = 0;
+  if (SDL_LockTexture(picture_, nullptr, &texels, &pitch) != 0) return false;
+  const std::uint32_t colours[4] = {argb(palette[0]), argb(palette[1]), argb(palette[2]), argb(palette[3])};
+  for (int y = 0; y < screenHeight; ++y) {
+    auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(texels) + y * pitch);
+    const std::uint8_t* source = displayed_.data() + y * screenWidth;
+    for (int x = 0; x < screenWidth; ++x) row[x] = colours[source[x] & 3];
+  }
+  SDL_UnlockTexture(picture_);
+  uploaded_ = true;
+  return true;
+}
+
+bool SdlWindow::ensureScaledTarget(int width, int height) {
+  if (!targetsSupported_) return false;
+  if (scaled_ != nullptr && scaledWidth_ == width && scaledHeight_ == height) return true;
+  if (scaled_ != nullptr) SDL_DestroyTexture(scaled_);
+  scaled_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width, height);
+  if (scaled_ == nullptr) {
+    targetsSupported_ = false;
+    return false;
+  }
+  SDL_SetTextureScaleMode(scaled_, SDL_ScaleModeLinear);
+  scaledWidth_ = width;
+  scaledHeight_ = height;
+  return true;
+}
+
+void SdlWindow::present() {
+  if (renderer_ == nullptr) return;
+  needsRedraw_ = false;
+  if ((SDL_GetWindowFlags(window_) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0) return;
+  uploadPicture();
+  int width = 0;
+  int height = 0;
+  SDL_GetRendererOutputSize(renderer_, &width, &height);
+  const Box box = pictureBox(width, height);
+  const Factors factors = wholeFactors(box, screenWidth, screenHeight);
+  const int sharpWidth = factors.x * screenWidth;
+  const int sharpHeight = factors.y * screenHeight;
+  SDL_Rect target{box.x, box.y, box.w, box.h};
+  if (settings_.scaling == Scaling::integer) {
+    // Whole factors only, centred, black around.
+    target = {(width - sharpWidth) / 2, (height - sharpHeight) / 2, sharpWidth, sharpHeight};
+  }
+  // Sharp pixels: enlarge by whole factors, then smooth only the last fraction.
+  const bool exact = sharpWidth == target.w && sharpHeight == target.h;
+  const bool twoSteps = !exact && ensureScaledTarget(sharpWidth, sharpHeight);
+  if (twoSteps) {
+    SDL_SetRenderTarget(renderer_, scaled_);
+    SDL_RenderCopy(renderer_, picture_, nullptr, nullptr);
+    SDL_SetRenderTarget(renderer_, nullptr);
+  }
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  SDL_RenderCopy(renderer_, twoSteps ? scaled_ : picture_, nullptr, &target);
+  SDL_RenderPresent(renderer_);
+  ++presents_;
+}
+
+void SdlWindow::updateRefreshPeriod() {
+  if (window_ == nullptr) return;
+  SDL_DisplayMode mode{};
+  const int display = SDL_GetWindowDisplayIndex(window_);
+  int rate = 60;
+  if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate >= 24 &&
+      mode.refresh_rate <= 360) {
+    rate = mode.refresh_rate;
+  }
+  refreshPeriodUs_ = 1'000'000 / rate;
+}
+
+// ---- The window's events, its size and full screen -----------------------------
+
+void SdlWindow::windowEvent(const SDL_WindowEvent& event) {
+  switch (event.event) {
+    case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+    case SDL_WINDOWEVENT_MOVED:
+      updateRefreshPeriod();
+      needsRedraw_ = true;
+      break;
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+      noteWindowSize();
+      needsRedraw_ = true;
+      break;
+    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_SHOWN:
+    case SDL_WINDOWEVENT_RESTORED:
+    case SDL_WINDOWEVENT_MAXIMIZED: needsRedraw_ = true; break;
+    default: break;
+  }
+}
+
+void SdlWindow::renderReset() {
+  if (scaled_ != nullptr) SDL_DestroyTexture(scaled_);
+  scaled_ = nullptr;
+  scaledWidth_ = scaledHeight_ = 0;
+  uploaded_ = false;
+  needsRedraw_ = true;
+}
+
+void SdlWindow::noteWindowSize() {
+  if (window_ == nullptr || settings_.fullscreen) return;
+  if ((SDL_GetWindowFlags(window_) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_MAXIMIZED)) != 0) return;
+  int width = 0;
+  int height = 0;
+  SDL_GetWindowSize(window_, &width, &height);
+  if (width < smallestWindowWidth || height < smallestWindowHeight) return;
+  if (width == settings_.windowWidth && height == settings_.windowHeight) return;
+  settings_.windowWidth = width;
+  settings_.windowHeight = height;
+  windowSizeNoted_ = true;
+  windowSizeNotedRealUs_ = clock_.realUs();
+}
+
+bool SdlWindow::sizeSettled(std::int64_t realNowUs) {
+  if (!windowSizeNoted_ || realNowUs - windowSizeNotedRealUs_ < windowSizeSettlesUs) return false;
+  windowSizeNoted_ = false;
+  return true;
+}
+
+bool SdlWindow::sizeSettledAtEnd() {
+  if (window_ == nullptr || !windowSizeNoted_) return false;
+  windowSizeNoted_ = false;
+  return true;
+}
+
+std::int64_t SdlWindow::nextRealDueUs() const {
+  std::int64_t due = -1;
+  auto at = [&due](bool waiting, std::int64_t atUs) {
+    if (waiting && (due < 0 || atUs < due)) due = atUs;
+  };
+  at(windowSizeNoted_, windowSizeNotedRealUs_ + windowSizeSettlesUs);
+  at(fullScreenCheckRealUs_ >= 0, fullScreenCheckRealUs_);
+  return due;
+}
+
+void SdlWindow::housekeeping(std::int64_t realNowUs) {
+  if (fullScreenCheckRealUs_ >= 0 && realNowUs >= fullScreenCheckRealUs_) {
+    fullScreenCheckRealUs_ = -1;
+    checkFullScreen();
+  }
+}
+
+bool SdlWindow::minimised() const {
+  return window_ != nullptr && (SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED) != 0;
+}
+
+void SdlWindow::setFullScreen(bool full) {
+  if (window_ == nullptr || full == settings_.fullscreen) return;
+  if (full) {
+    SDL_GetWindowSize(window_, &windowedWidth_, &windowedHeight_);
+    SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    fullScreenCheckRealUs_ = clock_.realUs() + fullScreenSettlesUs;
+  } else {
+    fullScreenCheckRealUs_ = -1;
+    if (fakeFullScreen_) {
+      SDL_SetWindowBordered(window_, SDL_TRUE);
+      fakeFullScreen_ = false;
+    } else {
+      SDL_SetWindowFullscreen(window_, 0);
+    }
+    // Back to the size it had (without a window manager SDL would keep
+    // believing in the full screen's size).
+    if (windowedWidth_ > 0 && windowedHeight_ > 0) {
+      SDL_SetWindowSize(window_, windowedWidth_, windowedHeight_);
+      SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    }
+  }
+  settings_.fullscreen = full;
+  windowSizeNoted_ = false;
+  needsRedraw_ = true;
+}
+
+void SdlWindow::checkFullScreen() {
+  if (!settings_.fullscreen || fakeFullScreen_) return;
+  // Without a window manager nobody makes the window as large as the screen
+  // (SDL believes it is): then full screen is a window without a border that
+  // covers the screen.
+  int width = 0;
+  int height = 0;
+  SDL_Rect bounds{};
+  const int display = std::max(0, SDL_GetWindowDisplayIndex(window_));
+  if (!systemWindowSize(window_, width, height) || SDL_GetDisplayBounds(display, &bounds) != 0) return;
+  if (width >= bounds.w && height >= bounds.h) return;
+  SDL_SetWindowFullscreen(window_, 0);
+  SDL_SetWindowBordered(window_, SDL_FALSE);
+  SDL_SetWindowPosition(window_, bounds.x, bounds.y);
+  SDL_SetWindowSize(window_, bounds.w, bounds.h);
+  fakeFullScreen_ = true;
+  needsRedraw_ = true;
+}
+
+void SdlWindow::setIcon() {
+  WindowIcon icon = windowIcon();
+  if (icon.rgba.empty()) return;
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(icon.rgba.data(), icon.width, icon.height, 32,
+                                                            icon.width * 4, SDL_PIXELFORMAT_RGBA32);
+  if (surface == nullptr) return;
+  SDL_SetWindowIcon(window_, surface);
+  SDL_FreeSurface(surface);
+}
+
+// ---- F12 and the error stop -----------------------------------------------------
+
+void SdlWindow::saveShot() {
+  const std::string folder =
+      settings_.screenshotFolder.empty() ? picturesFolder() : expandHome(settings_.screenshotFolder);
+  shots_.push_back(std::async(std::launch::async, [folder, pixels = displayed_, aspect = settings_.screenshotAspect] {
+    return saveScreenshot(folder, pixels, aspect);
+  }));
+}
+
+std::vector<SavedPicture> SdlWindow::savedShots(bool waitForAll) {
+  std::vector<SavedPicture> saved;
+  for (auto it = shots_.begin(); it != shots_.end();) {
+    if (!waitForAll && it->wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+      ++it;
+      continue;
+    }
+    saved.push_back(it->get());
+    it = shots_.erase(it);
+  }
+  return saved;
+}
+
+void SdlWindow::showErrorStop(const std::string& errorLine, GraphicsScreen* screen) {
+  freeze();
+  if (!errorLine.empty() && screen != nullptr) {
+    // The platform writes its own error stops on the screen; a line it did not
+    // write (an internal error) is written the same way here.
+    std::string shown;
+    for (const char c : textGridUtf8(displayed_)) {
+      if (c != '\n') shown += c;
+    }
+    if (shown.find(errorLine) == std::string::npos) {
+      screen->print(errorLine, true);
+      displayed_ = screen->pixels();
+      uploaded_ = false;
+    }
+  }
+  present();
+}
+
+}  // namespace qx::sdl

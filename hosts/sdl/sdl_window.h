@@ -1,0 +1,133 @@
+// The window of the window host: the picture queue, presenting, scaling, full screen and F12's picture.
+#pragma once
+
+#include <SDL.h>
+
+#include <array>
+#include <cstdint>
+#include <future>
+#include <string>
+#include <vector>
+
+#include "hosts/sdl/program_clock.h"
+#include "hosts/sdl/screenshot.h"
+#include "hosts/sdl/settings.h"
+#include "platform/screen.h"
+
+namespace qx::sdl {
+
+inline constexpr const char* windowTitle = "Quorvix";
+
+// showPicture only copies: the window is drawn from the host's waits, at most
+// once per display refresh and only when the wait leaves room for it, so
+// presenting never holds the game back. Pictures shown in quick succession
+// are queued (up to three) so that each one, a lit flash too, is on the
+// display for at least one refresh.
+class SdlWindow {
+ public:
+  // The window keeps settings up to date: full screen and the window's size.
+  SdlWindow(const ProgramClock& clock, Settings& settings) : clock_(clock), settings_(settings) {}
+  SdlWindow(const SdlWindow&) = delete;
+  SdlWindow& operator=(const SdlWindow&) = delete;
+  ~SdlWindow() { close(); }
+
+  // Open the window and its renderer (SDL's video already started), full
+  // screen when the settings say so, and show it black. False, with the reason, when it cannot.
+  bool open(std::string& error);
+  // Close the window; also done by the destructor. Pictures still being saved are waited for.
+  void close();
+  bool isOpen() const { return window_ != nullptr; }
+
+  void setTitle(const std::string& title);
+
+  // The picture to show next (nothing when it is the newest already).
+  void showPicture(const Pixels& pixels);
+  // Draw the next picture if a refresh is due and the wait to untilUs leaves
+  // room for it (always when held: the game stands still).
+  void presentIfDue(std::int64_t nowUs, std::int64_t untilUs, bool held);
+  // When the window wants drawing next, or -1 when nothing waits to be drawn.
+  std::int64_t nextPresentUs() const;
+  // Draw the window again if it needs it (shown anew, resized, its renderer reset).
+  void redrawIfNeeded();
+  // The window is to be drawn again at the next chance.
+  void needsRedraw() { needsRedraw_ = true; }
+  // The picture stands still as it is now: the newest one shown, drawn at once.
+  void freeze();
+  // How many times the window was drawn, for the benchmark.
+  std::int64_t presents() const { return presents_; }
+
+  // The window's own events: drawn again, the display's refresh rate, a new size.
+  void windowEvent(const SDL_WindowEvent& event);
+  // The renderer lost its textures: they are made again.
+  void renderReset();
+  bool minimised() const;
+
+  void setFullScreen(bool full);
+  void toggleFullScreen() { setFullScreen(!settings_.fullscreen); }
+  // What waits for real time: full screen without a window manager.
+  void housekeeping(std::int64_t realNowUs);
+  // A new window size (in settings) that has held for a moment by realNowUs:
+  // true once for each. At the window's end, any new size counts.
+  bool sizeSettled(std::int64_t realNowUs);
+  bool sizeSettledAtEnd();
+  // The real time of the next housekeeping or settled size, or -1.
+  std::int64_t nextRealDueUs() const;
+
+  // F12: the picture shown is saved in the background (a large PNG takes a while).
+  void saveShot();
+  bool savingShots() const { return !shots_.empty(); }
+  // The pictures saved (or not) since last asked; all of them, waiting, when asked.
+  std::vector<SavedPicture> savedShots(bool waitForAll);
+
+  // For an error stop: the newest picture, with the error line written on
+  // the screen (when there is one) if it is not there yet (an internal error's), drawn at once.
+  void showErrorStop(const std::string& errorLine, GraphicsScreen* screen);
+
+ private:
+  void present();
+  bool uploadPicture();
+  bool ensureScaledTarget(int width, int height);
+  void checkFullScreen();
+  void noteWindowSize();
+  void setIcon();
+  void updateRefreshPeriod();
+  std::int64_t nextPresentDueUs() const;
+
+  const ProgramClock& clock_;
+  Settings& settings_;
+
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* picture_ = nullptr;  // 320 x 200, the colours of the shown picture
+  SDL_Texture* scaled_ = nullptr;   // the picture enlarged by whole factors
+  int windowedWidth_ = 0;
+  int windowedHeight_ = 0;
+  int scaledWidth_ = 0;
+  int scaledHeight_ = 0;
+  bool targetsSupported_ = false;
+  bool vsync_ = false;
+
+  static constexpr std::size_t queueCapacity = 3;
+  std::array<Pixels, queueCapacity> queue_{};
+  std::size_t queueHead_ = 0;
+  std::size_t queueSize_ = 0;
+  std::int64_t queuedSinceUs_ = 0;
+  Pixels displayed_{};
+  bool uploaded_ = false;
+  bool needsRedraw_ = true;
+  std::int64_t refreshPeriodUs_ = 16'667;
+  std::int64_t lastPresentUs_ = -1'000'000;
+  std::int64_t presentCostUs_ = 1'000;
+  std::int64_t presents_ = 0;
+
+  std::vector<std::future<SavedPicture>> shots_;
+  // A window size not told yet: told once it has held for a moment.
+  bool windowSizeNoted_ = false;
+  std::int64_t windowSizeNotedRealUs_ = 0;
+  // Full screen by a window without a border that covers the screen (when
+  // no window manager makes the window as large as the screen).
+  bool fakeFullScreen_ = false;
+  std::int64_t fullScreenCheckRealUs_ = -1;
+};
+
+}  // namespace qx::sdl
