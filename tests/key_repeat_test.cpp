@@ -1,11 +1,17 @@
-// The held-key rule: when a held key repeats, at both rates.
+// The held-key rule: when a held key repeats, at both rates; and the key feed
+// of a host's sources, with its pause.
 #include "platform/key_repeat.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
+
+#include "platform/key_feed.h"
+#include "platform/keyboard.h"
 
 namespace qx {
 namespace {
@@ -15,6 +21,13 @@ struct Stroke {
   std::int64_t atMs = 0;
   bool operator==(const Stroke&) const = default;
 };
+
+// A failure shows the key (a scan code as "\0" and its number) and its time.
+void PrintTo(const Stroke& stroke, std::ostream* out) {
+  const bool scan = stroke.key.size() == 2 && stroke.key[0] == '\0';
+  *out << (scan ? "scan " + std::to_string(static_cast<unsigned char>(stroke.key[1])) : "\"" + stroke.key + "\"")
+       << " at " << stroke.atMs << " ms";
+}
 
 // Given a key pressed at 0 and released at releaseMs, the keystrokes a host
 // polling every millisecond delivers, with their times.
@@ -86,6 +99,151 @@ TEST(KeyRepeatTest, RateWords) {
   EXPECT_EQ(rate, KeyRepeatRate::reference);
   EXPECT_FALSE(parseKeyRepeatRate("Fast", rate));
   EXPECT_EQ(rate, KeyRepeatRate::reference);
+}
+
+// ---- The key feed ----------------------------------------------------------------
+
+// What a host reports at a moment.
+struct FeedStep {
+  enum class Kind { press = 0, release = 1, stroke = 2, pause = 3 };
+  std::int64_t atMs = 0;
+  Kind kind = Kind::press;
+  std::size_t source = 0;
+  std::string key;
+};
+
+struct FeedCase {
+  const char* name = "";
+  std::vector<FeedStep> steps;
+  std::int64_t untilMs = 0;
+  std::vector<Stroke> strokes;
+  // When a keystroke ended the pause.
+  std::vector<std::int64_t> pauseEndsMs;
+};
+
+struct FeedRun {
+  std::vector<Stroke> strokes;
+  std::vector<std::int64_t> pauseEndsMs;
+};
+
+// The feed driven by a host that, when sleeping, polls every millisecond, or
+// sleeps to the next step or the feed's next due time (rounded up to whole
+// milliseconds, as the page's timers are).
+FeedRun feed(const FeedCase& c, bool sleepToTheNextDueTime) {
+  KeyFeed feed(3);
+  FeedRun run;
+  std::vector<std::string> keys;
+  auto given = [&](std::int64_t ms) {
+    for (const std::string& key : keys) run.strokes.push_back({key, ms});
+    keys.clear();
+  };
+  std::size_t next = 0;
+  for (std::int64_t ms = 0; ms <= c.untilMs;) {
+    for (; next < c.steps.size() && c.steps[next].atMs == ms; ++next) {
+      const FeedStep& step = c.steps[next];
+      const bool dropped = feed.drops(step.key);
+      bool ended = false;
+      switch (step.kind) {
+        case FeedStep::Kind::press: ended = feed.press(step.source, step.key, ms * 1000, keys); break;
+        case FeedStep::Kind::release: feed.release(step.source, step.key); break;
+        case FeedStep::Kind::stroke: ended = feed.stroke(step.key, keys); break;
+        case FeedStep::Kind::pause: feed.pause(); break;
+      }
+      if (ended) run.pauseEndsMs.push_back(ms);
+      // A key the feed said it drops ends the pause and gives nothing.
+      if (dropped && step.kind != FeedStep::Kind::release) {
+        EXPECT_TRUE(ended && keys.empty()) << c.name << " " << ms;
+      }
+      given(ms);
+    }
+    feed.due(ms * 1000, keys);
+    given(ms);
+    std::int64_t wakeMs = ms + 1;
+    if (sleepToTheNextDueTime) {
+      wakeMs = next < c.steps.size() ? c.steps[next].atMs : c.untilMs + 1;
+      const std::int64_t dueUs = feed.nextDueUs();
+      if (dueUs >= 0) wakeMs = std::min(wakeMs, (dueUs + 999) / 1000);
+      wakeMs = std::max(wakeMs, ms + 1);
+    }
+    ms = wakeMs;
+  }
+  return run;
+}
+
+const std::string f1 = scanKey(keys::f1Scan);
+const std::string f8 = scanKey(keys::f8Scan);
+using Kind = FeedStep::Kind;
+
+// At the reference rate: the first repeat 500 ms after the press, then every 91.74 ms.
+const FeedCase feedCases[] = {
+    {"a key and a pad direction held and let go, each on its source",
+     {{0, Kind::press, 0, "d"},
+      {300, Kind::press, 2, "1"},
+      {700, Kind::release, 0, "d"},
+      {900, Kind::release, 2, "1"},
+      {1000, Kind::press, 7, "x"}},  // a source the feed does not have
+     1600,
+     {{"d", 0}, {"1", 300}, {"d", 500}, {"d", 592}, {"d", 684}, {"1", 800}, {"1", 892}},
+     {}},
+    {"two sources, each repeating only the key pressed last on it",
+     {{0, Kind::press, 0, "a"},
+      {50, Kind::press, 1, "x"},
+      {100, Kind::press, 0, "w"},
+      {200, Kind::release, 0, "a"},  // w goes on repeating
+      {700, Kind::release, 0, "w"},
+      {700, Kind::release, 1, "x"}},
+     1400,
+     {{"a", 0}, {"x", 50}, {"w", 100}, {"x", 550}, {"w", 600}, {"x", 642}, {"w", 692}},
+     {}},
+    {"the key that ends a pause is dropped and not held on, but F1 and F8 act",
+     {{0, Kind::press, 0, "d"},
+      {100, Kind::pause, 0, ""},   // lets d go: no repeat at 500
+      {200, Kind::press, 1, "q"},  // ends the pause, dropped, no repeats at 700
+      {250, Kind::press, 0, "w"},  // after the pause: given
+      {260, Kind::release, 0, "w"},
+      {300, Kind::pause, 0, ""},
+      {400, Kind::press, 0, f1},  // ends the pause and acts, but does not repeat
+      {500, Kind::pause, 0, ""},
+      {600, Kind::stroke, 0, "x"},  // a keystroke without repeat ends it too
+      {700, Kind::pause, 0, ""},
+      {800, Kind::stroke, 0, f8},
+      {900, Kind::press, 0, ""}},  // no key at all: nothing, not even the end of a pause
+     1600,
+     {{"d", 0}, {"w", 250}, {f1, 400}, {f8, 800}},
+     {200, 400, 600, 800}},
+};
+
+TEST(KeyFeedTest, KeystrokesOfEverySourceByTheHeldKeyRuleAndThePause) {
+  for (const FeedCase& c : feedCases) {
+    for (const bool sleeping : {false, true}) {
+      const FeedRun run = feed(c, sleeping);
+      EXPECT_EQ(run.strokes, c.strokes) << c.name << (sleeping ? ", sleeping to the next due time" : "");
+      EXPECT_EQ(run.pauseEndsMs, c.pauseEndsMs) << c.name << (sleeping ? ", sleeping to the next due time" : "");
+    }
+  }
+}
+
+TEST(KeyFeedTest, TheNextDueTimeIsTheEarliestOfAllSourcesAndNoneInAPause) {
+  KeyFeed feed(2, KeyRepeatRate::fast);
+  std::vector<std::string> keys;
+  EXPECT_EQ(feed.nextDueUs(), -1);
+  feed.press(1, "x", 100'000, keys);
+  feed.press(0, "a", 0, keys);
+  EXPECT_EQ(feed.nextDueUs(), 250'000);
+  feed.due(250'000, keys);
+  EXPECT_EQ(feed.nextDueUs(), 283'333);  // a's next, before x's first at 350 ms
+  feed.release(0, "a");
+  EXPECT_EQ(feed.nextDueUs(), 350'000);
+  feed.setRate(KeyRepeatRate::reference);
+  EXPECT_EQ(feed.nextDueUs(), 600'000);
+  feed.pause();
+  EXPECT_EQ(feed.nextDueUs(), -1);
+  EXPECT_TRUE(feed.drops("a"));
+  EXPECT_FALSE(feed.drops(f8));
+  feed.resume();
+  EXPECT_FALSE(feed.drops("a"));
+  EXPECT_EQ(feed.nextDueUs(), -1);  // x was let go by the pause
+  EXPECT_EQ(keys, (std::vector<std::string>{"x", "a", "a"}));
 }
 
 }  // namespace

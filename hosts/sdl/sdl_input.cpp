@@ -1,4 +1,4 @@
-// The window's input: key and text events through the key table, controllers, the held-key rule.
+// The window's input: key and text events through the key table, and controllers, into the key feed.
 #include "hosts/sdl/sdl_input.h"
 
 #include "platform/keyboard.h"
@@ -11,11 +11,12 @@ namespace {
 constexpr int stickOn = 16'000;
 constexpr int stickOff = 12'000;
 
+// The keyboard's source in the key feed; controller n is source n.
+constexpr std::size_t keyboardSource = 0;
+
 }  // namespace
 
-SdlInput::SdlInput(Target& target, KeyRepeatRate rate) : target_(target), keyRepeat_(rate) {
-  for (KeyRepeat& repeat : padRepeats_) repeat.setRate(rate);
-}
+SdlInput::SdlInput(Target& target, KeyRepeatRate rate) : target_(target), feed_(1 + padPlayers, rate) {}
 
 void SdlInput::open() { started_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0; }
 
@@ -48,55 +49,37 @@ bool SdlInput::handleEvent(const SDL_Event& event, std::int64_t nowUs) {
 
 // ---- Keystrokes, the held-key rule and the pause ------------------------------------
 
-void SdlInput::deliver(const std::string& key) {
-  if (paused_) {
-    // The keystroke that ends a pause is dropped, but F1 and F8 act.
-    paused_ = false;
-    target_.pauseEnded();
-    if (!actsThroughPause(key)) return;
-  }
-  target_.keystroke(key);
+void SdlInput::handOn(bool pauseEnded) {
+  if (pauseEnded) target_.pauseEnded();
+  for (const std::string& key : keys_) target_.keystroke(key);
 }
 
-void SdlInput::press(KeyRepeat& repeat, const std::string& key, std::int64_t nowUs) {
-  if (paused_) {
-    // Not held on: the pause's end is a press of its own.
-    deliver(key);
-    return;
-  }
-  repeatKeys_.clear();
-  repeat.press(key, nowUs, repeatKeys_);
-  for (const std::string& k : repeatKeys_) deliver(k);
+void SdlInput::press(std::size_t source, const std::string& key, std::int64_t nowUs) {
+  keys_.clear();
+  handOn(feed_.press(source, key, nowUs, keys_));
+}
+
+void SdlInput::stroke(const std::string& key) {
+  keys_.clear();
+  handOn(feed_.stroke(key, keys_));
 }
 
 void SdlInput::deliverRepeats(std::int64_t nowUs) {
-  if (paused_) return;
-  for (KeyRepeat* repeat : {&keyRepeat_, &padRepeats_[0], &padRepeats_[1]}) {
-    if (repeat->nextDueUs() < 0 || repeat->nextDueUs() > nowUs) continue;
-    repeatKeys_.clear();
-    repeat->due(nowUs, repeatKeys_);
-    for (const std::string& key : repeatKeys_) deliver(key);
-  }
+  keys_.clear();
+  feed_.due(nowUs, keys_);
+  handOn(false);
 }
 
-std::int64_t SdlInput::nextRepeatUs() const {
-  std::int64_t next = -1;
-  for (const KeyRepeat* repeat : {&keyRepeat_, &padRepeats_[0], &padRepeats_[1]}) {
-    const std::int64_t due = repeat->nextDueUs();
-    if (due >= 0 && (next < 0 || due < next)) next = due;
-  }
-  return next;
-}
+std::int64_t SdlInput::nextRepeatUs() const { return feed_.nextDueUs(); }
 
 void SdlInput::releaseAll() {
-  keyRepeat_.releaseAll();
+  feed_.releaseAll();
   heldKeys_.clear();
-  for (KeyRepeat& repeat : padRepeats_) repeat.releaseAll();
 }
 
 void SdlInput::pause() {
-  paused_ = true;
-  releaseAll();
+  feed_.pause();
+  heldKeys_.clear();
 }
 
 // ---- The keyboard ------------------------------------------------------------------
@@ -119,12 +102,12 @@ bool SdlInput::keyDown(const SDL_KeyboardEvent& key, std::int64_t nowUs) {
     case KeyAction::pause: target_.windowKey(down.action); return true;
     case KeyAction::key:
       heldKeys_[key.keysym.scancode] = down.key;
-      press(keyRepeat_, down.key, nowUs);
+      press(keyboardSource, down.key, nowUs);
       return true;
     case KeyAction::none:
-      if (paused_) {
+      if (feed_.paused()) {
         // A character key ends the pause; its character is dropped.
-        paused_ = false;
+        feed_.resume();
         target_.pauseEnded();
         textAllowed_ = false;
       } else {
@@ -138,7 +121,7 @@ bool SdlInput::keyDown(const SDL_KeyboardEvent& key, std::int64_t nowUs) {
 void SdlInput::keyUp(const SDL_KeyboardEvent& key) {
   const auto held = heldKeys_.find(key.keysym.scancode);
   if (held == heldKeys_.end()) return;
-  keyRepeat_.release(held->second);
+  feed_.release(keyboardSource, held->second);
   heldKeys_.erase(held);
 }
 
@@ -148,9 +131,9 @@ bool SdlInput::text(const char* text, std::int64_t nowUs) {
   if (keystrokes.size() == 1 && textKey_ != SDL_SCANCODE_UNKNOWN) {
     // One character of one key: held, it repeats.
     heldKeys_[textKey_] = keystrokes[0];
-    press(keyRepeat_, keystrokes[0], nowUs);
+    press(keyboardSource, keystrokes[0], nowUs);
   } else {
-    for (const std::string& key : keystrokes) deliver(key);
+    for (const std::string& key : keystrokes) stroke(key);
   }
   textKey_ = SDL_SCANCODE_UNKNOWN;
   return true;
@@ -177,7 +160,7 @@ void SdlInput::padRemoved(SDL_JoystickID id) {
   Pad& pad = pads_[static_cast<std::size_t>(player - 1)];
   SDL_GameControllerClose(pad.controller);
   pad = Pad{};
-  padRepeats_[static_cast<std::size_t>(player - 1)].releaseAll();
+  feed_.releaseAll(static_cast<std::size_t>(player));
   // A controller that was waiting for a free place takes it.
   for (int i = 0; i < SDL_NumJoysticks(); ++i) padAdded(i);
 }
@@ -200,7 +183,7 @@ void SdlInput::padButton(SDL_JoystickID id, Uint8 button, bool down, std::int64_
     case SDL_CONTROLLER_BUTTON_DPAD_UP: direction = PaddleMove::up; break;
     case SDL_CONTROLLER_BUTTON_DPAD_DOWN: direction = PaddleMove::down; break;
     case SDL_CONTROLLER_BUTTON_START:
-      if (down) deliver(std::string(1, keys::escape));
+      if (down) stroke(std::string(1, keys::escape));
       return;
     default: return;
   }
@@ -240,11 +223,11 @@ void SdlInput::padUpdate(int player, PaddleMove direction, std::int64_t nowUs) {
   const bool held = pad.dpad[d] || pad.stick[d];
   if (held == pad.held[d]) return;
   pad.held[d] = held;
-  KeyRepeat& repeat = padRepeats_[static_cast<std::size_t>(player - 1)];
+  const auto source = static_cast<std::size_t>(player);
   if (held) {
-    press(repeat, paddleMoveKey(player, direction), nowUs);
+    press(source, paddleMoveKey(player, direction), nowUs);
   } else {
-    repeat.release(paddleMoveKey(player, direction));
+    feed_.release(source, paddleMoveKey(player, direction));
   }
 }
 

@@ -11,17 +11,17 @@
 
 #include "hosts/sdl/keymap.h"
 #include "input/paddle_keys.h"
-#include "platform/key_repeat.h"
+#include "platform/key_feed.h"
 
 namespace qx::sdl {
 
 // The first two controllers each steer one player.
 inline constexpr int padPlayers = 2;
 
-// Keys and controllers report presses and releases; repeats come from the
-// held-key rule, one for the keyboard and one for each controller, and the
-// desktop's own repeats and their text are dropped. In the host's pause the
-// next keystroke ends the pause and is dropped, unless it acts through a pause.
+// Keys and controllers report presses and releases to the key feed, the
+// keyboard as one source and each controller as another; the desktop's own
+// repeats and their text are dropped. The feed makes the repeats and knows
+// the host's pause.
 class SdlInput {
  public:
   // Where the input goes.
@@ -58,8 +58,8 @@ class SdlInput {
   // The host's pause: held keys start again with their next press, and the next keystroke ends it.
   void pause();
   // The host ended the pause itself.
-  void resume() { paused_ = false; }
-  bool paused() const { return paused_; }
+  void resume() { feed_.resume(); }
+  bool paused() const { return feed_.paused(); }
 
  private:
   struct Pad {
@@ -73,9 +73,12 @@ class SdlInput {
   bool keyDown(const SDL_KeyboardEvent& key, std::int64_t nowUs);
   void keyUp(const SDL_KeyboardEvent& key);
   bool text(const char* text, std::int64_t nowUs);
-  // A key went down: its keystroke now, and repeats while it is held.
-  void press(KeyRepeat& repeat, const std::string& key, std::int64_t nowUs);
-  void deliver(const std::string& key);
+  // A key went down on source: its keystroke now, and repeats while it is held.
+  void press(std::size_t source, const std::string& key, std::int64_t nowUs);
+  // A keystroke that does not repeat.
+  void stroke(const std::string& key);
+  // The feed's keystrokes to the target, after the pause's end when they ended it.
+  void handOn(bool pauseEnded);
 
   void padAdded(int deviceIndex);
   void padRemoved(SDL_JoystickID id);
@@ -86,17 +89,15 @@ class SdlInput {
 
   Target& target_;
   bool started_ = false;
-  bool paused_ = false;
   bool textAllowed_ = true;
-  // The held-key rule: one for the keyboard, one for each controller.
-  KeyRepeat keyRepeat_;
+  // The keyboard is source 0, controller n source n.
+  KeyFeed feed_;
   // The keystroke of each key held down, by its place.
   std::map<SDL_Scancode, std::string> heldKeys_;
   // A character key that went down: its keystroke comes with the text input.
   SDL_Scancode textKey_ = SDL_SCANCODE_UNKNOWN;
   std::array<Pad, padPlayers> pads_{};
-  std::array<KeyRepeat, padPlayers> padRepeats_;
-  std::vector<std::string> repeatKeys_;
+  std::vector<std::string> keys_;
 };
 
 }  // namespace qx::sdl

@@ -1,5 +1,5 @@
 // The web page's host: waits that yield to the browser, the canvas, the tone,
-// the page's keys and pads with the held-key rule, and the page's pause.
+// the page's keys and pads through the key feed, and the page's pause.
 #include "hosts/web/web_host.h"
 
 #include <emscripten.h>
@@ -147,10 +147,8 @@ void WebHost::run(std::int64_t untilUs, bool idle) {
     double sleepMs = -1;
     if (!paused) {
       std::int64_t wakeUs = untilUs;
-      for (const KeyRepeat& repeat : repeats_) {
-        const std::int64_t due = repeat.nextDueUs();
-        if (due >= 0) wakeUs = std::min(wakeUs, due);
-      }
+      const std::int64_t due = feed_.nextDueUs();
+      if (due >= 0) wakeUs = std::min(wakeUs, due);
       // Whole milliseconds, rounded up: the browser's timers do not wake
       // early, so no second short sleep follows.
       sleepMs = std::ceil(static_cast<double>(std::max<std::int64_t>(wakeUs - now, 0)) / 1000.0);
@@ -169,72 +167,58 @@ void WebHost::pumpInput() {
 void WebHost::takeEvents() {
   int event[2] = {0, 0};
   for (int kind = qx_page_next_event(event); kind != 0; kind = qx_page_next_event(event)) {
-    const int source = event[0];
+    // A source the feed does not have is ignored by it.
+    const auto source = static_cast<std::size_t>(event[0]);
     const int value = event[1];
-    KeyRepeat* repeat = source >= 0 && source < inputSources ? &repeats_[static_cast<std::size_t>(source)] : nullptr;
     keys_.clear();
+    bool pauseEnded = false;
     switch (kind) {
-      case keyDown:
-        if (repeat != nullptr) repeat->press(keyString(value), nowUs(), keys_);
-        break;
-      case keyUp:
-        if (repeat != nullptr) repeat->release(keyString(value));
-        break;
-      case padDown:
-        if (repeat != nullptr) repeat->press(padKey(padPlayer(source), value), nowUs(), keys_);
-        break;
-      case padUp:
-        if (repeat != nullptr) repeat->release(padKey(padPlayer(source), value));
-        break;
+      case keyDown: pauseEnded = feed_.press(source, keyString(value), nowUs(), keys_); break;
+      case keyUp: feed_.release(source, keyString(value)); break;
+      case padDown: pauseEnded = feed_.press(source, padKey(padPlayer(event[0]), value), nowUs(), keys_); break;
+      case padUp: feed_.release(source, padKey(padPlayer(event[0]), value)); break;
       case releaseAll:
-        if (repeat != nullptr) repeat->releaseAll();
-        if (source < 0) {
-          for (KeyRepeat& each : repeats_) each.releaseAll();
+        if (event[0] < 0) {
+          feed_.releaseAll();
+        } else {
+          feed_.releaseAll(source);
         }
         break;
       case pauseNow: pause(); break;
       case resumeNow: resume(); break;
-      case repeatRate:
-        for (KeyRepeat& each : repeats_) each.setRate(value == 1 ? KeyRepeatRate::fast : KeyRepeatRate::reference);
-        break;
+      case repeatRate: feed_.setRate(value == 1 ? KeyRepeatRate::fast : KeyRepeatRate::reference); break;
       default: break;
     }
-    for (const std::string& key : keys_) deliver(key);
+    deliver(pauseEnded);
   }
 }
 
-void WebHost::deliver(const std::string& key) {
-  if (pausedSinceMs_ >= 0) {
-    resume();
+void WebHost::deliver(bool pauseEnded) {
+  if (pauseEnded) resume();
+  if (platform_ == nullptr) return;
+  for (const std::string& key : keys_) {
+    platform_->keyboard().press(key);
     delivered_ = true;
-    // The keystroke that ends the pause is dropped, but for F1 and F8.
-    if (!actsThroughPause(key)) return;
   }
-  if (key.empty() || platform_ == nullptr) return;
-  platform_->keyboard().press(key);
-  delivered_ = true;
 }
 
 void WebHost::deliverRepeats() {
-  const std::int64_t now = nowUs();
-  for (KeyRepeat& repeat : repeats_) {
-    if (repeat.nextDueUs() < 0 || repeat.nextDueUs() > now) continue;
-    keys_.clear();
-    repeat.due(now, keys_);
-    for (const std::string& key : keys_) deliver(key);
-  }
+  keys_.clear();
+  feed_.due(nowUs(), keys_);
+  deliver(false);
 }
 
 void WebHost::pause() {
   if (pausedSinceMs_ >= 0) return;
   pausedSinceMs_ = emscripten_get_now();
   // Keys that go up while nobody looks are never reported.
-  for (KeyRepeat& repeat : repeats_) repeat.releaseAll();
+  feed_.pause();
   qx_page_paused(1);
 }
 
 void WebHost::resume() {
   if (pausedSinceMs_ < 0) return;
+  feed_.resume();
   pausedMs_ += emscripten_get_now() - pausedSinceMs_;
   pausedSinceMs_ = -1;
   delivered_ = true;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/host.h"
-#include "platform/key_repeat.h"
+#include "platform/key_feed.h"
 #include "platform/screen.h"
 
 namespace qx::web {
@@ -32,7 +32,7 @@ Moment promptOnScreen(const Pixels& pixels);
 // Whether the play screen is a two-player game's (player 2's score is up).
 bool twoPlayerScreen(const Pixels& pixels);
 
-// Where the page's keystrokes come from. Each has its own held-key repeat.
+// Where the page's keystrokes come from: each a source of the key feed, with its own held-key repeat.
 enum class InputSource { keyboard = 0, screenKeys = 1, touchPad1 = 2, touchPad2 = 3, gamepad1 = 4, gamepad2 = 5 };
 inline constexpr int inputSources = 6;
 
@@ -62,7 +62,8 @@ class WebHost : public Host {
   void run(std::int64_t untilUs, bool idle);
   // Take in every event the page has queued.
   void takeEvents();
-  void deliver(const std::string& key);
+  // The feed's keystrokes to the keyboard, after the pause's end when they ended it.
+  void deliver(bool pauseEnded);
   void deliverRepeats();
   void pause();
   void resume();
@@ -77,8 +78,7 @@ class WebHost : public Host {
   double pausedSinceMs_ = -1;
   // A keystroke came (or a pause ended) in this wait.
   bool delivered_ = false;
-  std::array<KeyRepeat, inputSources> repeats_{KeyRepeat(), KeyRepeat(), KeyRepeat(),
-                                               KeyRepeat(), KeyRepeat(), KeyRepeat()};
+  KeyFeed feed_{inputSources};
   std::vector<std::string> keys_;
   Moment moment_ = Moment::none;
   int pads_ = 0;
