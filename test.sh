@@ -27,6 +27,7 @@ build_and_test() {
 }
 
 step "format" tools/check-format.sh
+step "layers" tools/check-layers.sh
 step "native build and tests" build_and_test build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 # The window host runs under Xvfb in the first build; here the game and the
 # other hosts run under the sanitizers.

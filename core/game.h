@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "core/game_state.h"
-#include "court/sprites.h"
+#include "core/sprite_set.h"
 #include "platform/platform.h"
 
 namespace qx {

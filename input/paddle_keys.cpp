@@ -22,7 +22,7 @@ constexpr float paddleStep = 10;
 }  // namespace
 
 void handlePaddleKey(Game& game, const std::string& key) {
-  if (key == std::string(1, keys::escape)) resetToMenu(game);
+  if (key == std::string(1, keys::escape)) enterFlowPoint(FlowPoint::resetToMenu);
   GameState& s = game.state;
   // Paddle 2 is on the screen only in a two-player game. Alone, player 1 plays
   // even in the first frame after a switch from two players, while the turn is

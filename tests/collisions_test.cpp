@@ -1,11 +1,11 @@
 // The collision step: wall bounces, the paddle window, the return, the back wall and the close of a match.
-#include "core/collisions.h"
+#include "rally/collisions.h"
 
 #include <gtest/gtest.h>
 
-#include "core/frame_loop.h"
 #include "core/game.h"
 #include "platform/random.h"
+#include "rally/frame_loop.h"
 #include "tests/support/screen_text.h"
 #include "tests/support/test_host.h"
 

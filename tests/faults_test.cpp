@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "core/flow.h"
 #include "core/game.h"
 #include "hosts/headless/headless_host.h"
 #include "platform/files.h"
 #include "platform/program_end.h"
 #include "platform/text_grid.h"
+#include "program/program.h"
 #include "tests/support/headless_run.h"
 #include "tests/support/test_host.h"
 

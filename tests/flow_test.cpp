@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <set>
 
-#include "core/flow.h"
 #include "core/game.h"
 #include "platform/program_end.h"
+#include "program/program.h"
 #include "tests/support/headless_run.h"
 #include "tests/support/memory.h"
 #include "tests/support/test_host.h"

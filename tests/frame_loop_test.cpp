@@ -1,5 +1,5 @@
 // The frame loop: depth slots, the ball's projection, the delay and how a frame ends.
-#include "core/frame_loop.h"
+#include "rally/frame_loop.h"
 
 #include <gtest/gtest.h>
 

@@ -4,10 +4,10 @@
 #include <cmath>
 #include <sstream>
 
-#include "core/frame_loop.h"
 #include "core/game.h"
 #include "court/sprites.h"
 #include "platform/text_grid.h"
+#include "rally/frame_loop.h"
 #include "tests/support/headless_run.h"
 #include "tests/support/test_host.h"
 

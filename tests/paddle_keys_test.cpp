@@ -10,6 +10,7 @@
 #include "core/game.h"
 #include "court/court.h"
 #include "court/paddles.h"
+#include "court/sprites.h"
 #include "tests/support/test_host.h"
 
 namespace qx {

@@ -5,6 +5,7 @@
 
 #include "core/game.h"
 #include "court/court.h"
+#include "court/sprites.h"
 #include "tests/support/screen_text.h"
 #include "tests/support/test_host.h"
 

@@ -1,5 +1,5 @@
 // The score display: places and form of the scores, the one-player wrap and the end of a match.
-#include "core/scores.h"
+#include "rally/scores.h"
 
 #include <gtest/gtest.h>
 

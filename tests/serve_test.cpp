@@ -1,13 +1,13 @@
 // A missed ball: who scores, the tones and the pause, the erase, the paddles sent home and the new serve.
-#include "core/serve.h"
+#include "rally/serve.h"
 
 #include <gtest/gtest.h>
 
-#include "core/collisions.h"
 #include "core/game.h"
 #include "court/paddles.h"
 #include "platform/pacing.h"
 #include "platform/random.h"
+#include "rally/collisions.h"
 #include "tests/support/screen_text.h"
 #include "tests/support/test_host.h"
 

@@ -8,9 +8,9 @@
 #include <set>
 #include <vector>
 
-#include "core/flow.h"
 #include "core/game.h"
 #include "hosts/headless/headless_host.h"
+#include "program/program.h"
 #include "tests/support/headless_run.h"
 #include "tests/support/memory.h"
 

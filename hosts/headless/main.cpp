@@ -13,13 +13,13 @@
 #include <string>
 #include <string_view>
 
-#include "core/flow.h"
 #include "core/game.h"
 #include "hosts/headless/headless_host.h"
 #include "hosts/headless/stop_signals.h"
 #include "platform/data_directory.h"
 #include "platform/platform.h"
 #include "platform/program_end.h"
+#include "program/program.h"
 
 namespace {
 

@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "core/flow.h"
 #include "hosts/sdl/command_line.h"
 #include "hosts/sdl/sdl_host.h"
 #include "hosts/sdl/settings.h"
 #include "hosts/sdl/settings_paths.h"
 #include "platform/platform.h"
+#include "program/program.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // quorvix in a web page: the game on the WebHost.
-#include "core/flow.h"
 #include "hosts/web/web_host.h"
 #include "platform/platform.h"
+#include "program/program.h"
 
 int main() {
   qx::web::WebHost host;

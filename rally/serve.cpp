@@ -1,12 +1,12 @@
 // A missed ball: the falling tones, the point, the pause, and a new ball served at a random place.
-#include "core/serve.h"
+#include "rally/serve.h"
 
-#include "core/frame_loop.h"
 #include "core/game.h"
-#include "core/scores.h"
 #include "court/paddles.h"
 #include "platform/pacing.h"
 #include "platform/rounding.h"
+#include "rally/frame_loop.h"
+#include "rally/scores.h"
 
 namespace qx {
 

@@ -1,5 +1,5 @@
 // The scores under the player labels, the one-player wrap and the end of a two-player match.
-#include "core/scores.h"
+#include "rally/scores.h"
 
 #include "core/game.h"
 

@@ -1,16 +1,16 @@
 // The frame loop: one step of the ball, one key, the ball drawn at its depth, collisions, delay, erase.
-#include "core/frame_loop.h"
+#include "rally/frame_loop.h"
 
 #include <algorithm>
 #include <array>
 #include <cstddef>
 
-#include "core/collisions.h"
 #include "core/flow.h"
 #include "core/game.h"
 #include "court/paddles.h"
 #include "input/paddle_keys.h"
 #include "platform/rounding.h"
+#include "rally/collisions.h"
 
 namespace qx {
 

@@ -1,22 +1,17 @@
-// The program from start to end: start-up, the flow points and the one dispatcher that enters them.
+// Start-up and the flow points.
+#include "program/flow_points.h"
+
 #include "core/flow.h"
-
-#include <cstdio>
-#include <exception>
-#include <string>
-
-#include "core/frame_loop.h"
 #include "core/game.h"
-#include "core/scores.h"
 #include "court/court.h"
 #include "court/paddles.h"
 #include "court/sprites.h"
 #include "frontend/menu.h"
 #include "frontend/title.h"
 #include "input/options.h"
-#include "platform/files.h"
-#include "platform/program_end.h"
 #include "platform/rounding.h"
+#include "rally/frame_loop.h"
+#include "rally/scores.h"
 
 namespace qx {
 
@@ -50,48 +45,7 @@ void loadPlaySprites(Game& game) {
   loadSpriteSet(game, 10, 15);
 }
 
-// An exception nothing else caught is a fault of the program itself: it ends
-// in order, with one line on stderr, and the host shows it as it shows an
-// error stop. describe names the fault; building its text may fail in turn
-// (no memory left), and then the line says less.
-template <typename Describe>
-int endWithInternalError(Platform& platform, Describe describe) {
-  std::string line = "quorvix: internal error";
-  try {
-    line += ": " + describe();
-  } catch (...) {
-  }
-  std::fprintf(stderr, "%s\n", line.c_str());
-  try {
-    platform.host().programEnds(internalErrorStatus, line);
-  } catch (const ProgramEnd& end) {
-    return end.status;  // the host's own end, such as a file it could not write
-  } catch (...) {
-  }
-  return internalErrorStatus;
-}
-
-[[noreturn]] void menuAfterEscape(Game& game) {
-  game.platform.clearScreen();
-  runMenu(game);
-  runOptions(game);
-  // The options restart play themselves when the reset question is asked.
-  enterFlowPoint(FlowPoint::startGame);
-}
-
-[[noreturn]] void enter(Game& game, FlowPoint point) {
-  switch (point) {
-    case FlowPoint::startGame: startGame(game);
-    case FlowPoint::setUpPlayScreen: setUpPlayScreen(game);
-    case FlowPoint::startRally: startRally(game);
-    case FlowPoint::resetToMenu: menuAfterEscape(game);
-  }
-  startGame(game);
-}
-
 }  // namespace
-
-void enterFlowPoint(FlowPoint target) { throw EnterFlowPoint{target}; }
 
 void startUp(Game& game) {
   Platform& platform = game.platform;
@@ -146,38 +100,14 @@ void startRally(Game& game) {
   runFrameLoop(game);
 }
 
-void resetToMenu(Game&) { enterFlowPoint(FlowPoint::resetToMenu); }
+void resetToMenu(Game& game) {
+  game.platform.clearScreen();
+  runMenu(game);
+  runOptions(game);
+  // The options restart play themselves when the reset question is asked.
+  enterFlowPoint(FlowPoint::startGame);
+}
 
 void endProgram(Game& game) { game.platform.leaveProgram(); }
-
-int runProgram(Platform& platform, const std::function<void(Game&)>& onGameCreated) {
-  try {
-    Game game(platform);
-    if (onGameCreated) onGameCreated(game);
-    bool started = false;
-    FlowPoint next = FlowPoint::startGame;
-    for (;;) {
-      try {
-        if (!started) {
-          started = true;
-          startUp(game);
-        }
-        enter(game, next);
-      } catch (const EnterFlowPoint& restart) {
-        next = restart.target;
-      }
-    }
-  } catch (const ProgramEnd& end) {
-    return end.status;
-  } catch (const FileError& error) {
-    return endWithInternalError(platform, [&error] {
-      return "file error " + std::to_string(error.number) + " (" + fileErrorMessage(error.number) + ")";
-    });
-  } catch (const std::exception& error) {
-    return endWithInternalError(platform, [&error] { return std::string(error.what()); });
-  } catch (...) {
-    return endWithInternalError(platform, [] { return std::string("an exception of unknown type"); });
-  }
-}
 
 }  // namespace qx

@@ -1,14 +1,14 @@
 // The collision step: the four walls, the active paddle, the back wall, a miss and the close of a match.
-#include "core/collisions.h"
+#include "rally/collisions.h"
 
 #include <algorithm>
 #include <cstddef>
 
 #include "core/game.h"
-#include "core/serve.h"
 #include "court/court.h"
 #include "input/options.h"
 #include "platform/rounding.h"
+#include "rally/serve.h"
 
 namespace qx {
 
