@@ -1,7 +1,6 @@
 // Running quorvix-headless from a test: a scratch directory, a script, the files it writes.
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -34,15 +33,5 @@ class Scratch {
 
 // The bytes of a title file holding a picture of widthPixels x height of one colour.
 std::string titleFile(int widthPixels, int height, int colour);
-
-}  // namespace qx::test
-
-namespace qx::test {
-
-// A number field of a state file's JSON (the first one of that name); NaN when missing.
-double jsonNumber(const std::string& json, const std::string& field);
-
-// The colour numbers of a shot PNG (palette colours), or empty when it cannot be read.
-std::vector<std::uint8_t> readShot(const std::string& path);
 
 }  // namespace qx::test

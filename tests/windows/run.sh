@@ -13,9 +13,9 @@ cmake --build build-windows/game -j "${QX_JOBS:-$(nproc)}" --target windows_file
 echo "Windows build: $((SECONDS - started)) s"
 test_dir=$root/build-windows/test
 mkdir -p "$test_dir"
-# The window's pixels as the X server has them, with the Linux window test's own grabber.
-if [ ! "$test_dir/qx_xgrab" -nt hosts/sdl/tests/xgrab.cpp ]; then
-  g++ -O2 -o "$test_dir/qx_xgrab" hosts/sdl/tests/xgrab.cpp -lX11
+# The window's pixels as the X server has them, with the grabber the Linux window test uses too.
+if [ ! "$test_dir/qx_xgrab" -nt tests/support/x11/xgrab.cpp ]; then
+  g++ -O2 -o "$test_dir/qx_xgrab" tests/support/x11/xgrab.cpp -lX11
 fi
 build-windows/native/tools/arrconv to-png build-windows/game/data/qxtitle.arr "$test_dir/title.png" >/dev/null
 started=$SECONDS

@@ -31,11 +31,11 @@ import time
 import zipfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "..", "hosts", "sdl", "tests"))
-from window_e2e_test import (  # noqa: E402
+sys.path.insert(0, os.path.join(HERE, "..", "support", "x11"))
+from xvfb import XvfbError, start_xvfb, stop_xvfb  # noqa: E402
+from xwindow import (  # noqa: E402
     PALETTE, Failure, check_png, check_window, close_to, find_window, grab, read_png, wait_for, wait_for_serve,
     window_pixel, xdotool)
-from xvfb import XvfbError, start_xvfb, stop_xvfb  # noqa: E402
 
 PACKAGE_FILES = {"quorvix.exe", "SDL2.dll", "qxtitle.arr", "README.txt", "LICENSE-SDL2.txt", "LICENSE-font.txt"}
 TITLE_TOP = 10

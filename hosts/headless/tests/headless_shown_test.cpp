@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "hosts/headless/tests/shot_reader.h"
 #include "platform/pacing.h"
 #include "tests/support/headless_run.h"
 

@@ -1,4 +1,4 @@
-"""An X server of its own for the window host's tests and benchmark."""
+"""An X server of its own for the tests that show a window (the window's, the package's, Wine's) and the benchmark."""
 
 import os
 import select

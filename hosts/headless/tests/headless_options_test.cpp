@@ -2,6 +2,7 @@
 // follow.
 #include <gtest/gtest.h>
 
+#include "hosts/headless/tests/shot_reader.h"
 #include "tests/support/headless_run.h"
 
 namespace qx {

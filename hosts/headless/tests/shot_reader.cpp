@@ -1,4 +1,6 @@
 // Reading a shot back into colour numbers, and numbers out of a state file.
+#include "hosts/headless/tests/shot_reader.h"
+
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb/stb_image.h>
@@ -7,7 +9,6 @@
 #include <cstdlib>
 
 #include "platform/palette.h"
-#include "tests/support/headless_run.h"
 
 namespace qx::test {
 

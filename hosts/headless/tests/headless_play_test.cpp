@@ -6,6 +6,7 @@
 
 #include "core/game.h"
 #include "court/sprites.h"
+#include "hosts/headless/tests/shot_reader.h"
 #include "platform/text_grid.h"
 #include "rally/frame_loop.h"
 #include "tests/support/headless_run.h"
