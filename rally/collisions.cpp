@@ -113,7 +113,10 @@ CollisionOutcome resolveCollisions(Game& game) {
   game.platform.checkPoint();
   if (s.activePlayer > 2) s.activePlayer = 1;
   game.platform.checkPoint();
-  if (s.playerCount == 1 && s.activePlayer == 2) s.activePlayer = 1;
+  // Only a two-player game passes the turn. The players question keeps a
+  // refused digit when F1 comes while it is asked again, so a count of 3 can
+  // reach play: such a game scores and draws as one player, and plays as one.
+  if (s.playerCount != 2 && s.activePlayer == 2) s.activePlayer = 1;
   return CollisionOutcome::continuePlay;
 }
 

@@ -229,14 +229,22 @@ TEST_F(CollisionTest, TheBackWallBouncesTheBallAt13Not15) {
   }
 }
 
-TEST_F(CollisionTest, AOnePlayerGameGivesTheTurnBackToPlayer1) {
-  game.state.playerCount = 1;
-  game.state.activePlayer = 2;
-  placeBall(0, 0, 51, 1, 1, -2);
+TEST_F(CollisionTest, OnlyATwoPlayerGamePassesTheTurn) {
+  struct Case {
+    float playerCount, activePlayerAfter;
+  };
+  // A count of 3 can reach play through the players question (a refused digit kept over F1).
+  const Case cases[] = {{1, 1}, {2, 2}, {3, 1}, {0, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.playerCount << " players");
+    game.state.playerCount = c.playerCount;
+    game.state.activePlayer = 2;
+    placeBall(0, 0, 51, 1, 1, -2);
 
-  EXPECT_EQ(resolveCollisions(game), CollisionOutcome::continuePlay);
+    EXPECT_EQ(resolveCollisions(game), CollisionOutcome::continuePlay);
 
-  EXPECT_EQ(game.state.activePlayer, 1);
+    EXPECT_EQ(game.state.activePlayer, c.activePlayerAfter);
+  }
 }
 
 TEST_F(CollisionTest, AWonMatchIsClosedWithTheSpeedPromptOnly) {

@@ -1,5 +1,5 @@
 // End to end on quorvix-headless, what a player sees: a wall flash is brief and the arrows stay, and a
-// one-player game shows one paddle.
+// game of other than two players shows one paddle and plays as one.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -106,6 +106,26 @@ TEST(HeadlessShown, AfterASwitchToOnePlayerPlayerTwosKeyMovesNoPaddle) {
   ASSERT_EQ(shot.size(), 64000U);
   EXPECT_EQ(std::count(raw.begin(), raw.end(), 2), 0);
   EXPECT_EQ(std::count(shot.begin(), shot.end(), 2), 0);
+}
+
+TEST(HeadlessShown, AGameOfThreePlayersPlaysAsOnePlayer) {
+  Scratch scratch;
+  // The players question keeps the refused 3 when F1 comes while it is asked
+  // again. With this clock the ball comes back off paddle 1 at 20.16 s.
+  const auto run = scratch.run(
+      "wait 100\nkey b\nwait 10\nkey 2\nwait 10\ntype 0\nkey Enter\nwait 100\nkey Esc\nwait 100\n"
+      "key b\nwait 100\nkey 3\nwait 100\nkey F1\nwait 100\ntype 0\nkey Enter\nwait 100\nkey n\n"
+      "wait 100\nstate start.json\nwait 19500\nstate after.json\nshot after.png\n",
+      {"--clock", "10:33:00", "--tones", "tones.txt"});
+  ASSERT_EQ(run.status, 0) << run.stderrText;
+  ASSERT_EQ(jsonNumber(scratch.read("start.json"), "playerCount"), 3);
+  ASSERT_NE(scratch.read("tones.txt").find(" 440 "), std::string::npos) << "no return";
+  // The turn stays with the one paddle that is drawn, tested and steered, and the arrows keep its colour.
+  EXPECT_EQ(jsonNumber(scratch.read("after.json"), "activePlayer"), 1);
+  const std::vector<std::uint8_t> shot = test::readShot(scratch.path("after.png"));
+  ASSERT_EQ(shot.size(), 64000U);
+  EXPECT_GT(arrowPixels(shot, 1), 10);
+  EXPECT_EQ(arrowPixels(shot, 2), 0);
 }
 
 }  // namespace
