@@ -100,7 +100,7 @@ void runMenu(Game& game) {
 
   int choice = 0;
   while (choice == 0) {
-    game.state.lastKey = platform.waitForKey();
+    game.state.lastKey = platform.waitForKey(KeyWait::menuLetter);
     choice = answerPosition(game.state.lastKey, "IiBb");
   }
 
@@ -114,7 +114,7 @@ void runMenu(Game& game) {
   do {
     platform.checkPoint();
     platform.printAt(12, 6, "How many players (1 or 2)? ", false);
-    game.state.playerCount = numericValue(readField(game, 1));
+    game.state.playerCount = numericValue(readField(game, 1, KeyWait::playerCount));
     platform.checkPoint();
   } while (game.state.playerCount < 1 || game.state.playerCount > 2);
 }
@@ -151,7 +151,7 @@ void waitKeyOrExit(Game& game) {
   platform.checkPoint();
   platform.beep();
 
-  platform.waitForKey();
+  platform.waitForKey(KeyWait::anyKey);
 
   platform.checkPoint();
   platform.printAt(bottomRow, 1, std::string(39, ' '), false);

@@ -66,7 +66,7 @@ void runOptions(Game& game) {
   do {
     platform.checkPoint();
     platform.printAt(speedRow, speedFieldColumn, "", false);
-    speed = numericValue(readField(game, speedFieldCells));
+    speed = numericValue(readField(game, speedFieldCells, KeyWait::gameSpeed));
     platform.checkPoint();
   } while (speed < 0 || speed > slowestSpeed);
 
@@ -81,7 +81,7 @@ void runOptions(Game& game) {
 
   int answer = 0;
   while (answer == 0) {
-    game.state.lastKey = platform.waitForKey();
+    game.state.lastKey = platform.waitForKey(KeyWait::yesNo);
     answer = answerPosition(game.state.lastKey, "YyNn");
   }
 
@@ -94,7 +94,7 @@ void runOptions(Game& game) {
   enterFlowPoint(FlowPoint::startGame);
 }
 
-std::string readField(Game& game, int length) {
+std::string readField(Game& game, int length, KeyWait kind) {
   Platform& platform = game.platform;
   const auto cells = static_cast<std::size_t>(length);
 
@@ -109,7 +109,7 @@ std::string readField(Game& game, int length) {
   std::string text;
 
   while (text.size() < cells) {
-    std::string key = platform.waitForKey();
+    std::string key = platform.waitForKey(kind);
     const bool cursorLeft = key.size() == 2 && key[0] == '\0' && key[1] == keys::cursorLeftScan;
     int code = static_cast<unsigned char>(key[0]);
     if (code >= 'a' && code <= 'z') {

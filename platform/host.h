@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/key_wait.h"
+
 namespace qx {
 
 class Platform;
@@ -47,6 +49,10 @@ class Host {
 
   // The frame loop is about to begin a frame.
   virtual void frameBegins() {}
+
+  // The game now waits for another kind of key, or play has begun: for a host
+  // that offers the keys that fit.
+  virtual void keyWaitChanged(KeyWait /*kind*/) {}
 
   // The time of day now.
   virtual TimeOfDay timeOfDay() = 0;

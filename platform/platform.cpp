@@ -141,15 +141,23 @@ void Platform::checkPoint() {
   keyboard_.checkPoint();
 }
 
-std::string Platform::waitForKey() {
+std::string Platform::waitForKey(KeyWait kind) {
   pictureHeld_ = false;
   for (;;) {
     checkPoint();
+    // Again at every poll: an F1 that ran at the check point asked its own questions.
+    setKeyWait(kind);
     std::string key = pollKey();
     if (!key.empty()) return key;
     showPicture();
     passTime(host_.nowUs() + pacing::keyPollIntervalMs * pacing::usPerMs, true);
   }
+}
+
+void Platform::setKeyWait(KeyWait kind) {
+  if (kind == keyWait_) return;
+  keyWait_ = kind;
+  host_.keyWaitChanged(kind);
 }
 
 void Platform::playTone(int frequencyHz, float durationTicks) {

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "platform/host.h"
+#include "platform/key_wait.h"
 #include "platform/keyboard.h"
 #include "platform/random.h"
 #include "platform/screen.h"
@@ -60,8 +61,11 @@ class Platform {
   void armEventKey(EventKey key, std::function<void()> handler);
   // An event check point: a remembered F1 or F8 press runs its handler here.
   void checkPoint();
-  // Poll until a key arrives, one poll (and check point) per poll interval.
-  std::string waitForKey();
+  // Poll until a key arrives, one poll (and check point) per poll interval;
+  // kind says which keys the wait takes (see setKeyWait).
+  std::string waitForKey(KeyWait kind = KeyWait::anyKey);
+  // Tell the host which keys fit now, when that changes. Information only.
+  void setKeyWait(KeyWait kind);
 
   // Tones: wait while one still sounds, start this one, return.
   void playTone(int frequencyHz, float durationTicks);
@@ -132,6 +136,7 @@ class Platform {
   std::size_t waitingCount_ = 0;
   std::int64_t frameStartUs_ = 0;
   std::int64_t toneEndUs_ = 0;
+  KeyWait keyWait_ = KeyWait::none;
 };
 
 }  // namespace qx

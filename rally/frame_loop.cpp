@@ -88,6 +88,7 @@ void frameDelay(Game& game) {
 void runFrameLoop(Game& game) {
   GameState& state = game.state;
   for (;;) {
+    game.platform.setKeyWait(state.playerCount == 2 ? KeyWait::twoPlayers : KeyWait::onePlayer);
     game.platform.frameBegins();
     game.platform.checkPoint();
     moveBall(state);

@@ -52,7 +52,7 @@ void announceWinner(Game& game, int player) {
   game.platform.checkPoint();
   game.platform.printAt(promptRow, promptColumn, "Press Any Key", false);
   game.platform.checkPoint();
-  game.state.lastKey = game.platform.waitForKey();
+  game.state.lastKey = game.platform.waitForKey(KeyWait::anyKey);
 }
 
 }  // namespace qx

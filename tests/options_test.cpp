@@ -113,7 +113,7 @@ TEST_P(ReadFieldTest, ReturnsTheTextAndLeavesItsCellsOnTheScreen) {
   host.limitUs = lastKeyUs + 50'000;
   platform.printAt(5, 10, "", false);
 
-  EXPECT_EQ(qx::readField(game, 2), c.text);
+  EXPECT_EQ(qx::readField(game, 2, qx::KeyWait::gameSpeed), c.text);
 
   EXPECT_EQ(textBetween(screen(), 5, 9, 13), " " + c.cells + "  ");
   EXPECT_FALSE(screen().cursorVisible());
@@ -137,14 +137,14 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(OptionsTest, EscapeIsAnOrdinaryCharacterOfTheField) {
   type({escape});
   platform.printAt(1, 1, "", false);
-  EXPECT_EQ(qx::readField(game, 1), escape);
+  EXPECT_EQ(qx::readField(game, 1, qx::KeyWait::gameSpeed), escape);
 }
 
 TEST_F(OptionsTest, FieldWaitsWithShadedCellsAndTheCursorOnTheNextOne) {
   type({"x", "y", backspace});
   platform.printAt(7, 20, "", false);
 
-  EXPECT_THROW(qx::readField(game, 4), TestTimeLimit);
+  EXPECT_THROW(qx::readField(game, 4, qx::KeyWait::gameSpeed), TestTimeLimit);
 
   expectCursorOnShadedCell(7, 21);
   EXPECT_EQ(textBetween(screen(), 7, 19, 24), " X" + shaded(3) + " ");
@@ -154,7 +154,7 @@ TEST_F(OptionsTest, EmptyFieldShowsTheCursorOnItsFirstCell) {
   type({});
   platform.printAt(3, 39, "", false);
 
-  EXPECT_THROW(qx::readField(game, 2), TestTimeLimit);
+  EXPECT_THROW(qx::readField(game, 2, qx::KeyWait::gameSpeed), TestTimeLimit);
 
   expectCursorOnShadedCell(3, 39);
   EXPECT_EQ(textBetween(screen(), 3, 38, 40), " " + shaded(2));

@@ -33,10 +33,11 @@ Module['qxPage'] = (function () {
     }
   }
 
-  // ---- Input events for the host (web_host.cpp's EventKind) ---------------
+  // ---- Input events for the host -------------------------------------------
 
-  const kinds = { keyDown: 1, keyUp: 2, padDown: 3, padUp: 4, releaseAll: 5, pause: 6, resume: 7, repeatRate: 8 };
-  const sources = { keyboard: 0, screenKeys: 1, touchPad1: 2, touchPad2: 3, gamepad1: 4, gamepad2: 5 };
+  // Their kinds and sources, which the build writes from the host's page_events.h.
+  const kinds = Module['qxPageEvents'].kinds;
+  const sources = Module['qxPageEvents'].sources;
   const events = [];
   let running = true;
   let pausedNow = false;
@@ -97,7 +98,7 @@ Module['qxPage'] = (function () {
     if (event.target instanceof HTMLInputElement || event.target instanceof HTMLSelectElement) return;
     if (event.key === 'Pause') {
       event.preventDefault();
-      if (!event.repeat) send(kinds.pause, -1, 0);
+      if (!event.repeat) send(kinds.pauseNow, -1, 0);
       return;
     }
     const code = pageKey(event);
@@ -330,7 +331,7 @@ Module['qxPage'] = (function () {
 
   function pauseWhenAway() {
     releaseEverything();
-    if (settings.pauseHidden) send(kinds.pause, -1, 0);
+    if (settings.pauseHidden) send(kinds.pauseNow, -1, 0);
   }
   document.addEventListener('visibilitychange', function () {
     if (document.visibilityState === 'hidden') pauseWhenAway();
@@ -343,7 +344,7 @@ Module['qxPage'] = (function () {
       // The gesture lets the graph start; it rests again at once.
       audio.context.resume().then(rest, function () {});
     }
-    if (pausedNow && !event.target.closest('button, input, select, #help')) send(kinds.resume, -1, 0);
+    if (pausedNow && !event.target.closest('button, input, select, #help')) send(kinds.resumeNow, -1, 0);
   });
 
   // ---- The page's buttons and help ----------------------------------------
@@ -372,14 +373,14 @@ Module['qxPage'] = (function () {
     keepSettings();
   });
   byId('pause').addEventListener('click', function () {
-    send(pausedNow ? kinds.resume : kinds.pause, -1, 0);
+    send(pausedNow ? kinds.resumeNow : kinds.pauseNow, -1, 0);
   });
   byId('fullscreen').addEventListener('click', function () {
     if (document.fullscreenElement) document.exitFullscreen().catch(function () {});
     else if (document.documentElement.requestFullscreen) document.documentElement.requestFullscreen().catch(function () {});
   });
   byId('help-open').addEventListener('click', function () {
-    send(kinds.pause, -1, 0);
+    send(kinds.pauseNow, -1, 0);
     help.hidden = false;
     byId('help-close').focus();
   });
@@ -442,8 +443,6 @@ Module['qxPage'] = (function () {
     showEnded('The program stopped: ' + what, true);
   };
 
-  const momentNames = ['none', 'menu', 'players', 'speed', 'yes-no', 'any-key', 'play'];
-
   return {
     // The canvas picture lives in the program's memory: the image is a view
     // of it (made again when the memory grows), and only the rectangle that
@@ -456,7 +455,7 @@ Module['qxPage'] = (function () {
     },
     nextEvent: function (heap, at) {
       const event = events.shift();
-      if (event === undefined) return 0;
+      if (event === undefined) return kinds.noEvent;
       heap[at] = event[1];
       heap[at + 1] = event[2];
       return event[0];
@@ -471,8 +470,9 @@ Module['qxPage'] = (function () {
       body.dataset.paused = String(pausedNow);
       if (pausedNow) rest();
     },
-    moment: function (moment, pads) {
-      body.dataset.moment = momentNames[moment] || 'none';
+    // The moment's name (index.html's data-moment shows the keys that fit) and how many pads play has.
+    moment: function (name, pads) {
+      body.dataset.moment = name;
       body.dataset.pads = String(pads);
     },
     ended: function (status, errorLine) {

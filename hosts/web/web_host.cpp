@@ -13,7 +13,6 @@
 #include "platform/keyboard.h"
 #include "platform/palette.h"
 #include "platform/platform.h"
-#include "platform/text_grid.h"
 #include "platform/tone_timer.h"
 
 // The page's side (page.js): Module.qxPage.
@@ -30,7 +29,7 @@ EM_JS(void, qx_page_sleep, (double ms),
 EM_JS(void, qx_page_tone, (double hz, double startMs, double durationMs, double nowMs),
       { Module.qxPage.tone(hz, startMs, durationMs, nowMs); });
 EM_JS(void, qx_page_paused, (int paused), { Module.qxPage.paused(paused ? 1 : 0); });
-EM_JS(void, qx_page_moment, (int moment, int pads), { Module.qxPage.moment(moment, pads); });
+EM_JS(void, qx_page_moment, (const char* moment, int pads), { Module.qxPage.moment(UTF8ToString(moment), pads); });
 EM_JS(void, qx_page_ended, (int status, const char* errorLine),
       { Module.qxPage.ended(status, UTF8ToString(errorLine)); });
 EM_JS(int, qx_page_seconds_of_day, (), {
@@ -57,18 +56,6 @@ int cp437Code(int character) {
 // The longest a key poll's idle time lasts without input.
 constexpr std::int64_t longestIdleUs = 1'000'000;
 
-// The page's input events (the kinds in page.js).
-enum EventKind {
-  keyDown = 1,     // source, page key
-  keyUp = 2,       // source, page key
-  padDown = 3,     // source, direction: left, right, up, down
-  padUp = 4,       // source, direction
-  releaseAll = 5,  // source, or -1 for every source
-  pauseNow = 6,    // the page is hidden or lost focus, or the Pause key or button
-  resumeNow = 7,   // a tap on the paused page: ends the pause, and is dropped
-  repeatRate = 8,  // the held-key setting: a KeyRepeatRate
-};
-
 // A pad direction's key (left, right, up, down as the page numbers them).
 std::string padKey(int player, int direction) { return paddleMoveKey(player, static_cast<PaddleMove>(direction & 3)); }
 
@@ -77,25 +64,20 @@ int padPlayer(int source) {
                                                                                                                  : 1;
 }
 
-bool showsText(const Pixels& pixels, int row, int column, std::string_view text) {
-  return readText(pixels, row, column, static_cast<int>(text.size())) == text;
-}
-
 }  // namespace
 
-Moment promptOnScreen(const Pixels& pixels) {
-  // The reset question is asked under the speed question, which stays up.
-  if (showsText(pixels, 15, 9, "Reset scores (y/n)?")) return Moment::yesNo;
-  if (showsText(pixels, 12, 7, "What game speed (0-15)?")) return Moment::speed;
-  if (showsText(pixels, 12, 6, "How many players (1 or 2)?")) return Moment::players;
-  if (showsText(pixels, 18, 5, "Press <I>nstructions, <B>egin")) return Moment::menu;
-  return Moment::anyKey;
-}
-
-bool twoPlayerScreen(const Pixels& pixels) {
-  // Player 2's score, right-aligned in columns 34 and 35 of row 3.
-  const int code = cellCode(pixels, 3, 35);
-  return code >= '0' && code <= '9';
+Moment momentOf(KeyWait kind) {
+  switch (kind) {
+    case KeyWait::none: return {"none", 0};
+    case KeyWait::menuLetter: return {"menu", 0};
+    case KeyWait::playerCount: return {"players", 0};
+    case KeyWait::gameSpeed: return {"speed", 0};
+    case KeyWait::yesNo: return {"yes-no", 0};
+    case KeyWait::anyKey: return {"any-key", 0};
+    case KeyWait::onePlayer: return {"play", 1};
+    case KeyWait::twoPlayers: return {"play", 2};
+  }
+  return {};
 }
 
 std::string keyString(int pageKey) {
@@ -116,15 +98,9 @@ std::int64_t WebHost::nowUs() {
   return static_cast<std::int64_t>((realMs - startMs_ - pausedMs_) * 1000.0);
 }
 
-void WebHost::idleUntilUs(std::int64_t untilUs) {
-  // A key poll: the screen shows its prompt.
-  if (platform_ != nullptr) setMoment(promptOnScreen(platform_->screen().pixels()), 0);
-  run(untilUs, true);
-}
-
-void WebHost::frameBegins() {
-  // The screen as it stands: the first frame's picture is not shown yet.
-  if (platform_ != nullptr) setMoment(Moment::play, twoPlayerScreen(platform_->screen().pixels()) ? 2 : 1);
+void WebHost::keyWaitChanged(KeyWait kind) {
+  const Moment moment = momentOf(kind);
+  qx_page_moment(moment.name, moment.pads);
 }
 
 void WebHost::run(std::int64_t untilUs, bool idle) {
@@ -223,13 +199,6 @@ void WebHost::resume() {
   pausedSinceMs_ = -1;
   delivered_ = true;
   qx_page_paused(0);
-}
-
-void WebHost::setMoment(Moment moment, int pads) {
-  if (moment == moment_ && pads == pads_) return;
-  moment_ = moment;
-  pads_ = pads;
-  qx_page_moment(static_cast<int>(moment), pads);
 }
 
 void WebHost::showPicture(const GraphicsScreen& screen) {

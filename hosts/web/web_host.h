@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "hosts/web/page_events.h"
 #include "platform/host.h"
 #include "platform/key_feed.h"
 #include "platform/screen.h"
@@ -22,19 +23,13 @@ using CanvasPixels = std::array<std::uint8_t, screenWidth * screenHeight * 4>;
 // character set has no such character.
 std::string keyString(int pageKey);
 
-// What the page's controls are for at this moment, so that a touch screen
-// shows the keys it needs: which prompt waits, or play.
-enum class Moment { none = 0, menu = 1, players = 2, speed = 3, yesNo = 4, anyKey = 5, play = 6 };
-
-// The prompt a key wait shows on this screen, read from the prompts' words as
-// the game prints them; anyKey for a wait without one of them.
-Moment promptOnScreen(const Pixels& pixels);
-// Whether the play screen is a two-player game's (player 2's score is up).
-bool twoPlayerScreen(const Pixels& pixels);
-
-// Where the page's keystrokes come from: each a source of the key feed, with its own held-key repeat.
-enum class InputSource { keyboard = 0, screenKeys = 1, touchPad1 = 2, touchPad2 = 3, gamepad1 = 4, gamepad2 = 5 };
-inline constexpr int inputSources = 6;
+// The page's name of the moment (its data-moment, which shows the keys that
+// fit), and how many pads it shows.
+struct Moment {
+  const char* name = "none";
+  int pads = 0;
+};
+Moment momentOf(KeyWait kind);
 
 // The blocking waits give the browser its turn (a sleep under Asyncify that
 // the page's next input ends early), so the page stays alive while the
@@ -46,11 +41,11 @@ class WebHost : public Host {
   void attach(Platform& platform) override { platform_ = &platform; }
   std::int64_t nowUs() override;
   void waitUntilUs(std::int64_t untilUs) override { run(untilUs, false); }
-  void idleUntilUs(std::int64_t untilUs) override;
+  void idleUntilUs(std::int64_t untilUs) override { run(untilUs, true); }
   void pumpInput() override;
   void showPicture(const GraphicsScreen& screen) override;
   void startTone(int frequencyHz, float durationTicks, std::int64_t startUs, std::int64_t durationUs) override;
-  void frameBegins() override;
+  void keyWaitChanged(KeyWait kind) override;
   TimeOfDay timeOfDay() override;
   std::string dataDirectory() override { return "/data"; }
   void programEnds(int status, const std::string& errorLine) override;
@@ -67,7 +62,6 @@ class WebHost : public Host {
   void deliverRepeats();
   void pause();
   void resume();
-  void setMoment(Moment moment, int pads);
   // Put the picture on the canvas if it changed since it was last put there.
   void drawPicture();
 
@@ -80,8 +74,6 @@ class WebHost : public Host {
   bool delivered_ = false;
   KeyFeed feed_{inputSources};
   std::vector<std::string> keys_;
-  Moment moment_ = Moment::none;
-  int pads_ = 0;
   Pixels shown_{};
   bool shownDrawn_ = false;
   // What the canvas shows, as colour numbers and as its pixels.

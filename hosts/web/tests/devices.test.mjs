@@ -97,6 +97,21 @@ describe('the page on other devices', () => {
     await waitForScreen(page, 'paddle 1 moved right', (colours) => leftmostInCourt(colours, player1Colour) >= left + 30);
     await release();
 
+    // F1's options: the digits at the speed question, then only Y and N at the
+    // reset question; N goes back to play.
+    await key(page, 'F1').tap();
+    await waitForMoment(page, 'speed');
+    assert.equal(await key(page, '9').isVisible(), true);
+    await key(page, '0').tap();
+    await key(page, 'Enter').tap();
+    await waitForScreen(page, 'the reset question', showsText(15, 9, 'Reset scores (y/n)? '));
+    await waitForMoment(page, 'yes-no');
+    assert.equal(await key(page, 'Y').isVisible(), true);
+    assert.equal(await key(page, 'N').isVisible(), true);
+    assert.equal(await key(page, 'Enter').isVisible(), false);
+    await key(page, 'N').tap();
+    await waitForMoment(page, 'play');
+
     // Esc goes back to the menu (a key that lands in the pause after a miss is
     // cleared with the type-ahead at the serve, so it may take another tap).
     for (let tries = 0; ; ++tries) {

@@ -1,0 +1,32 @@
+// The page's input events for its host: their kinds and sources, defined once.
+// The build writes page_events.js from this file for page.js
+// (page_events.cmake reads each enum below, one "name = number," a line).
+#pragma once
+
+namespace qx::web {
+
+// What happened on the page, with a source and a value.
+enum EventKind {
+  noEvent = 0,     // none is queued
+  keyDown = 1,     // source, page key
+  keyUp = 2,       // source, page key
+  padDown = 3,     // source, direction: left, right, up, down
+  padUp = 4,       // source, direction
+  releaseAll = 5,  // source, or -1 for every source
+  pauseNow = 6,    // the page is hidden or lost focus, or the Pause key or button
+  resumeNow = 7,   // a tap on the paused page: ends the pause, and is dropped
+  repeatRate = 8,  // the held-key setting: a KeyRepeatRate
+};
+
+// Where the page's keystrokes come from. Each has its own held-key repeat.
+enum class InputSource {
+  keyboard = 0,
+  screenKeys = 1,
+  touchPad1 = 2,
+  touchPad2 = 3,
+  gamepad1 = 4,
+  gamepad2 = 5,
+};
+inline constexpr int inputSources = 6;
+
+}  // namespace qx::web

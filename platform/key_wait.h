@@ -1,0 +1,19 @@
+// Which keys fit the moment: the kind of key wait the game is in, or play.
+#pragma once
+
+namespace qx {
+
+// What the game waits for now, so that a host can offer the keys that fit (the
+// page's on-screen keys). Information only: nothing the game computes reads it.
+enum class KeyWait {
+  none = 0,         // no key wait and no play yet
+  menuLetter = 1,   // the menu's letters: I or B
+  playerCount = 2,  // the number of players, 1 or 2, in a field
+  gameSpeed = 3,    // the game speed, a number in a field
+  yesNo = 4,        // Y or N
+  anyKey = 5,       // an instruction page or the winner's prompt: any key goes on
+  onePlayer = 6,    // play with player 1's paddle keys
+  twoPlayers = 7,   // play with both players' paddle keys
+};
+
+}  // namespace qx
