@@ -68,23 +68,25 @@ void Platform::setCursorVisible(bool on) { screen_.setCursorVisible(on); }
 void Platform::moveCursorLeft() { screen_.moveCursorLeft(); }
 
 void Platform::showPicture() {
-  FlashPictures& pictures = *flashPictures_;
+  Pictures& pictures = *pictures_;
   if (flashUp_) {
     pictures.steady = screen_;
     steadyKept_ = true;
     return;
   }
-  host_.showPicture(screen_);
+  show(screen_);
   // Only a frame's picture comes back after a flash; outside a frame it is the
-  // screen as it stands then, and the copy is not needed.
+  // screen as it stands then. The picture just shown is kept as the shown
+  // picture, and copied out only when a flash comes.
   steadyKept_ = pictureHeld_;
-  if (steadyKept_) pictures.steady = screen_;
 }
 
 void Platform::showFlash() {
-  FlashPictures& pictures = *flashPictures_;
+  Pictures& pictures = *pictures_;
   if (!flashUp_) {
-    host_.showPicture(screen_);
+    // The picture shown now is the one to come back to.
+    if (steadyKept_) pictures.shown.copyTo(pictures.steady);
+    show(screen_);
     flashUp_ = true;
     flashEndsUs_ = host_.nowUs() + pacing::flashShownUs;
     return;
@@ -99,16 +101,21 @@ void Platform::showFlash() {
 }
 
 void Platform::endFlash() {
-  FlashPictures& pictures = *flashPictures_;
+  Pictures& pictures = *pictures_;
   if (waitingCount_ > 0) {
-    host_.showPicture(pictures.waiting[waitingFirst_]);
+    show(pictures.waiting[waitingFirst_]);
     waitingFirst_ = (waitingFirst_ + 1) % waitingFlashCapacity;
     --waitingCount_;
     flashEndsUs_ = host_.nowUs() + pacing::flashShownUs;
     return;
   }
   flashUp_ = false;
-  host_.showPicture(steadyKept_ ? pictures.steady : screen_);
+  show(steadyKept_ ? pictures.steady : screen_);
+}
+
+void Platform::show(GraphicsScreen& picture) {
+  pictures_->shown.show(picture);
+  host_.showPicture(picture);
 }
 
 void Platform::passTime(std::int64_t untilUs, bool idle) {

@@ -15,6 +15,7 @@
 #include "platform/keyboard.h"
 #include "platform/random.h"
 #include "platform/screen.h"
+#include "platform/shown_picture.h"
 #include "platform/sprite.h"
 
 namespace qx {
@@ -98,6 +99,9 @@ class Platform {
   void releaseEvents() { keyboard_.releaseEvents(); }
 
   GraphicsScreen& screen() { return screen_; }
+  // The picture the host was shown last, as it was shown (put together now;
+  // the host is handed each picture without a copy of its own).
+  const GraphicsScreen& shownPicture() { return pictures_->shown.picture(); }
   Keyboard& keyboard() { return keyboard_; }
   Host& host() { return host_; }
   // Program time at which the tone now sounding (or the last one) ends.
@@ -111,15 +115,19 @@ class Platform {
   void passTime(std::int64_t untilUs, bool idle);
   // The flash on display has had its refresh: show the next one or the picture to come back to.
   void endFlash();
+  // Hand the host this picture to show.
+  void show(GraphicsScreen& picture);
 
   // A frame has at most three flashes (a side wall, the floor or ceiling, the
   // back wall): one up and two waiting, and room for one more.
   static constexpr std::size_t waitingFlashCapacity = 3;
-  struct FlashPictures {
+  struct Pictures {
     // The picture that comes back when the flashes end.
     GraphicsScreen steady;
     // Flashes that came while another was up, oldest first from waitingFirst_.
     std::array<GraphicsScreen, waitingFlashCapacity> waiting;
+    // The picture shown last, which watches the picture it was shown from.
+    ShownPicture shown;
   };
 
   Host& host_;
@@ -128,7 +136,7 @@ class Platform {
   Random random_;
   bool pictureHeld_ = false;
   // Kept apart from the platform object, which a host may hold on its stack.
-  std::unique_ptr<FlashPictures> flashPictures_ = std::make_unique<FlashPictures>();
+  std::unique_ptr<Pictures> pictures_ = std::make_unique<Pictures>();
   bool steadyKept_ = false;
   bool flashUp_ = false;
   std::int64_t flashEndsUs_ = 0;

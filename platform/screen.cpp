@@ -2,6 +2,7 @@
 #include "platform/screen.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 
 #include "platform/font.h"
@@ -19,7 +20,33 @@ constexpr char cursorLeftCode = 29;
 
 }  // namespace
 
+GraphicsScreen::GraphicsScreen(const GraphicsScreen& other)
+    : pixels_(other.pixels_),
+      row_(other.row_),
+      column_(other.column_),
+      cursorVisible_(other.cursorVisible_),
+      blockDrawn_(other.blockDrawn_) {}
+
+GraphicsScreen& GraphicsScreen::operator=(const GraphicsScreen& other) {
+  if (this == &other) return *this;
+  rowsChanging(0, screenHeight - 1);
+  pixels_ = other.pixels_;
+  row_ = other.row_;
+  column_ = other.column_;
+  cursorVisible_ = other.cursorVisible_;
+  blockDrawn_ = other.blockDrawn_;
+  return *this;
+}
+
+void GraphicsScreen::copyRows(const GraphicsScreen& other, int top, int bottom) {
+  rowsChanging(top, bottom);
+  const auto begin = static_cast<std::ptrdiff_t>(top) * screenWidth;
+  const auto end = static_cast<std::ptrdiff_t>(bottom + 1) * screenWidth;
+  std::copy(other.pixels_.begin() + begin, other.pixels_.begin() + end, pixels_.begin() + begin);
+}
+
 void GraphicsScreen::clear() {
+  rowsChanging(0, screenHeight - 1);
   pixels_.fill(0);
   blockDrawn_ = false;
   row_ = 1;
@@ -38,6 +65,7 @@ void GraphicsScreen::putSprite(int x, int y, SpriteView sprite) {
       4 + rowsBytes > sprite.size() * 2) {
     throw SpriteOffScreen{};
   }
+  if (height > 0) rowsChanging(y, y + height - 1);
   for (int row = 0; row < height; ++row) {
     const std::size_t rowStart = static_cast<std::size_t>(row) * rowBytes;
     for (int column = 0; column < widthPixels; ++column) {
@@ -64,8 +92,9 @@ void GraphicsScreen::drawLine(int x1, int y1, int x2, int y2, int colour) {
   int error = major / 2;
   int x = x1;
   int y = y1;
+  rowsChanging(std::min(y1, y2), std::max(y1, y2));
   for (int i = 0; i <= major; ++i) {
-    setPixel(x, y, colour);
+    plot(x, y, colour);
     error += minor;
     if (error >= major && major > 0) {
       error -= major;
@@ -99,6 +128,7 @@ int GraphicsScreen::print(std::string_view text, bool newline) {
       case lineFeed:
       case carriageReturn: newLine(); break;
       case formFeed:
+        rowsChanging(0, screenHeight - 1);
         pixels_.fill(0);
         row_ = 1;
         column_ = 1;
@@ -140,10 +170,11 @@ void GraphicsScreen::drawGlyph(unsigned char code) {
   const Glyph& glyph = fontGlyphs()[code];
   const int left = (column_ - 1) * cellSize;
   const int top = (row_ - 1) * cellSize;
+  rowsChanging(top, top + cellSize - 1);
   for (int y = 0; y < cellSize; ++y) {
     for (int x = 0; x < cellSize; ++x) {
       const bool on = (glyph[static_cast<std::size_t>(y)] >> (7 - x)) & 1U;
-      setPixel(left + x, top + y, on ? textColour : 0);
+      plot(left + x, top + y, on ? textColour : 0);
     }
   }
 }
@@ -155,6 +186,7 @@ void GraphicsScreen::newLine() {
     return;
   }
   // Past the last row the whole grid scrolls up one text row.
+  rowsChanging(0, screenHeight - 1);
   std::copy(pixels_.begin() + cellSize * screenWidth, pixels_.end(), pixels_.begin());
   std::fill(pixels_.end() - cellSize * screenWidth, pixels_.end(), 0);
 }
@@ -170,6 +202,7 @@ void GraphicsScreen::cursorRight() {
 void GraphicsScreen::toggleCursorBlock() {
   const int left = (column_ - 1) * cellSize;
   const int top = (row_ - 1) * cellSize;
+  rowsChanging(top, top + cellSize - 1);
   for (int y = 0; y < cellSize; ++y) {
     for (int x = 0; x < cellSize; ++x) pixels_[(top + y) * screenWidth + left + x] ^= textColour;
   }

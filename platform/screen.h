@@ -22,16 +22,39 @@ using Pixels = std::array<std::uint8_t, screenWidth * screenHeight>;
 // A sprite that does not fit on the screen where it is put (error 5).
 struct SpriteOffScreen {};
 
+// Told before rows of a screen change, so that it can keep them as they were.
+class RowWatcher {
+ public:
+  // Rows top to bottom (both included) are about to change.
+  virtual void rowsChanging(int top, int bottom) = 0;
+
+ protected:
+  ~RowWatcher() = default;
+};
+
 // The raster and the text cursor. Knows nothing of time or sound: the bell
 // control code is reported back to the caller of print.
 class GraphicsScreen {
  public:
+  GraphicsScreen() = default;
+  // A copy has the pixels and the cursor; a watcher stays with its own screen.
+  GraphicsScreen(const GraphicsScreen& other);
+  GraphicsScreen& operator=(const GraphicsScreen& other);
+  ~GraphicsScreen() = default;
+
   // Every pixel to colour 0, the cursor to row 1, column 1.
   void clear();
 
   std::uint8_t pixel(int x, int y) const { return pixels_[y * screenWidth + x]; }
-  void setPixel(int x, int y, int colour) { pixels_[y * screenWidth + x] = static_cast<std::uint8_t>(colour); }
+  void setPixel(int x, int y, int colour) {
+    rowsChanging(y, y);
+    plot(x, y, colour);
+  }
   const Pixels& pixels() const { return pixels_; }
+  // Copy rows top to bottom (both included) of other's pixels into this screen's.
+  void copyRows(const GraphicsScreen& other, int top, int bottom);
+  // The one watcher told before rows of this screen change; nullptr for none.
+  void setWatcher(RowWatcher* watcher) { watcher_ = watcher; }
 
   // Combine the sprite into the screen with exclusive OR, its top-left at (x, y).
   // Throws SpriteOffScreen when any of it would lie outside the screen.
@@ -57,6 +80,10 @@ class GraphicsScreen {
   bool cursorVisible() const { return cursorVisible_; }
 
  private:
+  void rowsChanging(int top, int bottom) {
+    if (watcher_ != nullptr) watcher_->rowsChanging(top, bottom);
+  }
+  void plot(int x, int y, int colour) { pixels_[y * screenWidth + x] = static_cast<std::uint8_t>(colour); }
   void drawGlyph(unsigned char code);
   void newLine();
   void cursorRight();
@@ -69,6 +96,7 @@ class GraphicsScreen {
   int column_ = 1;
   bool cursorVisible_ = false;
   bool blockDrawn_ = false;
+  RowWatcher* watcher_ = nullptr;
 };
 
 }  // namespace qx

@@ -123,7 +123,7 @@ void HeadlessHost::runCommand(const Command& command) {
       case CommandKind::key:
         for (const std::string& key : command.keys) platform_->keyboard().press(key);
         break;
-      case CommandKind::shot: writeWholeFile(command.path, screenPngBytes(shown_)); break;
+      case CommandKind::shot: writeWholeFile(command.path, screenPngBytes(platform_->shownPicture().pixels())); break;
       case CommandKind::dump: {
         const Pixels& pixels = platform_->screen().pixels();
         writeWholeFile(command.path, std::string_view(reinterpret_cast<const char*>(pixels.data()), pixels.size()));

@@ -57,7 +57,8 @@ class HeadlessHost : public Host {
   void waitUntilUs(std::int64_t untilUs) override;
   void idleUntilUs(std::int64_t untilUs) override;
   void pumpInput() override;
-  void showPicture(const GraphicsScreen& screen) override { shown_ = screen.pixels(); }
+  // Nothing is copied: a shot asks the platform for the picture shown last.
+  void showPicture(const GraphicsScreen&) override {}
   void startTone(int frequencyHz, float durationTicks, std::int64_t startUs, std::int64_t durationUs) override;
   void frameBegins() override;
   TimeOfDay timeOfDay() override;
@@ -69,7 +70,6 @@ class HeadlessHost : public Host {
   bool finishToneLog();
 
   std::int64_t framesBegun() const { return framesBegun_; }
-  const Pixels& shownPicture() const { return shown_; }
 
  private:
   enum class Blocked { no = 0, wait = 1, frames = 2 };
@@ -95,7 +95,6 @@ class HeadlessHost : public Host {
   std::function<void()> frameObserver_;
   std::int64_t nowUs_ = 0;
   std::int64_t framesBegun_ = 0;
-  Pixels shown_{};
   std::unique_ptr<WholeFile> tones_;
 };
 
