@@ -3,8 +3,13 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
+#include <vector>
+
+#include "hosts/sdl/settings_paths.h"
+#include "platform/settings_table.h"
 
 namespace qx::sdl {
 
@@ -16,6 +21,32 @@ Settings CommandLine::over(Settings settings) const {
   return settings;
 }
 
+namespace {
+
+// A choice's words for the usage: "sharp|integer".
+std::string wordsOf(const Setting& spec) {
+  std::string words;
+  for (std::string_view word : spec.words) {
+    if (word.empty()) break;
+    words += (words.empty() ? "" : "|") + std::string(word);
+  }
+  return words;
+}
+
+// The settings file's settings, with their defaults and values, after the options.
+std::string settingsHelp() {
+  std::string help = "The settings file (--config FILE, else " + settingsFilePath() + ") keeps, with their defaults:\n";
+  for (const Setting& spec : settingsTable) {
+    if (!keptBy(spec.hosts, SettingHosts::window)) continue;
+    std::string line = "  " + std::string(spec.name) + " = " + std::string(spec.defaultValue);
+    line.resize(std::max<std::size_t>(line.size() + 1, 34), ' ');
+    help += line + settingExpects(spec) + "\n";
+  }
+  return help;
+}
+
+}  // namespace
+
 CommandLine parseCommandLine(int argc, const char* const* argv) {
   CommandLine line;
   CLI::App app{
@@ -23,6 +54,13 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
       "The choices here hold for this run; the settings file keeps the rest."};
   app.name("quorvix");
   app.set_version_flag("--version", "quorvix " QX_VERSION);
+  app.footer(settingsHelp);
+  const Setting& scalingSetting = setting("scaling");
+  const Setting& volumeSetting = setting("volume");
+  std::vector<std::string> scalingWords;
+  for (std::string_view word : scalingSetting.words) {
+    if (!word.empty()) scalingWords.emplace_back(word);
+  }
   bool full = false;
   bool window = false;
   std::string scaling;
@@ -31,10 +69,12 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
   auto* windowOption = app.add_flag("--window", window, "start in a window");
   fullOption->excludes(windowOption);
   auto* scalingOption = app.add_option("--scaling", scaling, "how the picture is enlarged")
-                            ->check(CLI::IsMember({"sharp", "integer"}).description(""))
-                            ->type_name("sharp|integer");
-  auto* volumeOption = app.add_option("--volume", volume, "the sound's volume, 0 to 100")
-                           ->check(CLI::Range(0, 100).description(""))
+                            ->check(CLI::IsMember(scalingWords).description(""))
+                            ->type_name(wordsOf(scalingSetting));
+  auto* volumeOption = app.add_option("--volume", volume,
+                                      "the sound's volume, " + std::to_string(volumeSetting.lowest) + " to " +
+                                          std::to_string(volumeSetting.highest))
+                           ->check(CLI::Range(volumeSetting.lowest, volumeSetting.highest).description(""))
                            ->type_name("N");
   app.add_flag("--mute", line.mute, "no sound (F9 switches it on)");
   app.add_option("--config", line.configFile, "the settings file to read and keep up to date")->type_name("FILE");

@@ -10,15 +10,9 @@
 
 #include "hosts/sdl/program_clock.h"
 #include "hosts/sdl/tone_synth.h"
+#include "platform/sound_level.h"
 
 namespace qx::sdl {
-
-// The sound's level for a volume from 0 to 100: its square, which the ear
-// hears as even steps (50 is a quarter of the amplitude, 12 dB down).
-inline float volumeGain(int volume) {
-  const float share = static_cast<float>(volume < 0 ? 0 : volume > 100 ? 100 : volume) / 100.0f;
-  return share * share;
-}
 
 inline constexpr int audioSampleRate = 48000;
 inline constexpr int audioBufferSamples = 256;  // 5.3 ms

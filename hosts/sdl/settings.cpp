@@ -1,237 +1,203 @@
-// The settings file: INI text written with comments, read back with inih.
+// The window's settings file: the table's window settings in the game's own "name = value" lines.
 #include "hosts/sdl/settings.h"
 
-#include <ini.h>
-
 #include <cerrno>
-#include <charconv>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <variant>
+
+#include "platform/settings_file.h"
 
 namespace qx::sdl {
 
 namespace {
 
-const char* onOff(bool on) { return on ? "on" : "off"; }
-
-bool parseOnOff(std::string_view word, bool& value) {
-  if (word == "on" || word == "yes" || word == "true" || word == "1") {
-    value = true;
-  } else if (word == "off" || word == "no" || word == "false" || word == "0") {
-    value = false;
-  } else {
-    return false;
-  }
-  return true;
-}
-
-bool parseWhole(std::string_view word, int lowest, int highest, int& value) {
-  int number = 0;
-  const auto [end, problem] = std::from_chars(word.data(), word.data() + word.size(), number);
-  if (problem != std::errc{} || end != word.data() + word.size() || number < lowest || number > highest) return false;
-  value = number;
-  return true;
-}
-
-// One line after the other for inih, each whole (a line longer than inih's
-// buffer is cut, and said so), with its leading blanks taken off so that no
-// line continues the one before it.
-struct LineReader {
-  std::string_view text;
-  int line = 0;
-  bool cut = false;
+// Where a setting of the table lives in Settings.
+struct Field {
+  std::string_view name;
+  std::variant<bool Settings::*, int Settings::*, std::string Settings::*, Scaling Settings::*,
+               KeyRepeatRate Settings::*, ScreenshotAspect Settings::*>
+      member;
 };
 
-char* nextLine(char* buffer, int size, void* stream) {
-  auto& reader = *static_cast<LineReader*>(stream);
-  if (reader.text.empty() || size < 2) return nullptr;
-  ++reader.line;
-  const std::size_t end = reader.text.find('\n');
-  std::string_view line = reader.text.substr(0, end);
-  reader.text.remove_prefix(end == std::string_view::npos ? reader.text.size() : end + 1);
-  while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
-  const auto room = static_cast<std::size_t>(size - 2);
-  reader.cut = line.size() > room;
-  if (reader.cut) line = line.substr(0, room);
-  std::memcpy(buffer, line.data(), line.size());
-  buffer[line.size()] = '\n';
-  buffer[line.size() + 1] = '\0';
-  return buffer;
-}
-
-struct Reading {
-  LineReader reader;
-  const std::string* fileName = nullptr;
-  Settings* settings = nullptr;
-  std::vector<std::string> messages;
-
-  void report(const std::string& what) {
-    messages.push_back("quorvix: " + *fileName + " line " + std::to_string(reader.line) + ": " + what);
-  }
+const Field fields[] = {
+    {"fullscreen", &Settings::fullscreen},
+    {"window_width", &Settings::windowWidth},
+    {"window_height", &Settings::windowHeight},
+    {"scaling", &Settings::scaling},
+    {"volume", &Settings::volume},
+    {"mute", &Settings::mute},
+    {"key_repeat", &Settings::keyRepeat},
+    {"pause_when_inactive", &Settings::pauseWhenInactive},
+    {"screenshot_folder", &Settings::screenshotFolder},
+    {"screenshot_aspect", &Settings::screenshotAspect},
 };
 
-int takeSetting(void* user, const char*, const char* nameText, const char* valueText) {
-  auto& reading = *static_cast<Reading*>(user);
-  Settings& s = *reading.settings;
-  const std::string name = nameText;
-  const std::string value = valueText;
-  const Settings defaults;
-  auto bad = [&](const std::string& expected, const std::string& standing) {
-    reading.report(name + " = \"" + value + "\" is not " + expected + "; using " + standing);
-  };
-  if (reading.reader.cut) {
-    reading.report("the line is too long; it is left out");
-    return 1;
+const Field* fieldOf(std::string_view name) {
+  for (const Field& field : fields) {
+    if (field.name == name) return &field;
   }
-  if (name == "fullscreen") {
-    if (!parseOnOff(value, s.fullscreen)) bad("on or off", onOff(s.fullscreen));
-  } else if (name == "window_width") {
-    if (!parseWhole(value, smallestWindowWidth, largestWindowSide, s.windowWidth)) {
-      bad("a width from 320 to 16384", std::to_string(s.windowWidth));
-    }
-  } else if (name == "window_height") {
-    if (!parseWhole(value, smallestWindowHeight, largestWindowSide, s.windowHeight)) {
-      bad("a height from 240 to 16384", std::to_string(s.windowHeight));
-    }
-  } else if (name == "scaling") {
-    if (!parseScaling(value, s.scaling)) bad("sharp or integer", scalingName(s.scaling));
-  } else if (name == "volume") {
-    if (!parseWhole(value, 0, 100, s.volume)) bad("a whole number from 0 to 100", std::to_string(s.volume));
-  } else if (name == "mute") {
-    if (!parseOnOff(value, s.mute)) bad("on or off", onOff(s.mute));
-  } else if (name == "key_repeat") {
-    if (!parseKeyRepeatRate(value, s.keyRepeat)) bad("reference or fast", keyRepeatRateName(s.keyRepeat));
-  } else if (name == "pause_when_inactive") {
-    if (!parseOnOff(value, s.pauseWhenInactive)) bad("on or off", onOff(s.pauseWhenInactive));
-  } else if (name == "screenshot_folder") {
-    s.screenshotFolder = value;
-  } else if (name == "screenshot_aspect") {
-    if (value == "original") {
-      s.screenshotAspect = ScreenshotAspect::original;
-    } else if (value == "display") {
-      s.screenshotAspect = ScreenshotAspect::display;
-    } else {
-      bad("original or display", screenshotAspectName(s.screenshotAspect));
-    }
-  } else {
-    reading.report("there is no setting \"" + name + "\"; the line is left out");
-  }
-  return 1;
+  return nullptr;
 }
+
+// The value of a field as the settings file writes it.
+std::string valueOf(const Settings& settings, const Field& field) {
+  const Setting& spec = setting(field.name);
+  return std::visit(
+      [&](auto member) -> std::string {
+        const auto& value = settings.*member;
+        using Value = std::decay_t<decltype(value)>;
+        if constexpr (std::is_same_v<Value, bool>) {
+          return value ? "on" : "off";
+        } else if constexpr (std::is_same_v<Value, int>) {
+          return std::to_string(value);
+        } else if constexpr (std::is_same_v<Value, std::string>) {
+          return value;
+        } else {
+          return std::string(settingWord(spec, static_cast<int>(value)));
+        }
+      },
+      field.member);
+}
+
+// Sets a field from a value that the table has read (readSettingValue).
+void set(Settings& settings, const Field& field, const std::string& text) {
+  const Setting& spec = setting(field.name);
+  std::visit(
+      [&](auto member) {
+        auto& value = settings.*member;
+        using Value = std::decay_t<decltype(value)>;
+        if constexpr (std::is_same_v<Value, bool>) {
+          value = text == "on";
+        } else if constexpr (std::is_same_v<Value, int>) {
+          value = std::stoi(text);
+        } else if constexpr (std::is_same_v<Value, std::string>) {
+          value = text;
+        } else {
+          value = static_cast<Value>(settingWordNumber(spec, text));
+        }
+      },
+      field.member);
+}
+
+std::vector<SettingsValue> valuesOf(const Settings& settings) {
+  std::vector<SettingsValue> values;
+  for (const Setting& spec : settingsTable) {
+    if (!keptBy(spec.hosts, SettingHosts::window)) continue;
+    const Field* field = fieldOf(spec.name);
+    if (field != nullptr) values.push_back({spec.name, valueOf(settings, *field), spec.comment});
+  }
+  return values;
+}
+
+constexpr std::string_view heading =
+    "Quorvix's window settings. The game keeps this file up to date when you\n"
+    "change something in the window (full screen, the window's size, the sound).\n"
+    "A value it cannot use is reported when the game starts, and its default used.";
 
 }  // namespace
 
-const char* scalingName(Scaling scaling) { return scaling == Scaling::integer ? "integer" : "sharp"; }
+Settings::Settings() {
+  for (const Field& field : fields) {
+    std::string value;
+    const Setting& spec = setting(field.name);
+    readSettingValue(spec, spec.defaultValue, value);
+    set(*this, field, value);
+  }
+}
+
+const char* scalingName(Scaling scaling) { return settingWord(setting("scaling"), static_cast<int>(scaling)).data(); }
 
 bool parseScaling(std::string_view word, Scaling& scaling) {
-  if (word == "sharp") {
-    scaling = Scaling::sharp;
-  } else if (word == "integer") {
-    scaling = Scaling::integer;
-  } else {
-    return false;
-  }
+  const int number = settingWordNumber(setting("scaling"), word);
+  if (number < 0) return false;
+  scaling = static_cast<Scaling>(number);
   return true;
 }
 
 const char* screenshotAspectName(ScreenshotAspect aspect) {
-  return aspect == ScreenshotAspect::display ? "display" : "original";
+  return settingWord(setting("screenshot_aspect"), static_cast<int>(aspect)).data();
 }
 
-std::string settingsText(const Settings& s) {
-  std::ostringstream text;
-  text << "# Quorvix's window settings. The game keeps this file up to date when you\n"
-          "# change something in the window (full screen, the window's size, the sound).\n"
-          "# A value it cannot use is reported when the game starts, and its default used.\n"
-          "\n"
-          "# Start in full screen: on or off (F11 or Alt+Enter switches).\n"
-          "fullscreen = "
-       << onOff(s.fullscreen)
-       << "\n"
-          "\n"
-          "# The window's size in pixels, at least 320 x 240.\n"
-          "window_width = "
-       << s.windowWidth << "\nwindow_height = " << s.windowHeight
-       << "\n"
-          "\n"
-          "# How the picture is enlarged: sharp (whole factors with sharp pixels, then\n"
-          "# smoothed only for the last fraction to fill the 4:3 box) or integer (whole\n"
-          "# factors only, black bars around, no blended pixel).\n"
-          "scaling = "
-       << scalingName(s.scaling)
-       << "\n"
-          "\n"
-          "# The sound's volume, 0 to 100, and whether it is off (F9 switches).\n"
-          "volume = "
-       << s.volume << "\nmute = " << onOff(s.mute)
-       << "\n"
-          "\n"
-          "# How a held key or controller direction repeats: reference (half a second,\n"
-          "# then 10.9 a second, as the reference keyboard did) or fast (a quarter of a\n"
-          "# second, then 30 a second).\n"
-          "key_repeat = "
-       << keyRepeatRateName(s.keyRepeat)
-       << "\n"
-          "\n"
-          "# Pause the game when the window loses the focus or is minimised: on or off.\n"
-          "# The next key goes on, and is dropped (F1 and F8 act).\n"
-          "pause_when_inactive = "
-       << onOff(s.pauseWhenInactive)
-       << "\n"
-          "\n"
-          "# Where F12 puts its pictures (\"~/\" is your home); empty: the desktop's\n"
-          "# pictures folder, else the working directory.\n"
-          "screenshot_folder = "
-       << s.screenshotFolder
-       << "\n"
-          "\n"
-          "# F12's picture: original (the 320 x 200 screen) or display (the 4:3 picture\n"
-          "# you see, 1600 x 1200, each screen pixel 5 wide and 6 tall).\n"
-          "screenshot_aspect = "
-       << screenshotAspectName(s.screenshotAspect) << "\n";
-  return text.str();
-}
+std::string settingsText(const Settings& settings) { return editSettingsText("", valuesOf(settings), heading); }
 
 std::vector<std::string> readSettings(std::string_view text, const std::string& fileName, Settings& settings) {
-  Reading reading;
-  reading.reader.text = text;
-  reading.fileName = &fileName;
-  reading.settings = &settings;
-  const int firstBad = ini_parse_stream(&nextLine, &reading.reader, &takeSetting, &reading);
-  if (firstBad > 0) {
-    // inih names only the first line that is not "name = value" (or a
-    // section or a comment).
-    reading.messages.push_back("quorvix: " + fileName + " line " + std::to_string(firstBad) +
-                               ": not \"name = value\"; the line is left out");
+  std::vector<std::string> messages;
+  for (const SettingsLine& line : readSettingsLines(text)) {
+    auto report = [&](const std::string& what) {
+      messages.push_back("quorvix: " + fileName + " line " + std::to_string(line.number) + ": " + what);
+    };
+    if (!line.understood) {
+      report("not \"name = value\"; the line is left out");
+      continue;
+    }
+    const Setting* spec = findSetting(line.name);
+    const Field* field = spec != nullptr && keptBy(spec->hosts, SettingHosts::window) ? fieldOf(line.name) : nullptr;
+    if (field == nullptr) {
+      report("there is no setting \"" + line.name + "\"; the line is left out");
+      continue;
+    }
+    std::string value;
+    if (!readSettingValue(*spec, line.value, value)) {
+      report(line.name + " = \"" + line.value + "\" is not " + settingExpects(*spec) + "; using " +
+             valueOf(settings, *field));
+      continue;
+    }
+    set(settings, *field, value);
   }
-  return reading.messages;
+  return messages;
 }
+namespace {
 
-SettingsFile loadSettingsFile(const std::string& path, Settings& settings, std::vector<std::string>& messages) {
+// The file's text, or why it cannot be had.
+SettingsFile readFileText(const std::string& path, std::string& text, std::string& reason) {
   std::error_code error;
   if (!std::filesystem::exists(path, error) && !error) return SettingsFile::missing;
   if (std::filesystem::is_directory(path, error)) {
-    messages.push_back("quorvix: cannot read " + path + " (it is a folder); using the defaults");
+    reason = "it is a folder";
     return SettingsFile::unreadable;
   }
   errno = 0;
   std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  if (file) text << file.rdbuf();
+  std::ostringstream read;
+  if (file) read << file.rdbuf();
   if (!file.is_open() || file.bad()) {
-    const std::string reason = errno != 0 ? std::strerror(errno) : "a read error";
-    messages.push_back("quorvix: cannot read " + path + " (" + reason + "); using the defaults");
+    reason = errno != 0 ? std::strerror(errno) : "a read error";
     return SettingsFile::unreadable;
   }
-  for (std::string& message : readSettings(text.str(), path, settings)) messages.push_back(std::move(message));
+  text = read.str();
+  if (text.size() > settingsFileCapBytes) {
+    reason = "it is over " + std::to_string(settingsFileCapBytes / 1024) + " KiB";
+    return SettingsFile::unreadable;
+  }
+  return SettingsFile::read;
+}
+
+}  // namespace
+
+SettingsFile loadSettingsFile(const std::string& path, Settings& settings, std::vector<std::string>& messages) {
+  std::string text;
+  std::string reason;
+  const SettingsFile found = readFileText(path, text, reason);
+  if (found == SettingsFile::unreadable) {
+    messages.push_back("quorvix: cannot read " + path + " (" + reason + "); using the defaults");
+  }
+  if (found != SettingsFile::read) return found;
+  for (std::string& message : readSettings(text, path, settings)) messages.push_back(std::move(message));
   return SettingsFile::read;
 }
 
 bool saveSettingsFile(const std::string& path, const Settings& settings, std::string& error) {
   namespace fs = std::filesystem;
+  std::string old;
+  std::string reason;
+  if (readFileText(path, old, reason) == SettingsFile::unreadable) {
+    error = "cannot read " + path + " (" + reason + ")";
+    return false;
+  }
   std::error_code code;
   const fs::path target(path);
   if (target.has_parent_path()) fs::create_directories(target.parent_path(), code);
@@ -243,7 +209,7 @@ bool saveSettingsFile(const std::string& path, const Settings& settings, std::st
       error = "cannot write " + temporary.string() + " (" + std::strerror(errno) + ")";
       return false;
     }
-    file << settingsText(settings);
+    file << editSettingsText(old, valuesOf(settings), heading);
     file.flush();
     file.close();
     if (file.fail()) {

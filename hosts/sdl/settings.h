@@ -1,4 +1,4 @@
-// The window's settings: what they are, their defaults, the settings file's text and reading it back.
+// The window's settings: the table's settings as the window keeps them, its settings file read and written.
 #pragma once
 
 #include <string>
@@ -6,10 +6,11 @@
 #include <vector>
 
 #include "platform/key_repeat.h"
+#include "platform/settings_table.h"
 
 namespace qx::sdl {
 
-// How the picture is enlarged to the window's 4:3 box.
+// How the picture is enlarged to the window's 4:3 box (numbered as the table's words).
 enum class Scaling {
   sharp = 0,    // whole factors with sharp pixels, then smoothed only for the last fraction
   integer = 1,  // whole factors only: black bars around, no blended pixel
@@ -18,21 +19,25 @@ enum class Scaling {
 // What F12 writes: the 320 x 200 screen, or the 4:3 picture the player sees.
 enum class ScreenshotAspect { original = 0, display = 1 };
 
-inline constexpr int smallestWindowWidth = 320;
-inline constexpr int smallestWindowHeight = 240;
-inline constexpr int largestWindowSide = 16384;
+inline constexpr int smallestWindowWidth = setting("window_width").lowest;
+inline constexpr int smallestWindowHeight = setting("window_height").lowest;
+inline constexpr int largestWindowSide = setting("window_width").highest;
 
+// The window's settings (platform/settings_table.h names them, with their
+// defaults and values); a new one holds the defaults.
 struct Settings {
-  bool fullscreen = false;
-  int windowWidth = 960;
-  int windowHeight = 720;
-  Scaling scaling = Scaling::sharp;
-  int volume = 100;  // 0 to 100
-  bool mute = false;
-  KeyRepeatRate keyRepeat = KeyRepeatRate::reference;
-  bool pauseWhenInactive = true;
+  Settings();
+
+  bool fullscreen{};
+  int windowWidth{};
+  int windowHeight{};
+  Scaling scaling{};
+  int volume{};  // 0 to 100
+  bool mute{};
+  KeyRepeatRate keyRepeat{};
+  bool pauseWhenInactive{};
   std::string screenshotFolder;  // empty: the desktop's pictures folder
-  ScreenshotAspect screenshotAspect = ScreenshotAspect::original;
+  ScreenshotAspect screenshotAspect{};
 
   bool operator==(const Settings&) const = default;
 };
@@ -41,7 +46,7 @@ const char* scalingName(Scaling scaling);
 bool parseScaling(std::string_view word, Scaling& scaling);
 const char* screenshotAspectName(ScreenshotAspect aspect);
 
-// The settings file's whole text: every setting with a comment saying what it does.
+// A new settings file's whole text: every setting with a comment saying what it does.
 std::string settingsText(const Settings& settings);
 
 // Reads the text of a settings file over settings: each value it sets well
@@ -56,8 +61,11 @@ enum class SettingsFile { read = 0, missing = 1, unreadable = 2 };
 // exists but cannot be read, why) to messages.
 SettingsFile loadSettingsFile(const std::string& path, Settings& settings, std::vector<std::string>& messages);
 
-// Writes the settings file whole (a temporary file beside it, renamed over
-// it), making its folder when missing. False, with the reason, when it cannot.
+// Writes the settings into the file, making its folder when missing: the
+// values are changed in the file's own lines, so that its comments, lines
+// the window does not know and their order stay, and a setting it lacks is
+// added at its end with its comment. The file is replaced whole (a temporary
+// file beside it, renamed over it). False, with the reason, when it cannot.
 bool saveSettingsFile(const std::string& path, const Settings& settings, std::string& error);
 
 }  // namespace qx::sdl

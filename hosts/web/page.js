@@ -15,23 +15,9 @@ Module['qxPage'] = (function () {
 
   // ---- Settings, kept in the browser -------------------------------------
 
-  const settingsKey = 'quorvix.settings';
-  const settings = { sound: true, volume: 50, repeat: 'reference', pauseHidden: true, controls: 'auto' };
-  try {
-    const kept = JSON.parse(localStorage.getItem(settingsKey) || '{}');
-    for (const name of Object.keys(settings)) {
-      if (typeof kept[name] === typeof settings[name]) settings[name] = kept[name];
-    }
-  } catch (error) {
-    // No storage (a private window, or storage turned off): the defaults.
-  }
-  function keepSettings() {
-    try {
-      localStorage.setItem(settingsKey, JSON.stringify(settings));
-    } catch (error) {
-      // Not kept; the page goes on with them.
-    }
-  }
+  // (page_settings.js, before this script)
+  const settings = Module['qxSettings'];
+  const soundOn = () => settings.get('mute') === 'off';
 
   // ---- Input events for the host -------------------------------------------
 
@@ -55,7 +41,6 @@ Module['qxPage'] = (function () {
     wake = null;
     wakeUp();
   }
-  send(kinds.repeatRate, -1, settings.repeat === 'fast' ? 1 : 0);
 
   // ---- Keyboard -----------------------------------------------------------
 
@@ -178,7 +163,8 @@ Module['qxPage'] = (function () {
 
   let touchSeen = matchMedia('(pointer: coarse)').matches;
   function showControls() {
-    const shown = settings.controls === 'on' || (settings.controls === 'auto' && touchSeen);
+    const wanted = settings.get('on_screen_controls');
+    const shown = wanted === 'on' || (wanted === 'auto' && touchSeen);
     body.dataset.controls = shown ? 'on' : 'off';
   }
   window.addEventListener('pointerdown', function (event) {
@@ -187,7 +173,6 @@ Module['qxPage'] = (function () {
       showControls();
     }
   }, true);
-  showControls();
 
   // ---- Controllers ----------------------------------------------------------
 
@@ -267,7 +252,7 @@ Module['qxPage'] = (function () {
   // Browsers let a page sound only after the player has pressed a key or
   // tapped; tones before that are left out.
   function startAudio() {
-    if (!settings.sound || audio !== null) return;
+    if (!soundOn() || audio !== null) return;
     try {
       const AudioContext = window.AudioContext || window.webkitAudioContext;
       if (!AudioContext) return;
@@ -286,10 +271,11 @@ Module['qxPage'] = (function () {
     }
   }
 
-  const toneGain = () => (0.16 * settings.volume) / 100;
+  const fullGain = 0.16;  // a square wave's amplitude at volume 100
+  const toneGain = () => fullGain * settings.gain();
 
   function tone(hz, startMs, durationMs, nowMs) {
-    if (audio === null || !settings.sound || pausedNow) return;
+    if (audio === null || !soundOn() || pausedNow) return;
     const audioContext = audio.context;
     if (audioContext.state === 'running') {
       place(hz, startMs, durationMs, nowMs);
@@ -331,7 +317,7 @@ Module['qxPage'] = (function () {
 
   function pauseWhenAway() {
     releaseEverything();
-    if (settings.pauseHidden) send(kinds.pauseNow, -1, 0);
+    if (settings.get('pause_when_inactive') !== 'off') send(kinds.pauseNow, -1, 0);
   }
   document.addEventListener('visibilitychange', function () {
     if (document.visibilityState === 'hidden') pauseWhenAway();
@@ -340,7 +326,7 @@ Module['qxPage'] = (function () {
   // A tap anywhere but on the page's buttons ends a pause (and is dropped).
   window.addEventListener('pointerup', function (event) {
     startAudio();
-    if (audio !== null && settings.sound && audio.context.state === 'suspended' && toneRun === null) {
+    if (audio !== null && soundOn() && audio.context.state === 'suspended' && toneRun === null) {
       // The gesture lets the graph start; it rests again at once.
       audio.context.resume().then(rest, function () {});
     }
@@ -357,20 +343,18 @@ Module['qxPage'] = (function () {
     canvas.focus();
   }
   function showSound() {
-    soundButton.setAttribute('aria-pressed', String(settings.sound));
-    soundButton.textContent = settings.sound ? 'Sound on' : 'Sound off';
-    volume.value = String(settings.volume);
+    soundButton.setAttribute('aria-pressed', String(soundOn()));
+    soundButton.textContent = soundOn() ? 'Sound on' : 'Sound off';
+    volume.value = settings.get('volume');
   }
   soundButton.addEventListener('click', function () {
-    settings.sound = !settings.sound;
-    keepSettings();
+    settings.set('mute', soundOn() ? 'on' : 'off');
     showSound();
-    if (settings.sound) startAudio();
+    if (soundOn()) startAudio();
     else rest();
   });
   volume.addEventListener('input', function () {
-    settings.volume = Number(volume.value);
-    keepSettings();
+    settings.set('volume', volume.value);
   });
   byId('pause').addEventListener('click', function () {
     send(pausedNow ? kinds.resumeNow : kinds.pauseNow, -1, 0);
@@ -386,25 +370,28 @@ Module['qxPage'] = (function () {
   });
   byId('help-close').addEventListener('click', closeHelp);
   // (No destructuring here: Emscripten's optimiser of this file does not know it.)
-  const choices = { 'set-repeat': 'repeat', 'set-controls': 'controls' };
+  const choices = { 'set-repeat': 'key_repeat', 'set-controls': 'on_screen_controls' };
+  const pauseHidden = byId('set-pause');
   for (const id of Object.keys(choices)) {
     const name = choices[id];
     const select = byId(id);
-    select.value = settings[name];
     select.addEventListener('change', function () {
-      settings[name] = select.value;
-      keepSettings();
-      if (name === 'repeat') send(kinds.repeatRate, -1, settings.repeat === 'fast' ? 1 : 0);
+      settings.set(name, select.value);
+      if (name === 'key_repeat') send(kinds.repeatRate, -1, settings.wordNumber('key_repeat'));
       showControls();
     });
   }
-  const pauseHidden = byId('set-pause');
-  pauseHidden.checked = settings.pauseHidden;
   pauseHidden.addEventListener('change', function () {
-    settings.pauseHidden = pauseHidden.checked;
-    keepSettings();
+    settings.set('pause_when_inactive', pauseHidden.checked ? 'on' : 'off');
   });
-  showSound();
+  // The settings as kept, on the page's controls and for the host.
+  function showSettings() {
+    for (const id of Object.keys(choices)) byId(id).value = settings.get(choices[id]);
+    pauseHidden.checked = settings.get('pause_when_inactive') === 'on';
+    showSound();
+    showControls();
+    send(kinds.repeatRate, -1, settings.wordNumber('key_repeat'));
+  }
   // A button clicked with the mouse gives the keys back to the game, so that
   // Enter or Space goes to a prompt and not to the button again.
   byId('bar').addEventListener('click', function (event) {
@@ -426,6 +413,8 @@ Module['qxPage'] = (function () {
   restart.addEventListener('click', function () { window.location.reload(); });
 
   Module['onRuntimeInitialized'] = function () {
+    settings.load();
+    showSettings();
     body.dataset.state = 'running';
     readGamepads();
     canvas.focus();

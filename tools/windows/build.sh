@@ -1,13 +1,12 @@
 # Builds the Windows package build-windows/quorvix-windows-x64.zip with Debian's mingw-w64:
 # the build machine's tools first (build-windows/native/); SDL2 for Windows, built as a DLL
 # from Debian's own source package of the Linux build's version, kept in ~/.cache/quorvix/
-# and reused while the version matches; inih's reading and CLI11's headers; then the game
-# (build-windows/game/).
+# and reused while the version matches; CLI11's headers; then the game (build-windows/game/).
 # Sourced by windows.sh and tests/windows/run.sh, after tools/deps.sh. QX_JOBS, when set, is
 # the number of build jobs (default: one per processor).
 
 # What the Windows build needs from Debian.
-QX_WINDOWS_PACKAGES=("${QX_BUILD_PACKAGES[@]}" g++-mingw-w64-x86-64-posix dpkg-dev libcli11-dev libinih-dev)
+QX_WINDOWS_PACKAGES=("${QX_BUILD_PACKAGES[@]}" g++-mingw-w64-x86-64-posix dpkg-dev libcli11-dev)
 
 qx_windows_cache() { echo "${XDG_CACHE_HOME:-$HOME/.cache}/quorvix"; }
 
@@ -71,27 +70,6 @@ qx_windows_sdl2() {
   echo "$prefix"
 }
 
-# qx_windows_inih ROOT: inih's reading for Windows (tools/windows/ini_stream.c against the
-# system's ini.h, as a static library, with its inih.pc); prints its prefix.
-qx_windows_inih() {
-  local root=$1
-  local prefix=$root/build-windows/inih
-  local version
-  version=$(qx_windows_installed_version libinih-dev)
-  mkdir -p "$prefix/include" "$prefix/lib/pkgconfig"
-  cp -p /usr/include/ini.h "$prefix/include/ini.h"
-  if [ ! "$prefix/lib/libinih.a" -nt "$root/tools/windows/ini_stream.c" ]; then
-    x86_64-w64-mingw32-gcc-posix -O2 -Wall -Wextra -I"$prefix/include" -c "$root/tools/windows/ini_stream.c" \
-      -o "$prefix/ini_stream.o" || return 1
-    rm -f "$prefix/lib/libinih.a"
-    x86_64-w64-mingw32-ar rcs "$prefix/lib/libinih.a" "$prefix/ini_stream.o" || return 1
-  fi
-  printf '%s\n' "prefix=$prefix" 'includedir=${prefix}/include' 'libdir=${prefix}/lib' '' \
-    'Name: inih' 'Description: simple .INI file parser (its stream reading, for Windows)' "Version: ${version%%-*}" \
-    'Cflags: -I${includedir}' 'Libs: -L${libdir} -linih' >"$prefix/lib/pkgconfig/inih.pc"
-  echo "$prefix"
-}
-
 # qx_windows_headers ROOT: the header-only CLI11 of the system, with its CMake package, in a
 # prefix of its own (the mingw sysroot does not hold it); prints the prefix.
 qx_windows_headers() {
@@ -107,9 +85,8 @@ qx_windows_build() {
   local root=$1
   local out=$root/build-windows
   local native=$out/native game=$out/game
-  local sdl2 inih headers
-  sdl2=$(qx_windows_sdl2 "$root") && inih=$(qx_windows_inih "$root") && headers=$(qx_windows_headers "$root") ||
-    return 1
+  local sdl2 headers
+  sdl2=$(qx_windows_sdl2 "$root") && headers=$(qx_windows_headers "$root") || return 1
   if [ ! -f "$native/build.ninja" ]; then
     cmake -S "$root" -B "$native" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQX_BUILD_SDL=OFF \
       -DQX_BUILD_TESTS=OFF >/dev/null || return 1
@@ -117,11 +94,11 @@ qx_windows_build() {
   cmake --build "$native" -j "${QX_JOBS:-$(nproc)}" --target fontgen arrconv titleart quorvix-icon quorvix-ico ||
     return 1
   # pkg-config answers for Windows only.
-  export PKG_CONFIG_LIBDIR=$inih/lib/pkgconfig:$sdl2/lib/pkgconfig
+  export PKG_CONFIG_LIBDIR=$sdl2/lib/pkgconfig
   if [ ! -f "$game/build.ninja" ]; then
     cmake -S "$root" -B "$game" -G Ninja -DCMAKE_BUILD_TYPE=Release \
       -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
-      -DQX_WINDOWS_PREFIX="$sdl2;$inih;$headers" -DQX_BUILD_TESTS=OFF \
+      -DQX_WINDOWS_PREFIX="$sdl2;$headers" -DQX_BUILD_TESTS=OFF \
       -DQX_FONTGEN="$native/fontgen" -DQX_HOST_TOOLS="$native/tools" \
       -DQX_WINDOWS_LICENCES="LICENSE-SDL2.txt=$sdl2/share/licenses/SDL2/LICENSE.txt;LICENSE-font.txt=/usr/share/doc/fonts-pc/copyright" \
       >/dev/null || return 1

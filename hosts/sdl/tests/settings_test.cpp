@@ -16,6 +16,8 @@
 #include "hosts/sdl/screenshot.h"
 #include "hosts/sdl/settings.h"
 #include "hosts/sdl/settings_paths.h"
+#include "platform/settings_file.h"
+#include "platform/settings_table.h"
 
 namespace qx::sdl {
 namespace {
@@ -112,8 +114,18 @@ TEST(SettingsFile, ValuesGoodAndBad) {
       {"volume = 50\ncolour = green\n", with([](Settings& s) { s.volume = 50; }),
        "line 2: there is no setting \"colour\""},
       {"volume = 50\nthis is no setting\n", with([](Settings& s) { s.volume = 50; }), "line 2: not \"name = value\""},
-      {"screenshot_folder = /" + std::string(300, 'x') + "\nvolume = 20\n", with([](Settings& s) { s.volume = 20; }),
-       "line 1: the line is too long"},
+      // A line is read whole however long it is (the file's cap aside).
+      {"screenshot_folder = /" + std::string(300, 'x') + "\nvolume = 20\n", with([](Settings& s) {
+         s.screenshotFolder = "/" + std::string(300, 'x');
+         s.volume = 20;
+       }),
+       ""},
+      {"\xEF\xBB\xBFmute = on\r\nvolume = 30\r\n", with([](Settings& s) {
+         s.mute = true;
+         s.volume = 30;
+       }),
+       ""},
+      {"on_screen_controls = on\n", Settings{}, "line 1: there is no setting \"on_screen_controls\""},
   };
   for (const Case& c : cases) {
     Settings read;
@@ -157,6 +169,83 @@ TEST(SettingsFile, MissingWrittenWholeAndUnreadable) {
   // Nor can it be written over.
   EXPECT_FALSE(saveSettingsFile(folderInstead, settings, error));
   EXPECT_FALSE(error.empty());
+
+  // A file over the cap is not read, and left as it is.
+  const std::string huge = folder.path() + "/huge.ini";
+  const std::string hugeText = "volume = 20\n# " + std::string(settingsFileCapBytes, 'x') + "\n";
+  std::ofstream(huge, std::ios::binary) << hugeText;
+  messages.clear();
+  EXPECT_EQ(loadSettingsFile(huge, untouched, messages), SettingsFile::unreadable);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_NE(messages[0].find(huge + " (it is over 64 KiB)"), std::string::npos) << messages[0];
+  EXPECT_EQ(untouched, Settings{});
+  EXPECT_FALSE(saveSettingsFile(huge, settings, error));
+  EXPECT_EQ(readAll(huge), hugeText);
+}
+
+TEST(SettingsFile, SavedByEditingTheLinesInPlace) {
+  Folder folder;
+  const std::string path = folder.path() + "/quorvix.ini";
+  // The player's own file: a comment of theirs, a name the window does not
+  // know, a line it does not understand, settings in an order of their own,
+  // an inline comment and a bad value; no fullscreen, scaling and the rest.
+  const std::string mine =
+      "# mine\n"
+      "volume = 35 ; quieter\n"
+      "colour = green\n"
+      "what is this\n"
+      "\n"
+      "window_height = 700\n"
+      "window_width=loud\n"
+      "mute = yes\n";
+  std::ofstream(path, std::ios::binary) << mine;
+  Settings settings;
+  std::vector<std::string> messages;
+  ASSERT_EQ(loadSettingsFile(path, settings, messages), SettingsFile::read);
+  EXPECT_EQ(messages.size(), 3u);  // colour, the line not understood, the bad width
+  settings.fullscreen = true;
+  settings.volume = 60;
+  std::string error;
+  ASSERT_TRUE(saveSettingsFile(path, settings, error)) << error;
+  const std::string saved = readAll(path);
+  const std::string kept =
+      "# mine\n"
+      "volume = 60 ; quieter\n"
+      "colour = green\n"
+      "what is this\n"
+      "\n"
+      "window_height = 700\n"
+      "window_width=960\n"
+      "mute = on\n";
+  ASSERT_EQ(saved.substr(0, kept.size()), kept) << saved;
+  // The rest is added at the end, each with its comment, in the table's order.
+  const std::string added = saved.substr(kept.size());
+  const std::vector<std::string_view> inMine = {"volume", "window_height", "window_width", "mute"};
+  std::size_t at = 0;
+  for (const Setting& spec : settingsTable) {
+    if (!keptBy(spec.hosts, SettingHosts::window)) {
+      EXPECT_EQ(saved.find(std::string(spec.name) + " ="), std::string::npos) << spec.name;
+      continue;
+    }
+    const std::size_t line = added.find("\n" + std::string(spec.name) + " = ");
+    if (std::find(inMine.begin(), inMine.end(), spec.name) != inMine.end()) {
+      EXPECT_EQ(line, std::string::npos) << spec.name << " is added again";
+      continue;
+    }
+    ASSERT_NE(line, std::string::npos) << spec.name << " is not added:\n" << saved;
+    EXPECT_GT(line, at) << spec.name << " out of order";
+    at = line;
+    const std::size_t above = added.rfind('\n', line - 1) + 1;
+    EXPECT_EQ(added.compare(above, 2, "# "), 0) << "no comment right above " << spec.name;
+  }
+  Settings read;
+  messages.clear();
+  ASSERT_EQ(loadSettingsFile(path, read, messages), SettingsFile::read);
+  EXPECT_EQ(read, settings);
+  EXPECT_EQ(messages.size(), 2u);  // colour and the line not understood, still there
+  // Saved again, nothing changes.
+  ASSERT_TRUE(saveSettingsFile(path, read, error)) << error;
+  EXPECT_EQ(readAll(path), saved);
 }
 
 TEST(CommandLine, ChoicesForOneRunAndTheEnds) {

@@ -84,6 +84,37 @@ describe('the page', () => {
     await page.close();
   });
 
+  test("starts with the settings table's defaults, and takes over what it kept under its old names once", async () => {
+    const { page: fresh } = await openPage(server.url);
+    assert.equal(await fresh.getByRole('button', { name: 'Sound on' }).getAttribute('aria-pressed'), 'true');
+    assert.equal(await fresh.getByLabel('Volume').inputValue(), '100');
+    assert.equal(await fresh.getByLabel('Held keys repeat').inputValue(), 'reference');
+    assert.equal(await fresh.getByLabel('Pause while the page is hidden or loses focus').isChecked(), true);
+    await fresh.close();
+
+    const page = await browser.newPage();
+    await page.addInitScript(() => {
+      if (sessionStorage.getItem('qxTestOld') !== null) return;
+      sessionStorage.setItem('qxTestOld', '1');
+      localStorage.setItem('quorvix.settings',
+        JSON.stringify({ sound: false, volume: 20, repeat: 'fast', pauseHidden: false, controls: 'on' }));
+    });
+    const kept = { mute: 'on', volume: '45', key_repeat: 'fast', pause_when_inactive: 'off', on_screen_controls: 'on' };
+    for (const load of ['first', 'again']) {
+      if (load === 'first') await page.goto(server.url);
+      else await page.reload();
+      await waitForState(page, 'running');
+      assert.equal(await page.getByRole('button', { name: 'Sound off' }).getAttribute('aria-pressed'), 'false', load);
+      // The same amplitude as 20 on the old straight line.
+      assert.equal(await page.getByLabel('Volume').inputValue(), '45', load);
+      assert.equal(await page.getByLabel('Held keys repeat').inputValue(), 'fast', load);
+      assert.equal(await page.getByLabel('Pause while the page is hidden or loses focus').isChecked(), false, load);
+      assert.equal(await page.getByRole('button', { name: 'Player 1 up' }).isVisible(), true, load);
+      assert.deepEqual(JSON.parse(await page.evaluate(() => localStorage.getItem('quorvix.settings'))), kept, load);
+    }
+    await page.close();
+  });
+
   test('plays from the menu, shows the options on F1 and ends on F8', async () => {
     const { page, errors } = await openPage(server.url);
     await waitForScreen(page, 'the menu', showsMenu);
