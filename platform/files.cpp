@@ -5,7 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #ifdef _WIN32
-#include <windows.h>
+#include "platform/wide_name.h"
 #endif
 
 #include <cerrno>
@@ -49,14 +49,11 @@ int errorFromErrno(int error) {
 
 // The name is UTF-8. Binary mode, or the C library would end the file at its first Ctrl+Z byte.
 int openForReading(const std::string& path) {
-  const int length =
-      ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(), static_cast<int>(path.size()), nullptr, 0);
-  if (length <= 0) {
+  std::wstring wide;
+  if (!wideName(path, wide)) {
     errno = EINVAL;
     return -1;
   }
-  std::wstring wide(static_cast<std::size_t>(length), L'\0');
-  ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(), static_cast<int>(path.size()), wide.data(), length);
   // Windows refuses to open a directory with "access denied"; it is a bad file name here as elsewhere.
   struct _stat64 info {};
   if (::_wstat64(wide.c_str(), &info) == 0 && (info.st_mode & _S_IFDIR) != 0) {

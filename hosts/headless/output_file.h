@@ -1,8 +1,10 @@
-// The runner's output files, each written whole or not at all: into a temporary file beside it, then renamed over it.
+// The runner's output files, each written whole or not at all (platform/file_service.h), its errors as the runner's.
 #pragma once
 
 #include <string>
 #include <string_view>
+
+#include "platform/file_service.h"
 
 namespace qx::headless {
 
@@ -22,7 +24,6 @@ void refuseSpecialTarget(const std::string& path);
 class WholeFile {
  public:
   explicit WholeFile(std::string path);
-  ~WholeFile();
   WholeFile(const WholeFile&) = delete;
   WholeFile& operator=(const WholeFile&) = delete;
 
@@ -33,11 +34,10 @@ class WholeFile {
 
  private:
   void flush();
-  [[noreturn]] void fail(const std::string& what);
+  [[noreturn]] void fail();
 
   std::string path_;
-  std::string temporary_;
-  int fd_ = -1;
+  FileWriter file_;
   std::string pending_;
 };
 

@@ -1,21 +1,12 @@
 // F12's pictures: encoded in memory (stb_image_write, whose one implementation is in platform/png),
-// then written to a file that this call alone created.
+// then written to a file that this call alone created (platform/file_service.h).
 #include "hosts/sdl/screenshot.h"
 
 #include <stb/stb_image_write.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
+#include <string_view>
 
-#include <cerrno>
-#include <cstring>
-#include <filesystem>
-
+#include "platform/file_service.h"
 #include "platform/palette.h"
 
 namespace qx::sdl {
@@ -24,49 +15,6 @@ namespace {
 
 // The largest N tried; past it F12 says it found no free name.
 constexpr int lastNumber = 1'000'000;
-
-// A file created anew for writing, never an existing one (nor a link to one).
-class NewFile {
- public:
-  // False with errno EEXIST when path names anything already.
-  bool create(const std::string& path) {
-#ifdef _WIN32
-    fd_ = ::_open(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
-#else
-    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-#endif
-    return fd_ >= 0;
-  }
-  bool write(const std::uint8_t* data, std::size_t size) {
-    while (size > 0) {
-#ifdef _WIN32
-      const int chunk = size > (1u << 30) ? (1 << 30) : static_cast<int>(size);
-      const int written = ::_write(fd_, data, static_cast<unsigned>(chunk));
-#else
-      const ssize_t written = ::write(fd_, data, size);
-#endif
-      if (written < 0 && errno == EINTR) continue;
-      if (written <= 0) return false;
-      data += written;
-      size -= static_cast<std::size_t>(written);
-    }
-    return true;
-  }
-  bool close() {
-    if (fd_ < 0) return true;
-#ifdef _WIN32
-    const bool closed = ::_close(fd_) == 0;
-#else
-    const bool closed = ::close(fd_) == 0;
-#endif
-    fd_ = -1;
-    return closed;
-  }
-  ~NewFile() { close(); }
-
- private:
-  int fd_ = -1;
-};
 
 void append(void* context, void* data, int size) {
   auto& bytes = *static_cast<std::vector<std::uint8_t>*>(context);
@@ -104,26 +52,22 @@ SavedPicture saveScreenshot(const std::string& folder, const Pixels& pixels, Scr
     result.error = "the picture could not be encoded";
     return result;
   }
-  std::error_code ignored;
-  if (folder != "." && !folder.empty()) std::filesystem::create_directories(folder, ignored);
+  std::string ignored;  // a folder that cannot be made is said by the file that cannot be made in it
+  if (folder != "." && !folder.empty()) createFolders(folder, ignored);
   const std::string prefix = folder.empty() || folder == "." ? std::string() : folder + "/";
   for (int n = 1; n <= lastNumber; ++n) {
     result.path = prefix + "quorvix-" + std::to_string(n) + ".png";
-    NewFile file;
-    if (!file.create(result.path)) {
-      if (errno == EEXIST) continue;
-      result.error = std::strerror(errno);
+    FileWriter file;
+    if (!file.createNew(result.path)) {
+      if (file.nameTaken()) continue;
+      result.error = file.error();
       return result;
     }
-    const bool written = file.write(png.data(), png.size());
-    const int writeError = errno;
-    const bool closed = file.close();
-    if (written && closed) {
+    if (file.write(std::string_view(reinterpret_cast<const char*>(png.data()), png.size())) && file.finish()) {
       result.saved = true;
       return result;
     }
-    result.error = std::strerror(written ? errno : writeError);
-    std::filesystem::remove(result.path, ignored);
+    result.error = file.error();
     return result;
   }
   result.path = prefix + "quorvix-N.png";

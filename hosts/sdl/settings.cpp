@@ -1,14 +1,9 @@
 // The window's settings file: the table's window settings in the game's own "name = value" lines.
 #include "hosts/sdl/settings.h"
 
-#include <cerrno>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <random>
-#include <sstream>
 #include <variant>
 
+#include "platform/file_service.h"
 #include "platform/settings_file.h"
 
 namespace qx::sdl {
@@ -154,26 +149,13 @@ namespace {
 
 // The file's text, or why it cannot be had.
 SettingsFile readFileText(const std::string& path, std::string& text, std::string& reason) {
-  std::error_code error;
-  if (!std::filesystem::exists(path, error) && !error) return SettingsFile::missing;
-  if (std::filesystem::is_directory(path, error)) {
-    reason = "it is a folder";
-    return SettingsFile::unreadable;
+  switch (readWholeFile(path, settingsFileCapBytes, text, reason)) {
+    case FileRead::read: return SettingsFile::read;
+    case FileRead::missing: return SettingsFile::missing;
+    case FileRead::tooLong: reason = "it is over " + std::to_string(settingsFileCapBytes / 1024) + " KiB"; break;
+    case FileRead::failed: break;
   }
-  errno = 0;
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream read;
-  if (file) read << file.rdbuf();
-  if (!file.is_open() || file.bad()) {
-    reason = errno != 0 ? std::strerror(errno) : "a read error";
-    return SettingsFile::unreadable;
-  }
-  text = read.str();
-  if (text.size() > settingsFileCapBytes) {
-    reason = "it is over " + std::to_string(settingsFileCapBytes / 1024) + " KiB";
-    return SettingsFile::unreadable;
-  }
-  return SettingsFile::read;
+  return SettingsFile::unreadable;
 }
 
 }  // namespace
@@ -191,37 +173,20 @@ SettingsFile loadSettingsFile(const std::string& path, Settings& settings, std::
 }
 
 bool saveSettingsFile(const std::string& path, const Settings& settings, std::string& error) {
-  namespace fs = std::filesystem;
   std::string old;
   std::string reason;
   if (readFileText(path, old, reason) == SettingsFile::unreadable) {
     error = "cannot read " + path + " (" + reason + ")";
     return false;
   }
-  std::error_code code;
-  const fs::path target(path);
-  if (target.has_parent_path()) fs::create_directories(target.parent_path(), code);
-  std::random_device random;
-  const fs::path temporary = fs::path(path + ".new-" + std::to_string(random() % 1'000'000));
-  {
-    std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-    if (!file) {
-      error = "cannot write " + temporary.string() + " (" + std::strerror(errno) + ")";
-      return false;
-    }
-    file << editSettingsText(old, valuesOf(settings), heading);
-    file.flush();
-    file.close();
-    if (file.fail()) {
-      error = "cannot write " + temporary.string();
-      fs::remove(temporary, code);
-      return false;
-    }
+  const std::size_t slash = path.find_last_of("/\\");
+  std::string why;
+  if (slash != std::string::npos && slash > 0 && !createFolders(path.substr(0, slash), why)) {
+    error = "cannot make the folder of " + path + " (" + why + ")";
+    return false;
   }
-  fs::rename(temporary, target, code);
-  if (code) {
-    error = "cannot replace " + path + " (" + code.message() + ")";
-    fs::remove(temporary, code);
+  if (!replaceFileWhole(path, editSettingsText(old, valuesOf(settings), heading), why)) {
+    error = "cannot write " + path + " (" + why + ")";
     return false;
   }
   return true;

@@ -2,7 +2,6 @@
 #include "hosts/sdl/settings_paths.h"
 
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <string_view>
 #ifdef _WIN32
@@ -11,14 +10,11 @@
 #include <shlobj.h>  // after windows.h
 #endif
 
+#include "platform/file_service.h"
+
 namespace qx::sdl {
 
 namespace {
-
-bool isFolder(const std::string& path) {
-  std::error_code error;
-  return !path.empty() && std::filesystem::is_directory(path, error);
-}
 
 #ifndef _WIN32
 std::string environment(const char* name) {
@@ -66,18 +62,16 @@ std::string configHome() {
 
 namespace {
 
-// A folder as Windows itself names it for this user (wherever it was moved), in the narrow
-// form the file calls take; empty when there is none, or when its name has characters that
-// form cannot hold.
+// A folder as Windows itself names it for this user (wherever it was moved), in UTF-8, as
+// the platform's file calls take it; empty when there is none.
 std::string knownFolder(REFKNOWNFOLDERID id) {
   PWSTR wide = nullptr;
   std::string folder;
   if (SUCCEEDED(::SHGetKnownFolderPath(id, KF_FLAG_DEFAULT, nullptr, &wide))) {
-    BOOL lossy = FALSE;
-    const int bytes = ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide, -1, nullptr, 0, nullptr, &lossy);
-    if (bytes > 1 && !lossy) {
+    const int bytes = ::WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
+    if (bytes > 1) {
       folder.resize(static_cast<std::size_t>(bytes));
-      ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide, -1, folder.data(), bytes, nullptr, nullptr);
+      ::WideCharToMultiByte(CP_UTF8, 0, wide, -1, folder.data(), bytes, nullptr, nullptr);
       folder.resize(static_cast<std::size_t>(bytes - 1));
     }
   }

@@ -1,6 +1,7 @@
 // The platform's Windows file calls, run under Wine: the title file read byte for byte (no
 // text-mode translation of CR LF or Ctrl+Z), a folder of that name, a missing file, a name
-// outside the ANSI code page, and the data directory beside the .exe.
+// outside the ANSI code page, and the data directory beside the .exe; the file service's
+// new files, files replaced whole, files read whole and folders, by UTF-8 names.
 //
 // windows_files_test.exe WORK_FOLDER     exit status 0 passed, 1 failed
 #include <array>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "platform/data_directory.h"
+#include "platform/file_service.h"
 #include "platform/files.h"
 
 namespace {
@@ -73,6 +75,40 @@ int main(int argc, char** argv) {
     check(error == 0 && Bytes(buffer.begin(), buffer.begin() + static_cast<long>(data.size())) == data,
           "a title file with CR LF and Ctrl+Z bytes reads byte for byte in " + utf8(folder.filename()) + " (error " +
               std::to_string(error) + ")");
+  }
+
+  // The file service in the same folders: bytes a text mode would change, names as UTF-8.
+  const std::string bytes = "line\r\nend\n\x1a\xff";
+  for (const fs::path& folder : folders) {
+    const std::string in = utf8(folder.filename());
+    const fs::path made = folder / u8"made \u00e9";
+    std::string error;
+    check(qx::createFolders(utf8(made), error) && qx::isFolder(utf8(made)),
+          "folders made in " + in + (error.empty() ? "" : ": " + error));
+    const std::string newFile = utf8(made / "quorvix-1.png");
+    qx::FileWriter first;
+    check(first.createNew(newFile) && first.write(bytes) && first.finish(),
+          "a new file in " + in + (first.error().empty() ? "" : ": " + first.error()));
+    qx::FileWriter second;
+    check(!second.createNew(newFile) && second.nameTaken(), "a new file never opens one of its name in " + in);
+    const std::string replaced = utf8(made / "quorvix.ini");
+    bool whole = qx::replaceFileWhole(replaced, "old", error);
+    whole = whole && qx::replaceFileWhole(replaced, bytes, error);
+    std::string read;
+    std::string why;
+    const bool readBack = qx::readWholeFile(replaced, 1024, read, why) == qx::FileRead::read && read == bytes;
+    const bool readNew = qx::readWholeFile(newFile, 1024, read, why) == qx::FileRead::read && read == bytes;
+    check(whole && readBack && readNew,
+          "a file replaced whole over another, both read back byte for byte, in " + in + ": " + error + why);
+    int names = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(made)) ++names;
+    check(names == 2, "no temporary file is left in " + in + " (" + std::to_string(names) + " names)");
+    check(qx::refusedTarget(utf8(made)) == "it is a directory" && !qx::replaceFileWhole(utf8(made), bytes, error),
+          "a folder is refused as a target in " + in);
+    check(qx::readWholeFile(utf8(made / "missing.ini"), 1024, read, why) == qx::FileRead::missing &&
+              qx::readWholeFile(replaced, 4, read, why) == qx::FileRead::tooLong &&
+              qx::readWholeFile(utf8(made), 1024, read, why) == qx::FileRead::failed,
+          "a missing file, one over the cap and a folder, read in " + in);
   }
 
   std::array<std::uint8_t, 6002> buffer{};
