@@ -9,8 +9,8 @@
 #include <string>
 
 #include "hosts/sdl/program_clock.h"
-#include "hosts/sdl/tone_synth.h"
 #include "platform/sound_level.h"
+#include "platform/tone_synth.h"
 
 namespace qx::sdl {
 

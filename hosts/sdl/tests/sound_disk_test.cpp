@@ -18,11 +18,11 @@
 #include "hosts/sdl/program_clock.h"
 #include "hosts/sdl/sdl_audio.h"
 #include "hosts/sdl/sdl_host.h"
-#include "hosts/sdl/tone_synth.h"
 #include "platform/host.h"
 #include "platform/pacing.h"
 #include "platform/platform.h"
 #include "platform/sound_level.h"
+#include "platform/tone_synth.h"
 #include "platform/tone_timer.h"
 
 namespace {
@@ -255,7 +255,7 @@ int attemptInTheWindow(const std::string& path) {
   check(within(frequencyOf(samples, runs[1].first, runs[1].last, rate), qx::timerFrequencyHz(880), 0.02),
         describe("last tone's frequency (Hz)", frequencyOf(samples, runs[1].first, runs[1].last, rate),
                  qx::timerFrequencyHz(880)));
-  const double expected = 20 * std::log10(qx::sdl::toneAmplitude * qx::volumeGain(50));
+  const double expected = 20 * std::log10(qx::toneAmplitude * qx::volumeGain(50));
   for (const Run& run : runs) {
     const double dbfs = 20 * std::log10(peakOf(samples, run));
     check(std::fabs(dbfs - expected) < 1.5, describe("peak level at volume 50 (dBFS)", dbfs, expected));

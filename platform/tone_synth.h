@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace qx::sdl {
+namespace qx {
 
 // About -12 dBFS.
 inline constexpr float toneAmplitude = 0.25119f;
@@ -70,4 +70,4 @@ class SquareSynth {
   std::size_t stepCount_ = 0;
 };
 
-}  // namespace qx::sdl
+}  // namespace qx

@@ -1,10 +1,10 @@
 // The band-limited square wave: PolyBLEP corrections on every edge, tones queued in sample time.
-#include "hosts/sdl/tone_synth.h"
+#include "platform/tone_synth.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace qx::sdl {
+namespace qx {
 
 SquareSynth::SquareSynth(double sampleRate, float amplitude) : sampleRate_(sampleRate), amplitude_(amplitude) {}
 
@@ -100,4 +100,4 @@ void SquareSynth::render(float* out, std::size_t count) {
   }
 }
 
-}  // namespace qx::sdl
+}  // namespace qx
