@@ -15,4 +15,5 @@ qx_install() {
 }
 
 # What every build needs.
-QX_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libfreetype-dev fonts-pc libstb-dev libsdl2-dev libcli11-dev)
+QX_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libfreetype-dev fonts-pc libstb-dev libsdl2-dev libcli11-dev
+  libavformat-dev libavcodec-dev libavutil-dev libgif-dev)

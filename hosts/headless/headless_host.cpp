@@ -150,7 +150,12 @@ void HeadlessHost::deliverScriptEnd() {
   platform_->keyboard().press(scanKey(keys::f8Scan));
 }
 
-void HeadlessHost::startTone(int frequencyHz, float durationTicks, std::int64_t startUs, std::int64_t) {
+void HeadlessHost::showPicture(const GraphicsScreen& screen) {
+  if (observer_ != nullptr) observer_->picture(screen.pixels(), nowUs_);
+}
+
+void HeadlessHost::startTone(int frequencyHz, float durationTicks, std::int64_t startUs, std::int64_t durationUs) {
+  if (observer_ != nullptr) observer_->tone(frequencyHz, startUs, durationUs);
   if (tones_ != nullptr) {
     char line[96];
     const int size = std::snprintf(line, sizeof line, "%s %d %g\n", formatMs(startUs).c_str(), frequencyHz,

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "hosts/headless/output_file.h"
+#include "hosts/headless/run_observer.h"
 #include "hosts/headless/script.h"
 #include "platform/host.h"
 #include "platform/screen.h"
@@ -49,6 +50,8 @@ class HeadlessHost : public Host {
   void setStateReporter(std::function<std::string()> reporter) { stateReporter_ = std::move(reporter); }
   // Called at the start of every frame, for tests that watch each frame.
   void setFrameObserver(std::function<void()> observer) { frameObserver_ = std::move(observer); }
+  // Hand every picture shown and every tone to this observer too (nullptr: none).
+  void setRunObserver(RunObserver* observer) { observer_ = observer; }
   // Run the script's commands that come before its first wait.
   void start() { runScript(); }
 
@@ -57,8 +60,9 @@ class HeadlessHost : public Host {
   void waitUntilUs(std::int64_t untilUs) override;
   void idleUntilUs(std::int64_t untilUs) override;
   void pumpInput() override;
-  // Nothing is copied: a shot asks the platform for the picture shown last.
-  void showPicture(const GraphicsScreen&) override {}
+  // Nothing is copied: a shot asks the platform for the picture shown last; an
+  // observer is handed the picture as it is shown.
+  void showPicture(const GraphicsScreen& screen) override;
   void startTone(int frequencyHz, float durationTicks, std::int64_t startUs, std::int64_t durationUs) override;
   void frameBegins() override;
   TimeOfDay timeOfDay() override;
@@ -93,6 +97,7 @@ class HeadlessHost : public Host {
   Platform* platform_ = nullptr;
   std::function<std::string()> stateReporter_;
   std::function<void()> frameObserver_;
+  RunObserver* observer_ = nullptr;
   std::int64_t nowUs_ = 0;
   std::int64_t framesBegun_ = 0;
   std::unique_ptr<WholeFile> tones_;

@@ -1,7 +1,7 @@
 // quorvix-headless: the game on the headless host, driven by a script.
 //
 // quorvix-headless [--clock HH:MM:SS] [--data-dir DIR] [--tones FILE]
-//                  [--end-text FILE] [--end-dump FILE] [SCRIPT]
+//                  [--end-text FILE] [--end-dump FILE] [--video OUT.webm|OUT.mp4] [--gif OUT.gif] [SCRIPT]
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "core/game.h"
+#include "hosts/headless/export/exports.h"
 #include "hosts/headless/headless_host.h"
 #include "hosts/headless/stop_signals.h"
 #include "platform/data_directory.h"
@@ -28,7 +29,8 @@ using qx::headless::runFailureStatus;
 int usage(const std::string& problem) {
   std::fprintf(stderr,
                "quorvix-headless: %s\nusage: quorvix-headless [--clock HH:MM:SS] [--data-dir DIR] "
-               "[--tones FILE] [--end-text FILE] [--end-dump FILE] [SCRIPT]\n",
+               "[--tones FILE] [--end-text FILE] [--end-dump FILE]\n"
+               "       [--video OUT.webm|OUT.mp4] [--gif OUT.gif] [SCRIPT]\n",
                problem.c_str());
   return runFailureStatus;
 }
@@ -61,6 +63,7 @@ int main(int argc, char** argv) {
   qx::headless::Options options;
   options.dataDirectory = qx::defaultDataDirectory();
   std::string scriptPath;
+  qx::headless::ExportOptions exports;
   for (int i = 1; i < argc; ++i) {
     const std::string argument = argv[i];
     auto value = [&](std::string& into) {
@@ -81,6 +84,10 @@ int main(int argc, char** argv) {
       if (!value(options.endTextPath)) return usage("--end-text needs a file");
     } else if (argument == "--end-dump") {
       if (!value(options.endDumpPath)) return usage("--end-dump needs a file");
+    } else if (argument == "--video") {
+      if (!value(exports.videoPath)) return usage("--video needs a file (.webm or .mp4)");
+    } else if (argument == "--gif") {
+      if (!value(exports.gifPath)) return usage("--gif needs a file (.gif)");
     } else if (argument.size() > 1 && argument[0] == '-') {
       return usage("unknown option " + qx::headless::quote(argument));
     } else if (scriptPath.empty()) {
@@ -107,12 +114,23 @@ int main(int argc, char** argv) {
     qx::headless::HeadlessHost host(
         std::make_unique<qx::headless::ScriptReader>(scriptFd, qx::headless::stopSignalWakeFd(), stopOnSignal),
         options);
+    const std::unique_ptr<qx::headless::Exports> recorder = qx::headless::openExports(exports);
+    host.setRunObserver(recorder.get());
     qx::Platform platform(host);
     int status = qx::runProgram(platform, [&host](qx::Game& game) {
       host.setStateReporter([&game] { return qx::toJson(game.state); });
       host.start();
     });
     if (!host.finishToneLog()) status = runFailureStatus;
+    // The exports of a run that failed or was stopped by a signal are not written.
+    if (recorder != nullptr && status != runFailureStatus && status < 128) {
+      try {
+        recorder->finish(host.nowUs());
+      } catch (const qx::headless::OutputError& error) {
+        std::fprintf(stderr, "quorvix-headless: %s\n", error.message.c_str());
+        status = runFailureStatus;
+      }
+    }
     return status;
   } catch (const qx::headless::OutputError& error) {
     std::fprintf(stderr, "quorvix-headless: %s\n", error.message.c_str());

@@ -26,7 +26,8 @@ qx_web_build() {
   local web=$root/build-web
   qx_web_environment
   if [ ! -f "$native/build.ninja" ]; then
-    cmake -S "$root" -B "$native" -G Ninja -DQX_BUILD_SDL=OFF -DQX_BUILD_TESTS=OFF >/dev/null
+    # The native runner here is the wasm one's reference, without the export (FFmpeg, GIFLIB).
+    cmake -S "$root" -B "$native" -G Ninja -DQX_BUILD_SDL=OFF -DQX_BUILD_TESTS=OFF -DQX_EXPORT=OFF >/dev/null
   fi
   local native_targets=(fontgen arrconv titleart quorvix-icon)
   local target
