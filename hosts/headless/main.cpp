@@ -127,13 +127,14 @@ int main(int argc, char** argv) {
       try {
         recorder->finish(host.nowUs());
       } catch (const qx::headless::OutputError& error) {
-        std::fprintf(stderr, "quorvix-headless: %s\n", error.message.c_str());
+        if (!error.message.empty()) std::fprintf(stderr, "quorvix-headless: %s\n", error.message.c_str());
         status = runFailureStatus;
       }
     }
     return status;
   } catch (const qx::headless::OutputError& error) {
-    std::fprintf(stderr, "quorvix-headless: %s\n", error.message.c_str());
+    // An empty message: the export's helper has said why itself.
+    if (!error.message.empty()) std::fprintf(stderr, "quorvix-headless: %s\n", error.message.c_str());
     return runFailureStatus;
   }
 }

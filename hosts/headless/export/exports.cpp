@@ -1,4 +1,4 @@
-// The exports asked for, fed together, with a line of progress on stderr for a long run.
+// The encoders asked for, fed together, with a line of progress on stderr for a long run.
 #include "hosts/headless/export/exports.h"
 
 #include <chrono>
@@ -70,7 +70,7 @@ class Both : public Exports {
 
 }  // namespace
 
-std::unique_ptr<Exports> openExports(const ExportOptions& options) {
+std::unique_ptr<Exports> openEncoders(const ExportOptions& options) {
   if (options.videoPath.empty() && options.gifPath.empty()) return nullptr;
   if (!options.videoPath.empty() && !isVideoName(options.videoPath)) {
     throw OutputError{"--video " + quote(options.videoPath) +

@@ -1,4 +1,4 @@
-// The runner's exports of a run (--video, --gif): what main needs of them.
+// The runner's exports of a run (--video, --gif): the options, and the exports that watch the run.
 #pragma once
 
 #include <cstdint>
@@ -21,9 +21,26 @@ class Exports : public RunObserver {
   virtual void finish(std::int64_t endUs) = 0;
 };
 
-// Null when none is asked for. Throws OutputError at once for a name of
-// another kind, a target that is a directory, a pipe or a device, or a build
-// without the encoders.
+// The runner's side: the encoders run in a helper process of their own,
+// quorvix-headless-export, started only when an export is asked for (FFmpeg's
+// libraries take far longer to load than a run of a short script), which is
+// handed the pictures and tones through a pipe. Null when none is asked for.
+// Throws OutputError at once when the helper refuses (a name of another kind,
+// a target that is a directory, a pipe or a device; it has said why on stderr,
+// and the message is empty) or cannot be started, or in a build without it.
 std::unique_ptr<Exports> openExports(const ExportOptions& options);
+
+// The helper's side: the encoders themselves, in this process. Throws OutputError.
+std::unique_ptr<Exports> openEncoders(const ExportOptions& options);
+
+// The helper's protocol on its standard input: records of a kind byte and
+// fixed-size fields in the machine's own byte order; the helper answers
+// readyLine on its standard output once its files are open.
+namespace exportRecord {
+inline constexpr char picture = 'P';  // std::int64_t atUs, then the screen's 64 000 colour numbers
+inline constexpr char tone = 'T';     // std::int32_t frequencyHz, std::int64_t startUs, std::int64_t durationUs
+inline constexpr char end = 'E';      // std::int64_t endUs: write the files
+}  // namespace exportRecord
+inline constexpr char readyLine[] = "ready\n";
 
 }  // namespace qx::headless
