@@ -2,7 +2,8 @@
 # documents every install carries: the manual page, the copyright file and the package's changelog.
 #
 # Every install rule without a component of its own belongs to the component "game", which is
-# what the package holds; the headless runner, a tool for tests, is in "runner" and stays out.
+# what the package holds: the game, and the headless runner (a tool for players too: it turns a
+# run into a video), each with its manual page.
 if(EMSCRIPTEN OR WIN32 OR CMAKE_CROSSCOMPILING)
   return()
 endif()
@@ -22,10 +23,13 @@ function(qx_gzip_document source name)
     COMMENT "Compressing ${name}")
 endfunction()
 qx_gzip_document(${CMAKE_SOURCE_DIR}/data/quorvix.6 quorvix.6)
+qx_gzip_document(${CMAKE_SOURCE_DIR}/data/quorvix-headless.6 quorvix-headless.6)
 qx_gzip_document(${CMAKE_SOURCE_DIR}/data/changelog.Debian changelog.Debian)
-add_custom_target(documents ALL DEPENDS ${qx_documents}/quorvix.6.gz ${qx_documents}/changelog.Debian.gz)
+add_custom_target(documents ALL DEPENDS ${qx_documents}/quorvix.6.gz ${qx_documents}/quorvix-headless.6.gz
+  ${qx_documents}/changelog.Debian.gz)
 
-install(FILES ${qx_documents}/quorvix.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+install(FILES ${qx_documents}/quorvix.6.gz ${qx_documents}/quorvix-headless.6.gz
+  DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 install(FILES ${CMAKE_SOURCE_DIR}/data/copyright ${qx_documents}/changelog.Debian.gz
   DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/quorvix)
 

@@ -4,14 +4,16 @@
 - lintian finds no error and no warning but those kept on purpose;
 - the files unpacked with dpkg-deb -x hold the game, its title, a valid desktop
   entry whose program is in the package, the icon, the manual page, the
-  copyright file and a changelog for the package's version, and not the
-  headless runner;
+  copyright file and a changelog for the package's version, and the headless
+  runner with its manual page and its export helper;
 - the unpacked game, started under Xvfb from an empty working directory, shows
   its window and ends with F8 (status 0, nothing on standard error), and it is
   the title beside its own bin that it reads: a broken title there stops it
   with error 54;
 - as root, the package installed with apt-get starts from a folder in /tmp and
-  ends with F8 in the same way, and once removed leaves none of its files.
+  ends with F8 in the same way, its runner plays a script and writes a video
+  with the libraries the package depends on, and once removed leaves none of
+  its files.
 
 package_test.py DEB
 """
@@ -33,6 +35,9 @@ from xvfb import XvfbError, start_xvfb, stop_xvfb  # noqa: E402
 KEPT_WARNINGS = ["initial-upload-closes-no-bugs"]
 
 GAME = "usr/games/quorvix"
+RUNNER = "usr/games/quorvix-headless"
+RUNNER_MANUAL_PAGE = "usr/share/man/man6/quorvix-headless.6.gz"
+EXPORT_HELPER = "usr/libexec/quorvix/quorvix-headless-export"
 TITLE = "usr/share/quorvix/qxtitle.arr"
 DESKTOP_ENTRY = "usr/share/applications/quorvix.desktop"
 ICON = "usr/share/icons/hicolor/64x64/apps/quorvix.png"
@@ -58,14 +63,13 @@ def check_lintian(deb):
 
 
 def check_files(deb, tree):
-    for path in (GAME, TITLE, DESKTOP_ENTRY, ICON, MANUAL_PAGE, COPYRIGHT, CHANGELOG):
+    for path in (GAME, RUNNER, EXPORT_HELPER, TITLE, DESKTOP_ENTRY, ICON, MANUAL_PAGE, RUNNER_MANUAL_PAGE, COPYRIGHT,
+                 CHANGELOG):
         if not os.path.isfile(os.path.join(tree, path)):
             raise Failure("the package has no %s" % path)
-    if not os.access(os.path.join(tree, GAME), os.X_OK):
-        raise Failure("%s is not executable" % GAME)
-    for folder, _, names in os.walk(tree):
-        if "quorvix-headless" in names:
-            raise Failure("the headless runner is in the package: %s" % os.path.relpath(folder, tree))
+    for program in (GAME, RUNNER, EXPORT_HELPER):
+        if not os.access(os.path.join(tree, program), os.X_OK):
+            raise Failure("%s is not executable" % program)
 
     validation = run(["desktop-file-validate", os.path.join(tree, DESKTOP_ENTRY)])
     if validation.returncode != 0 or validation.stdout.strip():
@@ -80,9 +84,10 @@ def check_files(deb, tree):
     if header[:8] != b"\x89PNG\r\n\x1a\n" or struct.unpack(">II", header[16:24]) != (64, 64):
         raise Failure("%s is not a 64 x 64 PNG" % ICON)
 
-    with gzip.open(os.path.join(tree, MANUAL_PAGE), "rt") as page:
-        if ".SH NAME" not in page.read():
-            raise Failure("%s is not a manual page" % MANUAL_PAGE)
+    for manual_page in (MANUAL_PAGE, RUNNER_MANUAL_PAGE):
+        with gzip.open(os.path.join(tree, manual_page), "rt") as page:
+            if ".SH NAME" not in page.read():
+                raise Failure("%s is not a manual page" % manual_page)
 
     version = run(["dpkg-deb", "-f", deb, "Version"]).stdout.strip()
     with gzip.open(os.path.join(tree, CHANGELOG), "rt") as changelog:
@@ -160,6 +165,22 @@ def check_unpacked_game(tree, display):
     start_and_end(game, display, 1, "Bad file mode in line 11012")
 
 
+def check_runner(runner):
+    """The installed runner plays a short script from a folder of its own and writes its video."""
+    folder = tempfile.mkdtemp(prefix="quorvix-runner-")
+    try:
+        result = run([runner, "--video", "run.webm", "--gif", "run.gif"], cwd=folder,
+                     input="key b\nkey 2\nkey 0 Enter\nwait 2000\n")
+        if result.returncode != 0:
+            raise Failure("%s: status %d: %s" % (runner, result.returncode, result.stderr.strip()))
+        for name in ("run.webm", "run.gif"):
+            if os.path.getsize(os.path.join(folder, name)) < 1000:
+                raise Failure("%s wrote a %s of %d bytes" % (runner, name, os.path.getsize(os.path.join(folder, name))))
+    finally:
+        shutil.rmtree(folder)
+    print("%s: a script played, its video and GIF written" % runner)
+
+
 def check_install_and_removal(deb, tree, display):
     if "ok installed" in run(["dpkg-query", "-W", "-f", "${Status}", "quorvix"]).stdout:
         raise Failure("quorvix is installed already; remove it first (apt-get remove quorvix)")
@@ -175,6 +196,7 @@ def check_install_and_removal(deb, tree, display):
         raise Failure("apt-get install: %s" % (install.stdout + install.stderr).strip())
     try:
         start_and_end("/" + GAME, display, 0)
+        check_runner("/" + RUNNER)
     finally:
         remove = run(["apt-get", "remove", "-y", "-q", "quorvix"], env=env)
     if remove.returncode != 0:
