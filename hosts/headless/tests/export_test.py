@@ -6,10 +6,12 @@ import argparse
 import math
 import os
 import shutil
+import signal
 import struct
 import subprocess
 import sys
 import tempfile
+import time
 
 SCREEN_W, SCREEN_H = 320, 200
 CYAN = (0x55, 0xFF, 0xFF)
@@ -233,6 +235,22 @@ def main():
         check(result.returncode == 2 and not os.path.exists(os.path.join(scratch, "failed.webm")),
               "a failed run: status %d, video written: %s" % (result.returncode,
                                                               os.path.exists(os.path.join(scratch, "failed.webm"))))
+        # A stop signal in the middle of an export: the runner's status, no video, no helper left.
+        runner = subprocess.Popen([args.runner, "--data-dir", args.data_dir, "--video", "stopped.webm"],
+                                  stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE, cwd=scratch)
+        runner.stdin.write((INTO_PLAY + "wait 600000\n").encode())
+        runner.stdin.flush()
+        time.sleep(1.0)
+        runner.send_signal(signal.SIGTERM)
+        _, stderr = runner.communicate(timeout=60)
+        check(runner.returncode == 128 + signal.SIGTERM and not os.path.exists(os.path.join(scratch, "stopped.webm")),
+              "stopped by SIGTERM: status %d, video written: %s, %r" % (
+                  runner.returncode, os.path.exists(os.path.join(scratch, "stopped.webm")), stderr.decode()))
+        # The runner waits for its helper before it ends.
+        processes = subprocess.run(["ps", "-eo", "args="], stdout=subprocess.PIPE).stdout.decode().splitlines()
+        helpers = [line for line in processes if "quorvix-headless-export" in line and "stopped.webm" in line]
+        check(not helpers, "the export's helper outlived the runner: %s" % helpers)
+
         left = [n for n in os.listdir(scratch) if n.startswith(".quorvix-headless-")]
         check(not left, "temporary files left: %s" % left)
     if failures:
