@@ -18,8 +18,9 @@ struct TimeOfDay {
 };
 
 // The host side of the platform. The platform keeps every rule (pixels, text,
-// key strings, event keys, tone timing); a host only moves time, shows
-// pictures, sounds tones and delivers keystrokes into platform.keyboard().
+// key strings, event keys, tone timing) and the program time the game sees; a
+// host only paces the waits, shows pictures, sounds tones and delivers
+// keystrokes through platform.enterKey().
 class Host {
  public:
   virtual ~Host() = default;
@@ -27,18 +28,25 @@ class Host {
   // Called once by the Platform that drives this host.
   virtual void attach(Platform& platform) = 0;
 
-  // Program time in microseconds since the program started.
+  // The host's clock in microseconds of program time: where it stands on the
+  // way through a wait. It paces the waits and times the keys that come in
+  // them; after a wait the platform's program time is the wait's end.
   virtual std::int64_t nowUs() = 0;
 
   // Let program time pass until untilUs; keystrokes that arrive meanwhile go
-  // into the keyboard. Returns at untilUs or later, never earlier.
+  // to platform.enterKey(). Returns at untilUs or later, never earlier. A
+  // host that returns much later (a stalled machine) moves its clock back to
+  // untilUs, as a pause does, rather than race through the frames to come.
   virtual void waitUntilUs(std::int64_t untilUs) = 0;
 
   // A key poll's idle time: like waitUntilUs, but a host may sleep longer (to
-  // the next input or display refresh) to save the processor.
+  // the next input or display refresh) to save the processor; the idle time
+  // then ends at the first poll at or after the first key that came.
   virtual void idleUntilUs(std::int64_t untilUs) { waitUntilUs(untilUs); }
 
-  // Take in input that is waiting now, without letting time pass.
+  // Take in input that is waiting now, without letting time pass; its keys
+  // are held for the next wait. An end the host throws here (ProgramEnd)
+  // takes effect at the next wait.
   virtual void pumpInput() {}
 
   // Show this screen to the player, held until the next call.

@@ -18,6 +18,10 @@ inline constexpr double clockTicksPerSecond = 18.2;
 // A wall flash's lit picture is up for one refresh of a 60 Hz display.
 inline constexpr std::int64_t flashShownUs = 16'667;
 
+// A host that wakes from a wait later than this (a stalled machine) lets its
+// clock slip by the lag, as a pause does, rather than race through frames.
+inline constexpr std::int64_t longestLagUs = 100'000;
+
 inline constexpr std::int64_t usPerMs = 1000;
 
 }  // namespace qx::pacing

@@ -3,8 +3,10 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <utility>
 
 #include "platform/files.h"
 #include "platform/pacing.h"
@@ -27,7 +29,10 @@ bool noSuchFile(const std::string& path) {
 
 }  // namespace
 
-Platform::Platform(Host& host) : host_(host) { host_.attach(*this); }
+Platform::Platform(Host& host) : host_(host) {
+  host_.attach(*this);
+  startTime_ = host_.timeOfDay();
+}
 
 void Platform::setGraphicsMode() { screen_.clear(); }
 
@@ -88,7 +93,7 @@ void Platform::showFlash() {
     if (steadyKept_) pictures.shown.copyTo(pictures.steady);
     show(screen_);
     flashUp_ = true;
-    flashEndsUs_ = host_.nowUs() + pacing::flashShownUs;
+    flashEndsUs_ = scheduleUs_ + pacing::flashShownUs;
     return;
   }
   if (waitingCount_ == waitingFlashCapacity) {
@@ -106,7 +111,7 @@ void Platform::endFlash() {
     show(pictures.waiting[waitingFirst_]);
     waitingFirst_ = (waitingFirst_ + 1) % waitingFlashCapacity;
     --waitingCount_;
-    flashEndsUs_ = host_.nowUs() + pacing::flashShownUs;
+    flashEndsUs_ = scheduleUs_ + pacing::flashShownUs;
     return;
   }
   flashUp_ = false;
@@ -119,32 +124,117 @@ void Platform::show(GraphicsScreen& picture) {
 }
 
 void Platform::passTime(std::int64_t untilUs, bool idle) {
+  untilUs = std::max(untilUs, scheduleUs_);
+  // A host may idle past untilUs, so not while a flash waits for its end, nor
+  // when held keys wait in the keyboard.
+  const bool keysEntered = beginWait(untilUs, idle && !flashUp_);
   while (flashUp_ && flashEndsUs_ <= untilUs) {
     host_.waitUntilUs(flashEndsUs_);
+    scheduleUs_ = flashEndsUs_;
     endFlash();
   }
-  // A host may idle past untilUs, so not while a flash waits for its end.
-  if (idle && !flashUp_) {
-    host_.idleUntilUs(untilUs);
-  } else {
+  if (!waitOpenEnded_ || keysEntered) {
     host_.waitUntilUs(untilUs);
+    endWait(untilUs);
+    return;
+  }
+  host_.idleUntilUs(untilUs);
+  if (waitKeyed_) {
+    endWait(waitToUs_);
+    return;
+  }
+  // No key came: the idle time ends at a poll, as polling all along would have.
+  const std::int64_t step = untilUs - waitFromUs_;
+  const std::int64_t lateUs = std::max<std::int64_t>(host_.nowUs() - untilUs, 0);
+  endWait(untilUs + (lateUs + step - 1) / step * step);
+}
+
+bool Platform::beginWait(std::int64_t untilUs, bool openEnded) {
+  inWait_ = true;
+  waitFromUs_ = scheduleUs_;
+  waitToUs_ = untilUs;
+  waitKeyed_ = false;
+  waitOpenEnded_ = openEnded && untilUs > waitFromUs_;
+  if (hostEnd_) {
+    const ProgramEnd end = *hostEnd_;
+    hostEnd_.reset();
+    throw end;
+  }
+  // A wait that lasts no time takes no key.
+  if (heldKeys_.empty() || untilUs <= waitFromUs_) return false;
+  waitOpenEnded_ = false;
+  std::vector<std::string> keys = std::move(heldKeys_);
+  heldKeys_.clear();
+  for (const std::string& key : keys) enterKey(key);
+  return true;
+}
+
+void Platform::endWait(std::int64_t reachedUs) {
+  scheduleUs_ = reachedUs;
+  inWait_ = false;
+  if (watcher_ != nullptr) watcher_->waitEnded(waitFromUs_, reachedUs);
+}
+
+std::int64_t Platform::entryTimeUs() {
+  if (!inWait_) return scheduleUs_;
+  std::int64_t atUs = std::max({host_.nowUs(), waitFromUs_ + 1, lastEntryUs_});
+  if (!waitOpenEnded_ || waitKeyed_) atUs = std::min(atUs, waitToUs_);
+  return atUs;
+}
+
+void Platform::enterKey(const std::string& key) {
+  if (key.empty()) return;
+  if (!inWait_ || (!waitOpenEnded_ && waitToUs_ <= waitFromUs_)) {
+    if (!keysBetweenWaitsAtOnce_) {
+      heldKeys_.push_back(key);
+      return;
+    }
+    if (watcher_ != nullptr) watcher_->keyEntered(scheduleUs_, key);
+    keyboard_.press(key);
+    return;
+  }
+  const std::int64_t atUs = entryTimeUs();
+  if (waitOpenEnded_ && !waitKeyed_) {
+    // The idle time ends at the first poll at or after the key, as polling would have found it.
+    const std::int64_t step = waitToUs_ - waitFromUs_;
+    waitToUs_ = waitFromUs_ + (atUs - waitFromUs_ + step - 1) / step * step;
+    waitKeyed_ = true;
+  }
+  lastEntryUs_ = atUs;
+  if (watcher_ != nullptr) watcher_->keyEntered(atUs, key);
+  keyboard_.press(key);
+}
+
+void Platform::pumpHost() {
+  try {
+    host_.pumpInput();
+  } catch (const ProgramEnd& end) {
+    // Only inside a wait may the host end the program: there the game stands still.
+    if (!hostEnd_) hostEnd_ = end;
   }
 }
 
+TimeOfDay Platform::timeOfDay() const {
+  // Seconds rounded to the nearest whole second, as the clock reports them.
+  const std::int64_t start = startTime_.hours * 3600 + startTime_.minutes * 60 + startTime_.seconds;
+  const std::int64_t now = (start + (scheduleUs_ + 500'000) / 1'000'000) % 86400;
+  return {static_cast<int>(now / 3600), static_cast<int>(now / 60 % 60), static_cast<int>(now % 60)};
+}
+
 std::string Platform::pollKey() {
-  host_.pumpInput();
+  pumpHost();
   return keyboard_.poll();
 }
 
 void Platform::flushKeyBuffer() {
-  host_.pumpInput();
+  pumpHost();
   keyboard_.flush();
 }
 
 void Platform::armEventKey(EventKey key, std::function<void()> handler) { keyboard_.arm(key, std::move(handler)); }
 
 void Platform::checkPoint() {
-  host_.pumpInput();
+  pumpHost();
   keyboard_.checkPoint();
 }
 
@@ -157,7 +247,7 @@ std::string Platform::waitForKey(KeyWait kind) {
     std::string key = pollKey();
     if (!key.empty()) return key;
     showPicture();
-    passTime(host_.nowUs() + pacing::keyPollIntervalMs * pacing::usPerMs, true);
+    passTime(scheduleUs_ + pacing::keyPollIntervalMs * pacing::usPerMs, true);
   }
 }
 
@@ -168,7 +258,7 @@ void Platform::setKeyWait(KeyWait kind) {
 }
 
 void Platform::playTone(int frequencyHz, float durationTicks) {
-  std::int64_t startUs = host_.nowUs();
+  std::int64_t startUs = scheduleUs_;
   if (startUs < toneEndUs_) {
     waitUntil(toneEndUs_);
     // The tone follows the last one without a gap, however late the wait woke.
@@ -184,7 +274,7 @@ void Platform::beep() { playTone(beepFrequencyHz, beepDurationTicks); }
 
 void Platform::frameBegins() {
   host_.frameBegins();
-  frameStartUs_ = host_.nowUs();
+  frameStartUs_ = scheduleUs_;
   pictureHeld_ = true;
 }
 
@@ -195,7 +285,7 @@ void Platform::frameDelay(int delayTurns) {
 
 void Platform::pause(int turns) {
   pictureHeld_ = false;
-  waitUntil(host_.nowUs() + static_cast<std::int64_t>(turns) * pacing::delayTurnMs * pacing::usPerMs);
+  waitUntil(scheduleUs_ + static_cast<std::int64_t>(turns) * pacing::delayTurnMs * pacing::usPerMs);
 }
 
 void Platform::waitUntil(std::int64_t untilUs) {

@@ -6,23 +6,34 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/host.h"
 #include "platform/key_wait.h"
 #include "platform/keyboard.h"
+#include "platform/program_end.h"
 #include "platform/random.h"
 #include "platform/screen.h"
 #include "platform/shown_picture.h"
 #include "platform/sprite.h"
+#include "platform/timeline.h"
 
 namespace qx {
 
 // The services of the reference machine, realised on a Host. Everything the
 // game sees is decided here, so every host shows the same pixels, texts and
 // tones at the same program times.
+//
+// Program time is the platform's own schedule: it moves only in waits, and
+// after a wait it is exactly the wait's end, however late the host woke; the
+// host's clock only paces the waits. A key enters the game only inside a wait,
+// at a program time in that wait (from, to]; one that a host hands over while
+// the game computes is held for the next wait. So the game's timeline is the
+// same on every host, and a recording of its keys plays it again anywhere.
 class Platform {
  public:
   explicit Platform(Host& host);
@@ -78,12 +89,28 @@ class Platform {
   void frameBegins();
   void frameDelay(int delayTurns);
   void pause(int turns);
-  std::int64_t programTimeUs() { return host_.nowUs(); }
+  std::int64_t programTimeUs() const { return scheduleUs_; }
 
-  // Clock and random numbers.
-  TimeOfDay timeOfDay() { return host_.timeOfDay(); }
+  // Clock and random numbers. The time of day is the host's at the program's
+  // start plus program time.
+  TimeOfDay timeOfDay() const;
+  TimeOfDay startTimeOfDay() const { return startTime_; }
   void seedRandom(int seed16) { random_.seed(seed16); }
   float random() { return random_.next(); }
+  std::uint64_t randomState() const { return random_.state(); }
+
+  // A keystroke from the host: inside a wait it enters the keyboard now, at a
+  // program time in the wait; between waits it is held for the next one,
+  // unless keys between waits enter at once (the headless runner's script).
+  void enterKey(const std::string& key);
+  void enterKeysBetweenWaits(bool atOnce) { keysBetweenWaitsAtOnce_ = atOnce; }
+  // Told of every key that enters and every wait that ends; nullptr for none.
+  void setTimelineWatcher(TimelineWatcher* watcher) { watcher_ = watcher; }
+  // Whether a wait is running, the program time it began at, and the time
+  // that an end now, inside it, has (as a key now would).
+  bool inWait() const { return inWait_; }
+  std::int64_t waitFromUs() const { return waitFromUs_; }
+  std::int64_t entryTimeUs();
 
   // Read the image file fileName (working directory first, then the data
   // directory) into buffer. Throws FileError.
@@ -117,6 +144,12 @@ class Platform {
   void endFlash();
   // Hand the host this picture to show.
   void show(GraphicsScreen& picture);
+  // The host takes in its input; an end it asks for meanwhile takes effect at the next wait.
+  void pumpHost();
+  // The wait (scheduleUs_, untilUs] begins: held keys enter, a host's end takes effect.
+  // Returns whether keys entered.
+  bool beginWait(std::int64_t untilUs, bool openEnded);
+  void endWait(std::int64_t reachedUs);
 
   // A frame has at most three flashes (a side wall, the floor or ceiling, the
   // back wall): one up and two waiting, and room for one more.
@@ -145,6 +178,21 @@ class Platform {
   std::int64_t frameStartUs_ = 0;
   std::int64_t toneEndUs_ = 0;
   KeyWait keyWait_ = KeyWait::none;
+
+  // The schedule: program time, and the wait now running.
+  std::int64_t scheduleUs_ = 0;
+  TimeOfDay startTime_;
+  bool inWait_ = false;
+  std::int64_t waitFromUs_ = 0;
+  std::int64_t waitToUs_ = 0;
+  // A key poll's idle wait may run past its end; its first key fixes the end.
+  bool waitOpenEnded_ = false;
+  bool waitKeyed_ = false;
+  std::int64_t lastEntryUs_ = 0;
+  std::vector<std::string> heldKeys_;
+  bool keysBetweenWaitsAtOnce_ = false;
+  std::optional<ProgramEnd> hostEnd_;
+  TimelineWatcher* watcher_ = nullptr;
 };
 
 }  // namespace qx

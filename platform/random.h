@@ -11,6 +11,8 @@ class Random {
   void seed(int seed16);
   // Uniform in [0, 1), a multiple of 2^-24 so that it is exact in single precision.
   float next();
+  // The generator's whole state, for a check of what the game holds.
+  std::uint64_t state() const { return state_; }
 
  private:
   std::uint64_t state_ = 0x853c49e6748fea9bULL;

@@ -121,7 +121,7 @@ void HeadlessHost::runCommand(const Command& command) {
         blockedLine_ = command.line;
         break;
       case CommandKind::key:
-        for (const std::string& key : command.keys) platform_->keyboard().press(key);
+        for (const std::string& key : command.keys) platform_->enterKey(key);
         break;
       case CommandKind::shot: writeWholeFile(command.path, screenPngBytes(platform_->shownPicture().pixels())); break;
       case CommandKind::dump: {
@@ -147,7 +147,7 @@ void HeadlessHost::deliverScriptEnd() {
   if (!scriptEnded_ || endDelivered_ || platform_ == nullptr) return;
   if (platform_->keyboard().state(EventKey::f8) == EventKeyState::off) return;
   endDelivered_ = true;
-  platform_->keyboard().press(scanKey(keys::f8Scan));
+  platform_->enterKey(scanKey(keys::f8Scan));
 }
 
 void HeadlessHost::showPicture(const GraphicsScreen& screen) {

@@ -117,6 +117,8 @@ int main(int argc, char** argv) {
     const std::unique_ptr<qx::headless::Exports> recorder = qx::headless::openExports(exports);
     host.setRunObserver(recorder.get());
     qx::Platform platform(host);
+    // The script's keys enter where the script gives them, between waits too.
+    platform.enterKeysBetweenWaits(true);
     int status = qx::runProgram(platform, [&host](qx::Game& game) {
       host.setStateReporter([&game] { return qx::toJson(game.state); });
       host.start();

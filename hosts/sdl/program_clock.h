@@ -38,6 +38,8 @@ class ProgramClock {
     frozenUs_.store(-1);
   }
   bool paused() const { return frozenUs_.load() >= 0; }
+  // Program time steps back by us (the host fell behind), as if paused that long.
+  void slip(std::int64_t us) { pausedUs_.store(pausedUs_.load() + us); }
 
  private:
   std::chrono::steady_clock::time_point start_;

@@ -11,6 +11,7 @@
 #include "hosts/sdl/quiet_stderr.h"
 #include "platform/data_directory.h"
 #include "platform/keyboard.h"
+#include "platform/pacing.h"
 #include "platform/platform.h"
 #include "platform/program_end.h"
 
@@ -141,7 +142,11 @@ void SdlHost::run(std::int64_t untilUs, bool idle) {
       std::fflush(stats_);
       nextStatsUs_ = now + 250'000;
     }
-    if (now >= untilUs) return;
+    if (now >= untilUs) {
+      // Far behind: the clock slips, and the frames to come keep their pace.
+      if (!idle && now - untilUs > pacing::longestLagUs) clock_.slip(now - untilUs);
+      return;
+    }
     if (idle && inputArrived && now >= askedUs) return;
 
     std::int64_t wakeUs = untilUs;
@@ -247,7 +252,7 @@ void SdlHost::handleWindowEvent(const SDL_WindowEvent& event) {
 // ---- Keystrokes, the pause, the title, the sound ----------------------------------
 
 void SdlHost::keystroke(const std::string& key) {
-  if (platform_ != nullptr) platform_->keyboard().press(key);
+  if (platform_ != nullptr) platform_->enterKey(key);
 }
 
 void SdlHost::windowKey(KeyAction action) {

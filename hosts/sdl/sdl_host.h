@@ -27,8 +27,8 @@ inline constexpr int signalEndBase = 128;
 // What the player changed in the window, for the settings file to keep.
 enum class WindowChange { fullscreen = 0, windowSize = 1, sound = 2 };
 
-// Program time follows the real clock. Waits sleep (taking in events
-// meanwhile); a game that fell behind just goes on. The window (SdlWindow)
+// The host's clock is the real clock less the pauses; the waits sleep on it
+// (taking in events meanwhile), and one that wakes far behind lets it slip. The window (SdlWindow)
 // is drawn from the waits; the input (SdlInput) is taken in by them; the
 // sound (SdlAudio) plays on its own thread.
 //

@@ -11,6 +11,7 @@
 #include "input/paddle_keys.h"
 #include "platform/cp437.h"
 #include "platform/keyboard.h"
+#include "platform/pacing.h"
 #include "platform/palette.h"
 #include "platform/platform.h"
 #include "platform/tone_timer.h"
@@ -104,8 +105,8 @@ void WebHost::keyWaitChanged(KeyWait kind) {
 }
 
 void WebHost::run(std::int64_t untilUs, bool idle) {
-  // Program time is the page's clock less the pauses: after a stall the
-  // program simply goes on from the later time, and nothing catches up.
+  // The host's clock is the page's clock less the pauses; after a stall it
+  // slips by the lag, so nothing races to catch up.
   const std::int64_t askedUs = untilUs;
   // A key poll's idle time lasts until input arrives: a waiting prompt sleeps.
   if (idle) untilUs = std::max(untilUs, nowUs() + longestIdleUs);
@@ -117,7 +118,10 @@ void WebHost::run(std::int64_t untilUs, bool idle) {
     const bool paused = pausedSinceMs_ >= 0;
     const std::int64_t now = nowUs();
     if (!paused) {
-      if (now >= untilUs) return;
+      if (now >= untilUs) {
+        if (!idle && now - untilUs > pacing::longestLagUs) pausedMs_ += static_cast<double>(now - untilUs) / 1000.0;
+        return;
+      }
       if (idle && delivered_ && now >= askedUs) return;
     }
     double sleepMs = -1;
@@ -173,7 +177,7 @@ void WebHost::deliver(bool pauseEnded) {
   if (pauseEnded) resume();
   if (platform_ == nullptr) return;
   for (const std::string& key : keys_) {
-    platform_->keyboard().press(key);
+    platform_->enterKey(key);
     delivered_ = true;
   }
 }

@@ -64,6 +64,9 @@ class SdlHostTest : public ::testing::Test {
     std::string error;
     ASSERT_TRUE(host->open(error)) << error;
     platform = std::make_unique<Platform>(*host);
+    // These tests read the keys the host makes at once; the platform's rule that
+    // holds a key given between waits for the next wait is not theirs.
+    platform->enterKeysBetweenWaits(true);
   }
 
   void TearDown() override {
