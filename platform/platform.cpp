@@ -129,12 +129,12 @@ void Platform::passTime(std::int64_t untilUs, bool idle) {
   // when held keys wait in the keyboard.
   const bool keysEntered = beginWait(untilUs, idle && !flashUp_);
   while (flashUp_ && flashEndsUs_ <= untilUs) {
-    host_.waitUntilUs(flashEndsUs_);
+    hostWait(flashEndsUs_);
     scheduleUs_ = flashEndsUs_;
     endFlash();
   }
   if (!waitOpenEnded_ || keysEntered) {
-    host_.waitUntilUs(untilUs);
+    hostWait(untilUs);
     endWait(untilUs);
     return;
   }
@@ -167,6 +167,18 @@ bool Platform::beginWait(std::int64_t untilUs, bool openEnded) {
   heldKeys_.clear();
   for (const std::string& key : keys) enterKey(key);
   return true;
+}
+
+void Platform::hostWait(std::int64_t untilUs) {
+  if (watcher_ != nullptr) {
+    for (std::int64_t atUs = (scheduleUs_ / timelineSecondUs + 1) * timelineSecondUs; atUs < untilUs;
+         atUs += timelineSecondUs) {
+      host_.waitUntilUs(atUs);
+      scheduleUs_ = atUs;
+      watcher_->secondReached(atUs);
+    }
+  }
+  host_.waitUntilUs(untilUs);
 }
 
 void Platform::endWait(std::int64_t reachedUs) {

@@ -150,6 +150,8 @@ class Platform {
   // Returns whether keys entered.
   bool beginWait(std::int64_t untilUs, bool openEnded);
   void endWait(std::int64_t reachedUs);
+  // The host's wait to untilUs, stopping at each whole second on the way when watched.
+  void hostWait(std::int64_t untilUs);
 
   // A frame has at most three flashes (a side wall, the floor or ceiling, the
   // back wall): one up and two waiting, and room for one more.

@@ -10,6 +10,7 @@
 #include "platform/files.h"
 #include "platform/program_end.h"
 #include "program/flow_points.h"
+#include "program/replay.h"
 
 namespace qx {
 
@@ -48,22 +49,40 @@ int endWithInternalError(Platform& platform, Describe describe) {
 
 }  // namespace
 
-int runProgram(Platform& platform, const std::function<void(Game&)>& onGameCreated) {
+int runProgram(Platform& platform, const std::function<void(Game&)>& onGameCreated, ReplayWatch* watch) {
   try {
     Game game(platform);
     if (onGameCreated) onGameCreated(game);
+    // The watch sees the game as it ends, before it is gone.
+    const auto ended = [&](int status) {
+      if (watch == nullptr) return;
+      platform.setTimelineWatcher(nullptr);
+      watch->programEnded(status);
+    };
+    if (watch != nullptr) {
+      watch->programStarts(game);
+      platform.setTimelineWatcher(watch);
+    }
     bool started = false;
     FlowPoint next = FlowPoint::startGame;
-    for (;;) {
-      try {
-        if (!started) {
-          started = true;
-          startUp(game);
+    try {
+      for (;;) {
+        try {
+          if (!started) {
+            started = true;
+            startUp(game);
+          }
+          enter(game, next);
+        } catch (const EnterFlowPoint& restart) {
+          next = restart.target;
         }
-        enter(game, next);
-      } catch (const EnterFlowPoint& restart) {
-        next = restart.target;
       }
+    } catch (const ProgramEnd& end) {
+      ended(end.status);
+      throw;
+    } catch (...) {
+      ended(internalErrorStatus);
+      throw;
     }
   } catch (const ProgramEnd& end) {
     return end.status;

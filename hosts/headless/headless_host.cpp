@@ -44,7 +44,14 @@ void HeadlessHost::waitUntilUs(std::int64_t untilUs) {
   stopOnSignal();
   for (;;) {
     deliverScriptEnd();
-    if (blocked_ == Blocked::no || waitUntilUs_ > untilUs) break;
+    const bool scriptDue = blocked_ != Blocked::no && waitUntilUs_ <= untilUs;
+    const std::int64_t replayUs = nextReplayUs();
+    if (replayUs <= untilUs && (!scriptDue || replayUs <= waitUntilUs_)) {
+      nowUs_ = std::max(nowUs_, replayUs);
+      playReplayEvent();
+      continue;
+    }
+    if (!scriptDue) break;
     nowUs_ = std::max(nowUs_, waitUntilUs_);
     if (blocked_ == Blocked::frames) {
       failRun("frames: no frame began in " + std::to_string(frameGapLimitUs / 1'000'000) +
@@ -142,9 +149,37 @@ void HeadlessHost::runCommand(const Command& command) {
   }
 }
 
-// The script's end ends the program as F8 would, once F8 is armed.
+std::int64_t HeadlessHost::nextReplayUs() const {
+  const replay::Replay* replay = options_.replay;
+  if (replay == nullptr) return maxProgramTimeUs + 1;
+  if (replayKey_ < replay->keys.size()) return replay->keys[replayKey_].atUs;
+  if (!replay->end) return replay->lastUs;
+  if (replay->end->how == replay::EndHow::host) return replay->end->atUs;
+  // The program ends by itself.
+  return maxProgramTimeUs + 1;
+}
+
+void HeadlessHost::playReplayEvent() {
+  const replay::Replay& replay = *options_.replay;
+  if (replayKey_ < replay.keys.size()) {
+    platform_->enterKey(replay.keys[replayKey_++].key);
+    return;
+  }
+  if (!replay.end) {
+    std::fprintf(stderr,
+                 "quorvix-headless: the replay stops short: played to its last whole line, line %lld, at program "
+                 "time %s ms\n",
+                 static_cast<long long>(replay.lastLine), formatMs(replay.lastUs).c_str());
+  }
+  // The recorded program's host ended it here (or the file stops here).
+  writeEndFiles();
+  throw ProgramEnd{replay.end ? replay.end->status : 0};
+}
+
+// The script's end ends the program as F8 would, once F8 is armed; in a
+// replay the recording says how it ends.
 void HeadlessHost::deliverScriptEnd() {
-  if (!scriptEnded_ || endDelivered_ || platform_ == nullptr) return;
+  if (!scriptEnded_ || endDelivered_ || platform_ == nullptr || options_.replay != nullptr) return;
   if (platform_->keyboard().state(EventKey::f8) == EventKeyState::off) return;
   endDelivered_ = true;
   platform_->enterKey(scanKey(keys::f8Scan));
@@ -178,7 +213,9 @@ TimeOfDay HeadlessHost::timeOfDay() {
   return {static_cast<int>(now / 3600), static_cast<int>(now / 60 % 60), static_cast<int>(now % 60)};
 }
 
-void HeadlessHost::programEnds(int, const std::string&) {
+void HeadlessHost::programEnds(int, const std::string&) { writeEndFiles(); }
+
+void HeadlessHost::writeEndFiles() {
   try {
     const Pixels& pixels = platform_->screen().pixels();
     if (!options_.endTextPath.empty()) writeWholeFile(options_.endTextPath, textGridUtf8(pixels));
@@ -209,6 +246,7 @@ void HeadlessHost::stopOnSignal() {
 }
 
 void HeadlessHost::failRun(const std::string& message) {
+  runFailed_ = true;
   std::fprintf(stderr, "quorvix-headless: %s\n", message.c_str());
   throw ProgramEnd{runFailureStatus};
 }

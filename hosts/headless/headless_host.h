@@ -11,6 +11,7 @@
 #include "hosts/headless/run_observer.h"
 #include "hosts/headless/script.h"
 #include "platform/host.h"
+#include "platform/replay_file.h"
 #include "platform/screen.h"
 
 namespace qx::headless {
@@ -21,6 +22,9 @@ struct Options {
   std::string tonesPath;
   std::string endTextPath;
   std::string endDumpPath;
+  // A replay to play: its keys enter at their program times, and the program
+  // ends where the recorded one did (or where the file stops short).
+  const replay::Replay* replay = nullptr;
 };
 
 // The exit status of a run that failed: a script that cannot be read or run
@@ -74,6 +78,8 @@ class HeadlessHost : public Host {
   bool finishToneLog();
 
   std::int64_t framesBegun() const { return framesBegun_; }
+  // The run failed (a script error, a file that cannot be written): its status is runFailureStatus.
+  bool runFailed() const { return runFailed_; }
 
  private:
   enum class Blocked { no = 0, wait = 1, frames = 2 };
@@ -81,6 +87,11 @@ class HeadlessHost : public Host {
   void runScript();
   void runCommand(const Command& command);
   void deliverScriptEnd();
+  // The program time of the replay's next event, or past every wait when none is left.
+  std::int64_t nextReplayUs() const;
+  // Deliver the replay's next event: a key, or the end where the recording ends.
+  void playReplayEvent();
+  void writeEndFiles();
   // End the program now on a stop signal that has come.
   void stopOnSignal();
   [[noreturn]] void failRun(const std::string& message);
@@ -92,6 +103,8 @@ class HeadlessHost : public Host {
   std::int64_t blockedLine_ = 0;
   bool scriptEnded_ = false;
   bool endDelivered_ = false;
+  bool runFailed_ = false;
+  std::size_t replayKey_ = 0;
 
   Options options_;
   Platform* platform_ = nullptr;

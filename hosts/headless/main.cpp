@@ -1,7 +1,8 @@
 // quorvix-headless: the game on the headless host, driven by a script.
 //
 // quorvix-headless [--clock HH:MM:SS] [--data-dir DIR] [--tones FILE]
-//                  [--end-text FILE] [--end-dump FILE] [--video OUT.webm|OUT.mp4] [--gif OUT.gif] [SCRIPT]
+//                  [--end-text FILE] [--end-dump FILE] [--record FILE | --replay FILE]
+//                  [--video OUT.webm|OUT.mp4] [--gif OUT.gif] [SCRIPT]
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -9,7 +10,10 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -20,7 +24,9 @@
 #include "platform/data_directory.h"
 #include "platform/platform.h"
 #include "platform/program_end.h"
+#include "platform/replay_file.h"
 #include "program/program.h"
+#include "program/replay.h"
 
 namespace {
 
@@ -29,7 +35,7 @@ using qx::headless::runFailureStatus;
 int usage(const std::string& problem) {
   std::fprintf(stderr,
                "quorvix-headless: %s\nusage: quorvix-headless [--clock HH:MM:SS] [--data-dir DIR] "
-               "[--tones FILE] [--end-text FILE] [--end-dump FILE]\n"
+               "[--tones FILE] [--end-text FILE] [--end-dump FILE] [--record FILE | --replay FILE]\n"
                "       [--video OUT.webm|OUT.mp4] [--gif OUT.gif] [SCRIPT]\n",
                problem.c_str());
   return runFailureStatus;
@@ -57,6 +63,16 @@ bool parseClock(std::string_view text, qx::TimeOfDay& clock) {
   return true;
 }
 
+// Today's date, as a recording's header has it.
+std::string today() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[16];
+  std::strftime(text, sizeof text, "%Y-%m-%d", &local);
+  return text;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -64,6 +80,8 @@ int main(int argc, char** argv) {
   options.dataDirectory = qx::defaultDataDirectory();
   std::string scriptPath;
   qx::headless::ExportOptions exports;
+  std::string recordPath;
+  std::string replayPath;
   for (int i = 1; i < argc; ++i) {
     const std::string argument = argv[i];
     auto value = [&](std::string& into) {
@@ -88,6 +106,10 @@ int main(int argc, char** argv) {
       if (!value(exports.videoPath)) return usage("--video needs a file (.webm or .mp4)");
     } else if (argument == "--gif") {
       if (!value(exports.gifPath)) return usage("--gif needs a file (.gif)");
+    } else if (argument == "--record") {
+      if (!value(recordPath)) return usage("--record needs a file");
+    } else if (argument == "--replay") {
+      if (!value(replayPath)) return usage("--replay needs a file");
     } else if (argument.size() > 1 && argument[0] == '-') {
       return usage("unknown option " + qx::headless::quote(argument));
     } else if (scriptPath.empty()) {
@@ -97,8 +119,36 @@ int main(int argc, char** argv) {
     }
   }
 
-  // The script is read as the program reaches it, from standard input when no file is named.
+  if (!recordPath.empty() && !replayPath.empty()) return usage("--record and --replay: one or the other");
+
+  // A replay is read whole before the program starts; a refused one never starts it.
+  qx::replay::Replay replay;
+  if (!replayPath.empty()) {
+    std::ifstream file(replayPath, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    if (!file) {
+      return usage("cannot read the replay " + qx::headless::quote(replayPath) + ": " + std::strerror(errno));
+    }
+    try {
+      replay = qx::replay::parse(text.str());
+    } catch (const qx::replay::FormatError& error) {
+      std::fprintf(stderr, "quorvix-headless: %s: refused: %s\n", replayPath.c_str(), error.message.c_str());
+      return runFailureStatus;
+    }
+    options.replay = &replay;
+    options.clock = replay.header.clock;
+  }
+  std::unique_ptr<qx::replay::FileSink> recordSink;
+  if (!recordPath.empty()) {
+    recordSink = std::make_unique<qx::replay::FileSink>(recordPath);
+    if (!recordSink->ok()) return usage(recordSink->error());
+  }
+
+  // The script is read as the program reaches it, from standard input when no
+  // file is named (with a replay, no script unless one is named).
   int scriptFd = STDIN_FILENO;
+  if (scriptPath.empty() && !replayPath.empty()) scriptFd = -1;
   if (!scriptPath.empty()) {
     scriptFd = ::open(scriptPath.c_str(), O_RDONLY | O_CLOEXEC);
     if (scriptFd < 0) {
@@ -111,18 +161,35 @@ int main(int argc, char** argv) {
     if (const int signal = qx::headless::caughtStopSignal(); signal != 0) throw qx::ProgramEnd{128 + signal};
   };
   try {
-    qx::headless::HeadlessHost host(
-        std::make_unique<qx::headless::ScriptReader>(scriptFd, qx::headless::stopSignalWakeFd(), stopOnSignal),
-        options);
+    std::unique_ptr<qx::headless::CommandSource> script;
+    if (scriptFd < 0) {
+      script = std::make_unique<qx::headless::CommandList>(std::vector<qx::headless::Command>{});
+    } else {
+      script = std::make_unique<qx::headless::ScriptReader>(scriptFd, qx::headless::stopSignalWakeFd(), stopOnSignal);
+    }
+    qx::headless::HeadlessHost host(std::move(script), options);
     const std::unique_ptr<qx::headless::Exports> recorder = qx::headless::openExports(exports);
     host.setRunObserver(recorder.get());
     qx::Platform platform(host);
-    // The script's keys enter where the script gives them, between waits too.
-    platform.enterKeysBetweenWaits(true);
-    int status = qx::runProgram(platform, [&host](qx::Game& game) {
-      host.setStateReporter([&game] { return qx::toJson(game.state); });
-      host.start();
-    });
+    // The script's keys enter where the script gives them, between waits too;
+    // in a recording, as on every host, only inside waits.
+    platform.enterKeysBetweenWaits(recordPath.empty() && replayPath.empty());
+    std::unique_ptr<qx::ReplayWatch> watch;
+    qx::ReplayChecker* checker = nullptr;
+    if (recordSink) {
+      watch = std::make_unique<qx::Recorder>(*recordSink, qx::RecordingInfo{"headless", today()});
+    } else if (!replayPath.empty()) {
+      auto owned = std::make_unique<qx::ReplayChecker>(replay);
+      checker = owned.get();
+      watch = std::move(owned);
+    }
+    int status = qx::runProgram(
+        platform,
+        [&host](qx::Game& game) {
+          host.setStateReporter([&game] { return qx::toJson(game.state); });
+          host.start();
+        },
+        watch.get());
     if (!host.finishToneLog()) status = runFailureStatus;
     // The exports of a run that failed or was stopped by a signal are not written.
     if (recorder != nullptr && status != runFailureStatus && status < 128) {
@@ -132,6 +199,18 @@ int main(int argc, char** argv) {
         if (!error.message.empty()) std::fprintf(stderr, "quorvix-headless: %s\n", error.message.c_str());
         status = runFailureStatus;
       }
+    }
+    if (recordSink && !recordSink->ok()) {
+      std::fprintf(stderr, "quorvix-headless: %s\n", recordSink->error().c_str());
+      status = runFailureStatus;
+    }
+    // A replay's status is its checks', whatever the recorded program's was;
+    // a failure of the run or a stop signal keeps its own.
+    if (checker != nullptr && !host.runFailed() && qx::headless::caughtStopSignal() == 0 &&
+        status != runFailureStatus) {
+      if (!checker->differs()) return 0;
+      std::fprintf(stderr, "quorvix-headless: %s\n", checker->difference().c_str());
+      return qx::ReplayChecker::differsStatus;
     }
     return status;
   } catch (const qx::headless::OutputError& error) {
