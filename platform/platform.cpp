@@ -187,14 +187,14 @@ void Platform::endWait(std::int64_t reachedUs) {
   if (watcher_ != nullptr) watcher_->waitEnded(waitFromUs_, reachedUs);
 }
 
-std::int64_t Platform::entryTimeUs() {
+std::int64_t Platform::entryTimeUs(std::int64_t wantedUs) const {
   if (!inWait_) return scheduleUs_;
-  std::int64_t atUs = std::max({host_.nowUs(), waitFromUs_ + 1, lastEntryUs_});
+  std::int64_t atUs = std::max({wantedUs, waitFromUs_ + 1, lastEntryUs_});
   if (!waitOpenEnded_ || waitKeyed_) atUs = std::min(atUs, waitToUs_);
   return atUs;
 }
 
-void Platform::enterKey(const std::string& key) {
+void Platform::enterKeyAt(const std::string& key, std::int64_t wantedUs) {
   if (key.empty()) return;
   if (!inWait_ || (!waitOpenEnded_ && waitToUs_ <= waitFromUs_)) {
     if (!keysBetweenWaitsAtOnce_) {
@@ -205,7 +205,7 @@ void Platform::enterKey(const std::string& key) {
     keyboard_.press(key);
     return;
   }
-  const std::int64_t atUs = entryTimeUs();
+  const std::int64_t atUs = entryTimeUs(wantedUs);
   if (waitOpenEnded_ && !waitKeyed_) {
     // The idle time ends at the first poll at or after the key, as polling would have found it.
     const std::int64_t step = waitToUs_ - waitFromUs_;

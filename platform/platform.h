@@ -102,7 +102,11 @@ class Platform {
   // A keystroke from the host: inside a wait it enters the keyboard now, at a
   // program time in the wait; between waits it is held for the next one,
   // unless keys between waits enter at once (the headless runner's script).
-  void enterKey(const std::string& key);
+  void enterKey(const std::string& key) { enterKeyAt(key, host_.nowUs()); }
+  // The same with the program time the key should have (a replay's, another
+  // player's): it enters at that time when it falls in the wait now running,
+  // else at the nearest time the wait allows.
+  void enterKeyAt(const std::string& key, std::int64_t atUs);
   void enterKeysBetweenWaits(bool atOnce) { keysBetweenWaitsAtOnce_ = atOnce; }
   // Told of every key that enters and every wait that ends; nullptr for none.
   void setTimelineWatcher(TimelineWatcher* watcher) { watcher_ = watcher; }
@@ -110,7 +114,7 @@ class Platform {
   // that an end now, inside it, has (as a key now would).
   bool inWait() const { return inWait_; }
   std::int64_t waitFromUs() const { return waitFromUs_; }
-  std::int64_t entryTimeUs();
+  std::int64_t entryTimeUs() { return entryTimeUs(host_.nowUs()); }
 
   // Read the image file fileName (working directory first, then the data
   // directory) into buffer. Throws FileError.
@@ -152,6 +156,8 @@ class Platform {
   void endWait(std::int64_t reachedUs);
   // The host's wait to untilUs, stopping at each whole second on the way when watched.
   void hostWait(std::int64_t untilUs);
+  // The time in the wait now running nearest to wantedUs, and not before the last key's.
+  std::int64_t entryTimeUs(std::int64_t wantedUs) const;
 
   // A frame has at most three flashes (a side wall, the floor or ceiling, the
   // back wall): one up and two waiting, and room for one more.

@@ -162,7 +162,8 @@ std::int64_t HeadlessHost::nextReplayUs() const {
 void HeadlessHost::playReplayEvent() {
   const replay::Replay& replay = *options_.replay;
   if (replayKey_ < replay.keys.size()) {
-    platform_->enterKey(replay.keys[replayKey_++].key);
+    const replay::KeyRecord& key = replay.keys[replayKey_++];
+    platform_->enterKeyAt(key.key, key.atUs);
     return;
   }
   if (!replay.end) {
