@@ -3,16 +3,10 @@
 
 #include <utility>
 
+#include "build_id.h"  // generated: QX_BUILD_COMMIT
 #include "core/game.h"
 #include "platform/platform.h"
 #include "platform/program_end.h"
-
-#ifndef QX_VERSION
-#define QX_VERSION "unknown"
-#endif
-#ifndef QX_BUILD_ID
-#define QX_BUILD_ID "unknown"
-#endif
 
 namespace qx {
 
@@ -33,7 +27,7 @@ std::string seconds(std::int64_t us) {
 }  // namespace
 
 std::string programVersion() { return QX_VERSION; }
-std::string buildId() { return QX_BUILD_ID; }
+std::string buildId() { return std::string(QX_BUILD_COMMIT) + " " + QX_BUILD_SYSTEM; }
 
 std::uint64_t gameHash(const Game& game) {
   replay::Fnv1a64 hash;
