@@ -1,6 +1,7 @@
 // The replay's checks and its writer on the running game.
 #include "program/replay.h"
 
+#include <array>
 #include <utility>
 
 #include "build_id.h"  // generated: QX_BUILD_COMMIT
@@ -33,8 +34,15 @@ std::uint64_t gameHash(const Game& game) {
   replay::Fnv1a64 hash;
   hash.add(toJson(game.state));
   hash.addByte(0);
+  // The colour numbers four to a byte, the first in the high bits.
   const GraphicsScreen& screen = game.platform.screen();
-  hash.add(screen.pixels().data(), screen.pixels().size());
+  const Pixels& pixels = screen.pixels();
+  std::array<std::uint8_t, screenWidth * screenHeight / 4> packed{};
+  for (std::size_t i = 0; i < packed.size(); ++i) {
+    packed[i] = static_cast<std::uint8_t>(pixels[4 * i] << 6 | pixels[4 * i + 1] << 4 | pixels[4 * i + 2] << 2 |
+                                          pixels[4 * i + 3]);
+  }
+  hash.add(packed.data(), packed.size());
   hash.addByte(static_cast<std::uint8_t>(screen.cursorRow()));
   hash.addByte(static_cast<std::uint8_t>(screen.cursorColumn()));
   hash.addByte(screen.cursorVisible() ? 1 : 0);
