@@ -45,8 +45,8 @@ class Host {
   virtual void idleUntilUs(std::int64_t untilUs) { waitUntilUs(untilUs); }
 
   // Take in input that is waiting now, without letting time pass; its keys
-  // are held for the next wait. An end the host throws here (ProgramEnd)
-  // takes effect at the next wait.
+  // are held for the next wait. An end the host throws here (ProgramEnd), or
+  // in a wait that lasts no time, takes effect at the next wait that lasts.
   virtual void pumpInput() {}
 
   // Show this screen to the player, held until the next call.

@@ -125,6 +125,22 @@ void Platform::show(GraphicsScreen& picture) {
 
 void Platform::passTime(std::int64_t untilUs, bool idle) {
   untilUs = std::max(untilUs, scheduleUs_);
+  if (untilUs > scheduleUs_) {
+    runWait(untilUs, idle);
+    return;
+  }
+  // A wait that lasts no time (a frame whose tones took its time) takes no
+  // key, and an end the host asks for in it comes at the next wait that lasts,
+  // where a replay can meet it.
+  try {
+    runWait(untilUs, false);
+  } catch (const ProgramEnd& end) {
+    if (!hostEnd_) hostEnd_ = end;
+    inWait_ = false;
+  }
+}
+
+void Platform::runWait(std::int64_t untilUs, bool idle) {
   // A host may idle past untilUs, so not while a flash waits for its end, nor
   // when held keys wait in the keyboard.
   const bool keysEntered = beginWait(untilUs, idle && !flashUp_);
@@ -155,7 +171,7 @@ bool Platform::beginWait(std::int64_t untilUs, bool openEnded) {
   waitToUs_ = untilUs;
   waitKeyed_ = false;
   waitOpenEnded_ = openEnded && untilUs > waitFromUs_;
-  if (hostEnd_) {
+  if (hostEnd_ && untilUs > waitFromUs_) {
     const ProgramEnd end = *hostEnd_;
     hostEnd_.reset();
     throw end;

@@ -144,11 +144,12 @@ class Platform {
   // Let program time pass to untilUs, ending the flashes whose refresh is over
   // on the way; idle as a key poll does when no flash is up.
   void passTime(std::int64_t untilUs, bool idle);
+  void runWait(std::int64_t untilUs, bool idle);
   // The flash on display has had its refresh: show the next one or the picture to come back to.
   void endFlash();
   // Hand the host this picture to show.
   void show(GraphicsScreen& picture);
-  // The host takes in its input; an end it asks for meanwhile takes effect at the next wait.
+  // The host takes in its input; an end it asks for meanwhile takes effect at the next wait that lasts.
   void pumpHost();
   // The wait (scheduleUs_, untilUs] begins: held keys enter, a host's end takes effect.
   // Returns whether keys entered.

@@ -22,7 +22,10 @@ class LateHost : public Host {
  public:
   void attach(Platform& platform) override { platform_ = &platform; }
   std::int64_t nowUs() override { return clockUs; }
-  void waitUntilUs(std::int64_t untilUs) override { passTo(std::max(clockUs, untilUs) + lateUs); }
+  void waitUntilUs(std::int64_t untilUs) override {
+    if (endAsked && endInWaits) throw ProgramEnd{143};
+    passTo(std::max(clockUs, untilUs) + lateUs);
+  }
   void idleUntilUs(std::int64_t untilUs) override {
     const std::int64_t wakeUs = std::max(clockUs, untilUs) + idleLateUs;
     passTo(!keys.empty() && keys.front().first < wakeUs ? std::max(untilUs, keys.front().first + 1'500) : wakeUs);
@@ -30,7 +33,7 @@ class LateHost : public Host {
   void pumpInput() override {
     for (const std::string& key : between) platform_->enterKey(key);
     between.clear();
-    if (endAsked) throw ProgramEnd{143};
+    if (endAsked && !endInWaits) throw ProgramEnd{143};
   }
   void showPicture(const GraphicsScreen&) override {}
   void startTone(int, float, std::int64_t startUs, std::int64_t) override { toneStarts.push_back(startUs); }
@@ -44,6 +47,7 @@ class LateHost : public Host {
   std::vector<std::pair<std::int64_t, std::string>> keys;  // by host time, in order
   std::vector<std::string> between;
   bool endAsked = false;
+  bool endInWaits = false;
   std::vector<std::int64_t> toneStarts;
 
  private:
@@ -126,17 +130,24 @@ TEST_F(ScheduleTest, AnIdlePollThatSleptOnEndsAtThePollAfterItsFirstKey) {
   for (const auto& [fromUs, toUs] : entries.waits) EXPECT_EQ((toUs - fromUs) % ms, 0) << fromUs << " " << toUs;
 }
 
-TEST_F(ScheduleTest, AnEndTheHostAsksForWhileTheGameComputesComesAtTheNextWait) {
-  host.endAsked = true;
-  platform.checkPoint();
-  host.endAsked = false;
-  platform.frameBegins();
-  try {
-    platform.frameDelay(0);
-    FAIL() << "the wait went on";
-  } catch (const ProgramEnd& end) {
-    EXPECT_EQ(end.status, 143);
-    EXPECT_TRUE(platform.inWait());
+TEST_F(ScheduleTest, AnEndTheHostAsksForComesInAWaitThatLasts) {
+  // Asked for while the game computes, or in a wait that lasts no time.
+  for (const bool inWaits : {false, true}) {
+    LateHost host;
+    Platform platform(host);
+    host.endAsked = true;
+    host.endInWaits = inWaits;
+    platform.checkPoint();
+    platform.pause(0);
+    host.endAsked = false;
+    try {
+      platform.pause(1);
+      ADD_FAILURE() << "the wait went on, " << inWaits;
+    } catch (const ProgramEnd& end) {
+      EXPECT_EQ(end.status, 143);
+      EXPECT_TRUE(platform.inWait());
+      EXPECT_EQ(platform.waitFromUs(), 0);
+    }
   }
 }
 
