@@ -9,6 +9,7 @@
 
 #include "core/game.h"
 #include "platform/platform.h"
+#include "platform/program_end.h"
 #include "platform/replay_file.h"
 #include "program/program.h"
 #include "program/replay.h"
@@ -171,6 +172,8 @@ class LateHost : public Host {
   void waitUntilUs(std::int64_t untilUs) override {
     const std::int64_t wakeUs = std::max(clockUs_, untilUs) + lateness(30'000);
     passTo(wakeUs);
+    // The close button or a signal, seen in a wait.
+    if (endUs >= 0 && clockUs_ >= endUs) throw ProgramEnd{143};
     // Far behind: the clock slips back to the wait's end.
     if (clockUs_ - untilUs > 100'000) clockUs_ = untilUs;
   }
@@ -191,6 +194,8 @@ class LateHost : public Host {
   void programEnds(int, const std::string&) override {}
 
   int stalls = 0;
+  // The host ends the program in the first wait it wakes from at or after this time.
+  std::int64_t endUs = -1;
 
  private:
   std::int64_t lateness(std::int64_t most) {
@@ -237,7 +242,11 @@ class StringSink : public replay::Sink {
   std::vector<std::int64_t> unflushedChecks_;
 };
 
-TEST(LateHostReplay, ARecordingOfLateWakesPlaysInTheRunnerWithEveryCheck) {
+// Ended by F8, or by the host in the middle of play.
+class LateHostReplay : public ::testing::TestWithParam<bool> {};
+
+TEST_P(LateHostReplay, ARecordingOfLateWakesPlaysInTheRunnerWithEveryCheck) {
+  const bool endedByHost = GetParam();
   Scratch scratch;
   // Into a two-player game, then both players' keys at random every 10 to 90 ms
   // for a minute (each a keystroke the game may take or not), with F1 and a new
@@ -261,30 +270,32 @@ TEST(LateHostReplay, ARecordingOfLateWakesPlaysInTheRunnerWithEveryCheck) {
   keys.emplace_back(atUs + 100'000, scanKey(keys::f8Scan));
 
   LateHost host(keys, scratch.directory());
+  if (endedByHost) host.endUs = 45'000'000;
   StringSink sink;
   Recorder recorder(sink, {"late", "2026-01-01"});
   Pixels endScreen{};
   {
     Platform platform(host);
-    Game* running = nullptr;
-    const int status = runProgram(
-        platform, [&running](Game& game) { running = &game; }, &recorder);
-    ASSERT_EQ(status, 0);
+    ASSERT_EQ(runProgram(platform, {}, &recorder), endedByHost ? 143 : 0);
     endScreen = platform.screen().pixels();
   }
   EXPECT_GT(host.stalls, 0);
   const replay::Replay parsed = replay::parse(sink.text);
   ASSERT_TRUE(parsed.end);
-  EXPECT_GT(parsed.checks.size(), 55U);
+  EXPECT_EQ(parsed.end->how, endedByHost ? replay::EndHow::host : replay::EndHow::program);
+  EXPECT_GT(parsed.checks.size(), endedByHost ? 40U : 55U);
   EXPECT_FALSE(sink.lateFlush);
-  // Most keys enter: the ones the type-ahead had no room for never reached the game anyway.
-  EXPECT_GT(parsed.keys.size(), keys.size() * 9 / 10);
+  // The keys up to the end enter.
+  EXPECT_GT(parsed.keys.size(), keys.size() * (endedByHost ? 6 : 9) / 10);
 
   scratch.write("late.qxr", sink.text);
   const auto run = scratch.run("", {"--replay", "late.qxr", "--end-dump", "end.bin"});
   ASSERT_EQ(run.status, 0) << run.stderrText;
   EXPECT_EQ(scratch.read("end.bin"), std::string(endScreen.begin(), endScreen.end()));
 }
+
+INSTANTIATE_TEST_SUITE_P(Ends, LateHostReplay, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "ByHost" : "ByF8"; });
 
 }  // namespace
 }  // namespace qx
