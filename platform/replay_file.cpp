@@ -1,9 +1,16 @@
 // The replay file's lines: written one by one, read back whole with the line of any fault.
 #include "platform/replay_file.h"
 
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
 #include <cctype>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cstring>
 
 namespace qx::replay {
@@ -276,7 +283,21 @@ void FileSink::writeLine(std::string_view line) {
 }
 
 void FileSink::flush() {
-  if (ok() && std::fflush(file_) != 0) fail();
+  if (!ok()) return;
+  if (std::fflush(file_) != 0) {
+    fail();
+    return;
+  }
+  // Onto the disk at most once a real second, so that a power cut keeps the
+  // file up to a second or so before it, and a fast run is not held back.
+  const auto now = std::chrono::steady_clock::now();
+  if (now - lastSync_ < std::chrono::seconds(1)) return;
+  lastSync_ = now;
+#ifdef _WIN32
+  if (_commit(_fileno(file_)) != 0) fail();
+#else
+  if (::fsync(fileno(file_)) != 0 && errno != EINVAL && errno != EROFS) fail();
+#endif
 }
 
 }  // namespace qx::replay

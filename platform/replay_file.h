@@ -1,6 +1,7 @@
 // The replay file (.qxr): its lines written and read, and the check hash (docs/REPLAY.md).
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -101,8 +102,9 @@ class Sink {
   virtual void flush() = 0;
 };
 
-// A sink on a file, written as it goes. A write that fails is remembered and
-// the rest dropped.
+// A sink on a file, written as it goes: each flush hands the lines to the
+// system, and at most once a real second onto the disk. A write that fails is
+// remembered and the rest dropped.
 class FileSink : public Sink {
  public:
   // Opens (creates or empties) the file; ok() says whether that worked.
@@ -120,6 +122,7 @@ class FileSink : public Sink {
   void fail();
   std::FILE* file_ = nullptr;
   bool failed_ = false;
+  std::chrono::steady_clock::time_point lastSync_{};
   std::string path_;
   std::string error_;
 };
