@@ -2,6 +2,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -18,6 +19,8 @@ inline constexpr int formatVersion = 1;
 inline constexpr std::string_view firstLine = "quorvix replay 1";
 // A check line every second of program time.
 inline constexpr std::int64_t checkIntervalUs = timelineSecondUs;
+// The largest replay file read: an hour of play takes about half a megabyte.
+inline constexpr std::size_t largestFileBytes = std::size_t{256} << 20;
 
 struct Header {
   std::string version;  // the program's version

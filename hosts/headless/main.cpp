@@ -11,9 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -22,6 +20,7 @@
 #include "hosts/headless/headless_host.h"
 #include "hosts/headless/stop_signals.h"
 #include "platform/data_directory.h"
+#include "platform/file_service.h"
 #include "platform/platform.h"
 #include "platform/program_end.h"
 #include "platform/replay_file.h"
@@ -124,14 +123,19 @@ int main(int argc, char** argv) {
   // A replay is read whole before the program starts; a refused one never starts it.
   qx::replay::Replay replay;
   if (!replayPath.empty()) {
-    std::ifstream file(replayPath, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    if (!file) {
-      return usage("cannot read the replay " + qx::headless::quote(replayPath) + ": " + std::strerror(errno));
+    // Read whole and bounded: a pipe or a device is refused, never waited on.
+    std::string text;
+    std::string why;
+    switch (qx::readWholeFile(replayPath, qx::replay::largestFileBytes, text, why)) {
+      case qx::FileRead::read: break;
+      case qx::FileRead::missing: why = "no such file"; [[fallthrough]];
+      case qx::FileRead::tooLong:
+        if (why.empty()) why = "it is over 256 MiB";
+        [[fallthrough]];
+      case qx::FileRead::failed: return usage("cannot read the replay " + qx::headless::quote(replayPath) + ": " + why);
     }
     try {
-      replay = qx::replay::parse(text.str());
+      replay = qx::replay::parse(text);
     } catch (const qx::replay::FormatError& error) {
       std::fprintf(stderr, "quorvix-headless: %s: refused: %s\n", replayPath.c_str(), error.message.c_str());
       return runFailureStatus;

@@ -1,6 +1,7 @@
 // Replays end to end: a runner session recorded and played again, a recording that differs, stops short or is
 // refused, and the recording of a host whose waits wake late played by the runner with every check matching.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <random>
@@ -155,6 +156,21 @@ TEST_F(ReplayTest, AnotherVersionOrADamagedLineIsRefusedWithItsLine) {
     const auto run = scratch.run("", {"--replay", "refused.qxr"});
     EXPECT_EQ(run.status, 2) << c.text;
     EXPECT_NE(run.stderrText.find("refused: " + c.message), std::string::npos) << run.stderrText;
+  }
+}
+
+TEST_F(ReplayTest, AReplayThatIsNoPlainFileIsRefusedAtOnce) {
+  ASSERT_EQ(::mkfifo(scratch.path("pipe.qxr").c_str(), 0600), 0);
+  const struct Case {
+    std::string name;
+    std::string message;
+  } cases[] = {{"pipe.qxr", "not a plain file"}, {"missing.qxr", "no such file"}};
+  for (const Case& c : cases) {
+    // A pipe that nobody writes would hold a reader that waits on it for ever.
+    const auto run = scratch.run("", {"--replay", c.name});
+    EXPECT_EQ(run.status, 2) << c.name;
+    EXPECT_NE(run.stderrText.find("cannot read the replay '" + c.name + "': " + c.message), std::string::npos)
+        << run.stderrText;
   }
 }
 
