@@ -10,11 +10,8 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "${1:-$root/build}" 2>/dev/null && pwd || echo "${1:-$root/build}")
 minutes=${2:-60}
 runs=${3:-5}
-if [ ! -f "$build/CMakeCache.txt" ]; then
-  if command -v ninja >/dev/null; then generator=(-G Ninja); else generator=(); fi
-  cmake -S "$root" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-fi
-cmake --build "$build" -j "$(nproc)" --target quorvix-headless title_data >/dev/null
+. "$root/bench/build.sh"
+qx_bench_build "$build" quorvix-headless title_data
 runner=$build/hosts/headless/quorvix-headless
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT

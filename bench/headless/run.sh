@@ -8,11 +8,8 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-$root/build}
-if [ ! -f "$build/CMakeCache.txt" ]; then
-  if command -v ninja >/dev/null; then generator=(-G Ninja); else generator=(); fi
-  cmake -S "$root" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-fi
-cmake --build "$build" -j "$(nproc)" --target quorvix-headless >/dev/null
+. "$root/bench/build.sh"
+qx_bench_build "$build" quorvix-headless
 runners=(--runner "$build/hosts/headless/quorvix-headless")
 runs=9
 if [ $# -ge 2 ]; then

@@ -6,11 +6,8 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "${1:-$root/build}" 2>/dev/null && pwd || echo "${1:-$root/build}")
-if [ ! -f "$build/CMakeCache.txt" ]; then
-  if command -v ninja >/dev/null; then generator=(-G Ninja); else generator=(); fi
-  cmake -S "$root" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-fi
-cmake --build "$build" -j "$(nproc)" >/dev/null
+. "$root/bench/build.sh"
+qx_bench_build "$build"
 exec python3 "$root/bench/sdl/bench.py" \
   --quorvix "$build/hosts/sdl/quorvix" \
   --minimal "$build/hosts/sdl/qx_sdl_bench_minimal" \

@@ -1,0 +1,17 @@
+# Sourced by the benchmarks: qx_bench_build BUILD_DIR [TARGET ...] configures
+# BUILD_DIR as the tests' build is (when it is not configured yet) and builds
+# the targets there (everything when none is named).
+qx_bench_build() {
+  local build=$1
+  shift
+  local root
+  root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+  if [ ! -f "$build/CMakeCache.txt" ]; then
+    local generator=()
+    command -v ninja >/dev/null && generator=(-G Ninja)
+    cmake -S "$root" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  fi
+  local targets=()
+  [ $# -gt 0 ] && targets=(--target "$@")
+  cmake --build "$build" -j "$(nproc)" "${targets[@]}" >/dev/null
+}
