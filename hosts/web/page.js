@@ -433,6 +433,8 @@ Module['qxPage'] = (function () {
   };
 
   return {
+    // An input event for the host (page_replays.js sends the replay controls).
+    send: send,
     // The canvas picture lives in the program's memory: the image is a view
     // of it (made again when the memory grows), and only the rectangle that
     // changed is put on the canvas.

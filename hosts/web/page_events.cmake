@@ -3,7 +3,7 @@
 #   cmake -DHEADER=page_events.h -DOUTPUT=page_events.js -P page_events.cmake
 file(READ ${HEADER} header)
 set(objects "")
-foreach(pair IN ITEMS "EventKind;kinds" "InputSource;sources")
+foreach(pair IN ITEMS "EventKind;kinds" "InputSource;sources" "ReplayControl;controls")
   list(GET pair 0 enum)
   list(GET pair 1 name)
   if(NOT header MATCHES "enum (class )?${enum} {([^}]*)}")
@@ -18,7 +18,7 @@ foreach(pair IN ITEMS "EventKind;kinds" "InputSource;sources")
   string(APPEND objects "  ${name}: { ${body} },\n")
 endforeach()
 file(WRITE ${OUTPUT}.new
-  "// Written by the build from hosts/web/page_events.h: the kinds and sources of the page's input events.\n"
+  "// Written by the build from hosts/web/page_events.h: the kinds and sources of the page's input events and the replay controls.\n"
   "Module['qxPageEvents'] = {\n${objects}};\n")
 # Written only when it changed, so the page is not linked again for nothing.
 file(COPY_FILE ${OUTPUT}.new ${OUTPUT} ONLY_IF_DIFFERENT)

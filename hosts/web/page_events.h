@@ -7,15 +7,28 @@ namespace qx::web {
 
 // What happened on the page, with a source and a value.
 enum EventKind {
-  noEvent = 0,     // none is queued
-  keyDown = 1,     // source, page key
-  keyUp = 2,       // source, page key
-  padDown = 3,     // source, direction: left, right, up, down
-  padUp = 4,       // source, direction
-  releaseAll = 5,  // source, or -1 for every source
-  pauseNow = 6,    // the page is hidden or lost focus, or the Pause key or button
-  resumeNow = 7,   // a tap on the paused page: ends the pause, and is dropped
-  repeatRate = 8,  // the held-key setting: a KeyRepeatRate
+  noEvent = 0,        // none is queued
+  keyDown = 1,        // source, page key
+  keyUp = 2,          // source, page key
+  padDown = 3,        // source, direction: left, right, up, down
+  padUp = 4,          // source, direction
+  releaseAll = 5,     // source, or -1 for every source
+  pauseNow = 6,       // the page is hidden or lost focus, or the Pause key or button
+  resumeNow = 7,      // a tap on the paused page: ends the pause, and is dropped
+  repeatRate = 8,     // the held-key setting: a KeyRepeatRate
+  replayControl = 9,  // a replay's key or on-screen control: a ReplayControl
+};
+
+// What a replay's keys and on-screen controls ask for.
+enum ReplayControl {
+  replayPause = 1,     // Space: pause, or go on
+  replayFaster = 2,    // +: twice as fast, up to 16x
+  replaySlower = 3,    // -: half as fast, down to 1/4x
+  replayStep = 4,      // .: one frame, when paused
+  replayBack = 5,      // Left: 10 s back
+  replayForward = 6,   // Right: 10 s on
+  replayStart = 7,     // Home: to the start
+  replayTakeOver = 8,  // Enter: the recorded keys stop, the player's go on
 };
 
 // Where the page's keystrokes come from. Each has its own held-key repeat.

@@ -14,6 +14,7 @@
 #include "platform/pacing.h"
 #include "platform/palette.h"
 #include "platform/platform.h"
+#include "platform/program_end.h"
 #include "platform/tone_timer.h"
 
 // The page's side (page.js): Module.qxPage.
@@ -33,6 +34,8 @@ EM_JS(void, qx_page_paused, (int paused), { Module.qxPage.paused(paused ? 1 : 0)
 EM_JS(void, qx_page_moment, (const char* moment, int pads), { Module.qxPage.moment(UTF8ToString(moment), pads); });
 EM_JS(void, qx_page_ended, (int status, const char* errorLine),
       { Module.qxPage.ended(status, UTF8ToString(errorLine)); });
+EM_JS(void, qx_page_replay_status, (double speed, double us, int paused, double progress),
+      { Module.qxReplays.status(speed, us, paused, progress); });
 EM_JS(int, qx_page_seconds_of_day, (), {
   // Seconds rounded to the nearest whole second.
   const now = new Date(Date.now() + 500);
@@ -88,15 +91,99 @@ std::string keyString(int pageKey) {
   return std::string(1, static_cast<char>(code));
 }
 
-WebHost::WebHost() : startMs_(emscripten_get_now()) {
+WebHost::WebHost() : clockMs_(emscripten_get_now()) {
   for (std::size_t c = 0; c < canvasColours_.size(); ++c) {
     canvasColours_[c] = {palette[c].red, palette[c].green, palette[c].blue, 0xFF};
   }
 }
 
 std::int64_t WebHost::nowUs() {
-  const double realMs = pausedSinceMs_ >= 0 ? pausedSinceMs_ : emscripten_get_now();
-  return static_cast<std::int64_t>((realMs - startMs_ - pausedMs_) * 1000.0);
+  if (polledToUs_ >= 0) return polledToUs_;
+  if (paused_ || fastUntilUs_ >= 0) return clockUs_;
+  return clockUs_ + static_cast<std::int64_t>((emscripten_get_now() - clockMs_) * 1000.0 * speed_);
+}
+
+void WebHost::rebase() {
+  clockUs_ = nowUs();
+  clockMs_ = emscripten_get_now();
+}
+
+void WebHost::playReplay(const replay::Replay& replay, std::int64_t fromUs, double speed) {
+  replay_ = &replay;
+  speed_ = speed;
+  if (fromUs > 0) {
+    fastUntilUs_ = fromUs;
+    fastFromUs_ = 0;
+  }
+}
+
+std::int64_t WebHost::nextReplayUs() const {
+  if (replay_ == nullptr) return -1;
+  if (replayKey_ < replay_->keys.size()) return replay_->keys[replayKey_].atUs;
+  if (!replay_->end) return replay_->lastUs;
+  if (replay_->end->how == replay::EndHow::host) return replay_->end->atUs;
+  return -1;
+}
+
+void WebHost::playReplayUpTo(std::int64_t toUs) {
+  for (std::int64_t atUs = nextReplayUs(); atUs >= 0 && atUs <= toUs; atUs = nextReplayUs()) {
+    if (replayKey_ < replay_->keys.size()) {
+      const replay::KeyRecord& key = replay_->keys[replayKey_++];
+      if (platform_ != nullptr) platform_->enterKeyAt(key.key, key.atUs);
+      continue;
+    }
+    // The recorded program's host ended it here, or the file stops here.
+    clockUs_ = atUs;
+    throw ProgramEnd{replay_->end ? replay_->end->status : 0};
+  }
+}
+
+void WebHost::showReplay(double progress, bool now) {
+  const double realMs = emscripten_get_now();
+  if (replay_ == nullptr || (!now && realMs - shownMs_ < 100)) return;
+  shownMs_ = realMs;
+  qx_page_replay_status(speed_, static_cast<double>(nowUs()), paused_ ? 1 : 0, progress);
+}
+
+void WebHost::control(int value) {
+  if (replay_ == nullptr) return;
+  switch (value) {
+    case replayPause:
+      if (paused_) {
+        resume();
+      } else {
+        pause();
+      }
+      break;
+    case replayFaster:
+    case replaySlower:
+      rebase();
+      speed_ = std::clamp(value == replayFaster ? speed_ * 2 : speed_ / 2, 0.25, 16.0);
+      break;
+    case replayStep:
+      if (paused_) {
+        resume();
+        stepping_ = true;
+      }
+      break;
+    case replayForward:
+      rebase();
+      fastFromUs_ = clockUs_;
+      fastUntilUs_ = clockUs_ + 10'000'000;
+      break;
+    case replayBack:
+    case replayStart:
+      restartAtUs_ = value == replayStart ? 0 : std::max<std::int64_t>(nowUs() - 10'000'000, 0);
+      throw ProgramEnd{0};
+    case replayTakeOver:
+      rebase();
+      speed_ = 1;
+      replay_ = nullptr;
+      resume();
+      break;
+    default: break;
+  }
+  showReplay(-1, true);
 }
 
 void WebHost::keyWaitChanged(KeyWait kind) {
@@ -108,30 +195,72 @@ void WebHost::run(std::int64_t untilUs, bool idle) {
   // The host's clock is the page's clock less the pauses; after a stall it
   // slips by the lag, so nothing races to catch up.
   const std::int64_t askedUs = untilUs;
-  // A key poll's idle time lasts until input arrives: a waiting prompt sleeps.
+  // A replay's keys come at their own times, and its key polls end on time
+  // (the platform ends an idle wait at the poll its host woke in); the
+  // player's key poll's idle time lasts until input arrives: a waiting prompt sleeps.
+  const bool replayPoll = replay_ != nullptr && idle;
+  if (replay_ != nullptr) idle = false;
+  if (polledToUs_ >= 0) {
+    clockUs_ = polledToUs_;
+    clockMs_ = emscripten_get_now();
+    polledToUs_ = -1;
+  }
   if (idle) untilUs = std::max(untilUs, nowUs() + longestIdleUs);
   delivered_ = false;
   for (;;) {
     takeEvents();
+    if (fastUntilUs_ >= 0) {
+      // A jump: program time runs to its end without pacing, pictures or
+      // tones, giving the browser its turn (and the bar the progress) now and then.
+      if (untilUs <= fastUntilUs_) {
+        playReplayUpTo(untilUs);
+        clockUs_ = untilUs;
+        if (emscripten_get_now() - shownMs_ >= 100) {
+          showReplay(static_cast<double>(untilUs - fastFromUs_) / static_cast<double>(fastUntilUs_ - fastFromUs_),
+                     true);
+          qx_page_sleep(0);
+        }
+        return;
+      }
+      playReplayUpTo(fastUntilUs_);
+      clockUs_ = fastUntilUs_;
+      clockMs_ = emscripten_get_now();
+      fastUntilUs_ = -1;
+      showReplay(-1, true);
+    }
+    if (replay_ != nullptr && !paused_) playReplayUpTo(std::min(untilUs, nowUs()));
     deliverRepeats();
     drawPicture();
-    const bool paused = pausedSinceMs_ >= 0;
+    showReplay(-1, false);
     const std::int64_t now = nowUs();
-    if (!paused) {
+    if (!paused_) {
       if (now >= untilUs) {
-        if (!idle && now - untilUs > pacing::longestLagUs) pausedMs_ += static_cast<double>(now - untilUs) / 1000.0;
+        // Every key of the replay up to the wait's end enters in it.
+        if (replay_ != nullptr) playReplayUpTo(untilUs);
+        if (replayPoll) polledToUs_ = untilUs;
+        if (stepping_) {
+          // One step: the clock stops at this wait's end.
+          stepping_ = false;
+          clockUs_ = untilUs;
+          pause();
+        } else if (!idle && now - untilUs > pacing::longestLagUs) {
+          clockUs_ = untilUs;
+          clockMs_ = emscripten_get_now();
+        }
         return;
       }
       if (idle && delivered_ && now >= askedUs) return;
     }
     double sleepMs = -1;
-    if (!paused) {
+    if (!paused_) {
       std::int64_t wakeUs = untilUs;
       const std::int64_t due = feed_.nextDueUs();
       if (due >= 0) wakeUs = std::min(wakeUs, due);
-      // Whole milliseconds, rounded up: the browser's timers do not wake
-      // early, so no second short sleep follows.
-      sleepMs = std::ceil(static_cast<double>(std::max<std::int64_t>(wakeUs - now, 0)) / 1000.0);
+      const std::int64_t replayDue = nextReplayUs();
+      if (replayDue >= 0) wakeUs = std::min(wakeUs, replayDue);
+      // Whole milliseconds of the page's clock, rounded up: the browser's
+      // timers do not wake early, so no second short sleep follows.
+      sleepMs = std::ceil(static_cast<double>(std::max<std::int64_t>(wakeUs - now, 0)) / 1000.0 / speed_);
     }
     qx_page_sleep(sleepMs);
   }
@@ -141,7 +270,7 @@ void WebHost::pumpInput() {
   takeEvents();
   deliverRepeats();
   // A pause holds the program where it polls, until the next keystroke or tap.
-  if (pausedSinceMs_ >= 0) run(nowUs(), false);
+  if (paused_) run(nowUs(), false);
 }
 
 void WebHost::takeEvents() {
@@ -152,6 +281,9 @@ void WebHost::takeEvents() {
     const int value = event[1];
     keys_.clear();
     bool pauseEnded = false;
+    // While a replay plays, the player's keys and pads are left out.
+    const bool playersKey = kind == keyDown || kind == padDown;
+    if (replay_ != nullptr && playersKey) continue;
     switch (kind) {
       case keyDown: pauseEnded = feed_.press(source, keyString(value), nowUs(), keys_); break;
       case keyUp: feed_.release(source, keyString(value)); break;
@@ -166,6 +298,7 @@ void WebHost::takeEvents() {
         break;
       case pauseNow: pause(); break;
       case resumeNow: resume(); break;
+      case replayControl: control(value); break;
       case repeatRate: feed_.setRate(value == 1 ? KeyRepeatRate::fast : KeyRepeatRate::reference); break;
       default: break;
     }
@@ -189,18 +322,19 @@ void WebHost::deliverRepeats() {
 }
 
 void WebHost::pause() {
-  if (pausedSinceMs_ >= 0) return;
-  pausedSinceMs_ = emscripten_get_now();
+  if (paused_) return;
+  rebase();
+  paused_ = true;
   // Keys that go up while nobody looks are never reported.
   feed_.pause();
   qx_page_paused(1);
 }
 
 void WebHost::resume() {
-  if (pausedSinceMs_ < 0) return;
+  if (!paused_) return;
   feed_.resume();
-  pausedMs_ += emscripten_get_now() - pausedSinceMs_;
-  pausedSinceMs_ = -1;
+  clockMs_ = emscripten_get_now();
+  paused_ = false;
   delivered_ = true;
   qx_page_paused(0);
 }
@@ -212,7 +346,7 @@ void WebHost::showPicture(const GraphicsScreen& screen) {
 }
 
 void WebHost::drawPicture() {
-  if (shownDrawn_) return;
+  if (shownDrawn_ || fastUntilUs_ >= 0) return;
   shownDrawn_ = true;
   // Only what changed, in bands of neighbouring changed rows, each as wide as
   // its changes (in play: the ball, a paddle and each turn arrow): the browser
@@ -251,17 +385,22 @@ void WebHost::drawPicture() {
 }
 
 void WebHost::startTone(int frequencyHz, float, std::int64_t startUs, std::int64_t durationUs) {
+  // Tones sound at their own pitch only at the speed they were played.
+  if (fastUntilUs_ >= 0 || speed_ != 1) return;
   // The page places the tone on the audio clock at its program time.
   qx_page_tone(timerFrequencyHz(frequencyHz), static_cast<double>(startUs) / 1000.0,
                static_cast<double>(durationUs) / 1000.0, static_cast<double>(nowUs()) / 1000.0);
 }
 
 TimeOfDay WebHost::timeOfDay() {
+  if (replay_ != nullptr) return replay_->header.clock;
   const int seconds = qx_page_seconds_of_day() % 86400;
   return {seconds / 3600, seconds / 60 % 60, seconds % 60};
 }
 
 void WebHost::programEnds(int status, const std::string& errorLine) {
+  // A jump back starts the program again at once.
+  if (restartAtUs_ >= 0) return;
   // The page keeps the last picture (with an error's message) under its note
   // that the program has ended.
   drawPicture();

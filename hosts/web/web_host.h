@@ -10,6 +10,7 @@
 #include "hosts/web/page_events.h"
 #include "platform/host.h"
 #include "platform/key_feed.h"
+#include "platform/replay_file.h"
 #include "platform/screen.h"
 
 namespace qx::web {
@@ -50,6 +51,14 @@ class WebHost : public Host {
   std::string dataDirectory() override { return "/data"; }
   void programEnds(int status, const std::string& errorLine) override;
 
+  // Plays a replay: its keys enter at their times and the player's are left
+  // out until a take over. The program runs without pacing, pictures or tones
+  // up to fromUs, then on at speed (program time to the page's clock).
+  void playReplay(const replay::Replay& replay, std::int64_t fromUs, double speed);
+  // Where a jump back asked the program to run again to from its start (else -1), and at what speed.
+  std::int64_t restartAtUs() const { return restartAtUs_; }
+  double speed() const { return speed_; }
+
  private:
   // Let program time pass to untilUs (while paused, until the pause ends),
   // taking in the page's input. An idle wait may last longer, until a
@@ -62,14 +71,39 @@ class WebHost : public Host {
   void deliverRepeats();
   void pause();
   void resume();
+  // The program clock goes on from its time now (after a change of speed or pause).
+  void rebase();
+  // A replay's control, acted on in the wait now running.
+  void control(int value);
+  // The replay's keys up to program time toUs enter the game; at its end the
+  // program ends as the recording's did (ProgramEnd).
+  void playReplayUpTo(std::int64_t toUs);
+  // The replay's next key (or end) time, or -1.
+  std::int64_t nextReplayUs() const;
+  // The replay's speed, time and the jump's progress (or -1) to the page's bar, at most every 100 ms.
+  void showReplay(double progress, bool now);
   // Put the picture on the canvas if it changed since it was last put there.
   void drawPicture();
 
   Platform* platform_ = nullptr;
-  double startMs_ = 0;
-  // Real time the pauses took, and when the one now running began (or -1).
-  double pausedMs_ = 0;
-  double pausedSinceMs_ = -1;
+  // Program time clockUs_ was at the page's clock clockMs_, and goes on at
+  // speed_ unless the page is paused (or a jump runs without pacing).
+  double clockMs_ = 0;
+  std::int64_t clockUs_ = 0;
+  double speed_ = 1;
+  bool paused_ = false;
+  // A replay that plays (nullptr when none, or after a take over), its next
+  // key, the program time a jump runs to without pacing (or -1), a step asked
+  // for while paused, and where a jump back starts the program again.
+  const replay::Replay* replay_ = nullptr;
+  std::size_t replayKey_ = 0;
+  std::int64_t fastUntilUs_ = -1;
+  std::int64_t fastFromUs_ = 0;
+  bool stepping_ = false;
+  std::int64_t restartAtUs_ = -1;
+  // A replay's key poll ended on time here: the clock stands here until the next wait.
+  std::int64_t polledToUs_ = -1;
+  double shownMs_ = -1e9;
   // A keystroke came (or a pause ended) in this wait.
   bool delivered_ = false;
   KeyFeed feed_{inputSources};

@@ -29,4 +29,4 @@ export QX_DATA_DIR=$root/build-web-native/data
 export QX_SCRIPTS_DIR=$here/scripts
 export QX_CHROMIUM=${QX_CHROMIUM:-/usr/bin/chromium}
 cd "$here"
-node --test page.test.mjs devices.test.mjs equivalence.test.mjs
+node --test page.test.mjs devices.test.mjs equivalence.test.mjs replays.test.mjs

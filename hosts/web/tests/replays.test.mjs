@@ -1,0 +1,185 @@
+// The page's replays in Debian's chromium, against the native runner: what the
+// page records plays in the runner with every check matching, what the runner
+// records plays on the page to the same end (at 1x, 16x and after jumps), a
+// shared link opens the same replay, and the page keeps the newest 20 games.
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import { chromium } from 'playwright-core';
+
+import { chromiumOptions, pageDir, showsCourt, showsMenu, showsText, waitForScreen, waitForState, waitMs } from './screen.mjs';
+import { serve } from './serve.mjs';
+
+const runner = process.env.QX_HEADLESS_NATIVE;
+const endLine = (text) => text.trimEnd().split('\n').pop();
+
+describe('the page\'s replays', () => {
+  let server;
+  let browser;
+  let dir;
+  // A recording of the native runner: 14 s of a one-player game with the paddle moving, ended by F8.
+  let recorded;
+
+  before(async () => {
+    server = await serve(pageDir);
+    browser = await chromium.launch(chromiumOptions);
+    dir = mkdtempSync(join(tmpdir(), 'qx-replays-'));
+    writeFileSync(join(dir, 'play.txt'),
+      'wait 500\ntype b\nwait 100\ntype 1\nwait 100\ntype 0\nkey Enter\nframes 60\ntype d\nframes 20\ntype d\n' +
+      'frames 60\ntype a\nframes 80\n');
+    const result = spawnSync(runner, ['--clock', '09:15:00', '--data-dir', process.env.QX_DATA_DIR,
+      '--record', 'native.qxr', 'play.txt'], { cwd: dir, encoding: 'utf8', timeout: 60000 });
+    assert.equal(result.status, 0, result.stderr);
+    recorded = readFileSync(join(dir, 'native.qxr'), 'utf8');
+  });
+  after(async () => {
+    await browser?.close();
+    await server?.close();
+    if (dir) rmSync(dir, { recursive: true });
+  });
+
+  async function openPage(context, url = server.url) {
+    const page = await context.newPage();
+    const errors = [];
+    page.on('pageerror', (error) => errors.push(error.message));
+    await page.goto(url);
+    await page.waitForFunction(() => !['loading', 'failed'].includes(document.body.dataset.state), null, { timeout: waitMs });
+    return { page, errors };
+  }
+  const kept = (page) => page.evaluate(() => Module.qxReplays.list());
+
+  // Plays the native recording on the page (opened as a chosen file), with keys
+  // pressed at the given program times; the page's own recording of the
+  // playback at its end.
+  async function playRecorded(controls = []) {
+    const context = await browser.newContext();
+    const { page, errors } = await openPage(context);
+    writeFileSync(join(dir, 'chosen.qxr'), recorded);
+    await page.click('#replays-open');
+    await page.setInputFiles('#replay-file', join(dir, 'chosen.qxr'));
+    await page.waitForFunction(() => document.body.dataset.replay === 'on', null, { timeout: waitMs });
+    for (const [atText, key] of controls) {
+      await page.waitForFunction((at) => document.getElementById('replay-status').textContent.includes(at + ' /'), atText,
+        { timeout: waitMs });
+      await page.keyboard.press(key);
+    }
+    const status = await page.locator('#replay-status').innerText();
+    await waitForState(page, 'ended');
+    const result = await page.evaluate(() => ({ differs: Module.qxReplays.differs(), text: Module.qxReplays.recording() }));
+    result.status = status;
+    assert.deepEqual(errors, []);
+    await context.close();
+    return result;
+  }
+
+  test('a game played on the page is kept and plays in the native runner with every check matching', async () => {
+    const context = await browser.newContext();
+    const { page, errors } = await openPage(context);
+    await waitForScreen(page, 'the menu', showsMenu);
+    assert.deepEqual(await kept(page), [], 'nothing kept before play');
+    await page.keyboard.press('b');
+    await waitForScreen(page, 'the players question', showsText(12, 6, 'How many players (1 or 2)? '));
+    await page.keyboard.press('2');
+    await waitForScreen(page, 'the speed question', showsText(12, 7, 'What game speed (0-15)? '));
+    await page.keyboard.press('3');
+    await page.keyboard.press('Enter');
+    await waitForScreen(page, 'the court', showsCourt);
+    await page.keyboard.down('d');
+    await page.waitForTimeout(700);
+    await page.keyboard.up('d');
+    await page.keyboard.press('j');
+    await page.waitForTimeout(1500);
+    // Kept as it goes: a check of the last second is there before the end.
+    const going = await kept(page);
+    assert.equal(going.length, 1);
+    assert.match(going[0].text, /^check \d+ [0-9a-f]{16}$/m);
+    await page.keyboard.press('F8');
+    await waitForState(page, 'ended');
+    await page.waitForFunction(async () => /\nend \d+ program 0 /.test((await Module.qxReplays.list())[0].text));
+    const [game] = await kept(page);
+    assert.equal(game.players, 2);
+    assert.match(game.text, /^quorvix replay 1\n(?:.+\n){1}build .+\nhost page\n/);
+
+    await page.click('#replays-open');
+    const row = page.locator('#replay-list li');
+    assert.equal(await row.count(), 1);
+    assert.match(await row.innerText(), /2 players, 0\u20130, 0:0\d/);
+
+    writeFileSync(join(dir, 'page.qxr'), game.text);
+    const played = spawnSync(runner, ['--data-dir', process.env.QX_DATA_DIR, '--replay', 'page.qxr'],
+      { cwd: dir, encoding: 'utf8', timeout: 60000 });
+    assert.equal(played.status, 0, played.stderr);
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+
+  test('the native runner\'s recording plays on the page to the same end, at 1x, at 16x and after jumps', async () => {
+    const plain = await playRecorded();
+    assert.equal(plain.differs, null);
+    assert.equal(endLine(plain.text), endLine(recorded));
+    const fast = await playRecorded(['+', '+', '+', '+', '+'].map((key) => ['0:00', key]));
+    assert.match(fast.status, /^Replay 16\u00d7 /);
+    assert.equal(fast.differs, null);
+    assert.equal(endLine(fast.text), endLine(recorded));
+    // 10 s on, 10 s back, then to the start.
+    const jumped = await playRecorded([['0:01', 'ArrowRight'], ['0:12', 'ArrowLeft'], ['0:03', 'Home']]);
+    assert.equal(jumped.differs, null);
+    assert.equal(endLine(jumped.text), endLine(recorded));
+  });
+
+  test('a shared link opens the same replay in a new page', async () => {
+    const context = await browser.newContext();
+    const { page } = await openPage(context);
+    await page.evaluate((text) => new Promise((resolve) => {
+      const request = indexedDB.open('quorvix', 1);
+      request.onupgradeneeded = () => request.result.createObjectStore('replays', { keyPath: 'id' });
+      request.onsuccess = () => {
+        const transaction = request.result.transaction('replays', 'readwrite');
+        transaction.objectStore('replays').put({ id: 1, date: new Date(0).toISOString(), text, players: 1,
+          score: [0, 0] });
+        transaction.oncomplete = resolve;
+      };
+    }), recorded);
+    await page.click('#replays-open');
+    await page.locator('#replay-list li').getByRole('button', { name: 'Share' }).click();
+    await page.waitForFunction(() => document.getElementById('replay-share').textContent.includes('#replay='));
+    const link = await page.locator('#replay-share').innerText();
+    assert.ok(link.length <= 8000, `${link.length} characters`);
+    const opened = await openPage(context, link);
+    await opened.page.waitForFunction(() => document.body.dataset.replay === 'on', null, { timeout: waitMs });
+    assert.equal(await opened.page.evaluate(() => Module.qxReplays.toPlay()), recorded);
+    assert.equal(new URL(opened.page.url()).hash, '', 'the link\'s fragment is dropped once read');
+    await context.close();
+  });
+
+  test('the page keeps the newest 20 games', async () => {
+    const context = await browser.newContext();
+    const { page } = await openPage(context);
+    // 21 games kept before this one.
+    await page.evaluate(() => new Promise((resolve) => {
+      const request = indexedDB.open('quorvix', 1);
+      request.onupgradeneeded = () => request.result.createObjectStore('replays', { keyPath: 'id' });
+      request.onsuccess = () => {
+        const transaction = request.result.transaction('replays', 'readwrite');
+        for (let id = 1; id <= 21; ++id) {
+          transaction.objectStore('replays').put({ id, date: new Date(id * 1000).toISOString(),
+            text: 'quorvix replay 1\n', players: 1, score: [id, 0] });
+        }
+        transaction.oncomplete = resolve;
+      };
+    }));
+    await waitForScreen(page, 'the menu', showsMenu);
+    for (const key of ['b', '1', '0', 'Enter']) await page.keyboard.press(key);
+    await waitForScreen(page, 'the court', showsCourt);
+    await page.waitForFunction(async () => (await Module.qxReplays.list()).length === 20, null, { timeout: waitMs });
+    const ids = (await kept(page)).map((game) => game.id);
+    assert.ok(ids[0] > 21, 'this game is kept');
+    assert.deepEqual(ids.slice(1), Array.from({ length: 19 }, (_, i) => 21 - i), 'the oldest two are gone');
+    await page.click('#replays-open');
+    assert.equal(await page.locator('#replay-list li').count(), 20);
+    await context.close();
+  });
+});
