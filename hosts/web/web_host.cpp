@@ -242,7 +242,9 @@ void WebHost::run(std::int64_t untilUs, bool idle) {
           // One step: the clock stops at this wait's end.
           stepping_ = false;
           clockUs_ = untilUs;
+          clockMs_ = emscripten_get_now();
           pause();
+          showReplay(-1, true);
         } else if (!idle && now - untilUs > pacing::longestLagUs) {
           clockUs_ = untilUs;
           clockMs_ = emscripten_get_now();

@@ -54,16 +54,23 @@ describe('the page\'s replays', () => {
   // Plays the native recording on the page (opened as a chosen file), with keys
   // pressed at the given program times; the page's own recording of the
   // playback at its end.
-  async function playRecorded(controls = []) {
-    const context = await browser.newContext();
+  async function openRecorded(context, file = recorded) {
     const { page, errors } = await openPage(context);
-    writeFileSync(join(dir, 'chosen.qxr'), recorded);
+    writeFileSync(join(dir, 'chosen.qxr'), file);
     await page.click('#replays-open');
     await page.setInputFiles('#replay-file', join(dir, 'chosen.qxr'));
-    await page.waitForFunction(() => document.body.dataset.replay === 'on', null, { timeout: waitMs });
+    await page.waitForFunction(() => ['on', 'off'].includes(document.body.dataset.replay), null, { timeout: waitMs });
+    return { page, errors };
+  }
+  // Waits until the bar's replay line has this (a time as '0:12 /', or 'paused').
+  const waitForReplayLine = (page, text) => page.waitForFunction(
+    (wanted) => document.getElementById('replay-status').textContent.includes(wanted), text, { timeout: waitMs });
+
+  async function playRecorded(controls = []) {
+    const context = await browser.newContext();
+    const { page, errors } = await openRecorded(context);
     for (const [atText, key] of controls) {
-      await page.waitForFunction((at) => document.getElementById('replay-status').textContent.includes(at + ' /'), atText,
-        { timeout: waitMs });
+      await waitForReplayLine(page, atText);
       await page.keyboard.press(key);
     }
     const status = await page.locator('#replay-status').innerText();
@@ -120,14 +127,52 @@ describe('the page\'s replays', () => {
     const plain = await playRecorded();
     assert.equal(plain.differs, null);
     assert.equal(endLine(plain.text), endLine(recorded));
-    const fast = await playRecorded(['+', '+', '+', '+', '+'].map((key) => ['0:00', key]));
+    const fast = await playRecorded(['+', '+', '+', '+', '+'].map((key) => ['0:00 /', key]));
     assert.match(fast.status, /^Replay 16\u00d7 /);
     assert.equal(fast.differs, null);
     assert.equal(endLine(fast.text), endLine(recorded));
-    // 10 s on, 10 s back, then to the start.
-    const jumped = await playRecorded([['0:01', 'ArrowRight'], ['0:12', 'ArrowLeft'], ['0:03', 'Home']]);
+    // 10 s on, 10 s back, to the start, then paused and stepped.
+    const jumped = await playRecorded([['0:01 /', 'ArrowRight'], ['0:12 /', 'ArrowLeft'], ['0:03 /', 'Home'],
+      ['0:01 /', ' '], ['paused', '.'], ['paused', '.'], ['paused', '.'], ['paused', ' ']]);
     assert.equal(jumped.differs, null);
     assert.equal(endLine(jumped.text), endLine(recorded));
+  });
+
+  test('taken over with the on-screen control, the rest is the player\'s, kept as a new replay that the runner plays',
+    async () => {
+      const context = await browser.newContext();
+      await context.addInitScript(() => localStorage.setItem('quorvix.settings', '{"on_screen_controls":"on"}'));
+      const { page, errors } = await openRecorded(context);
+      await waitForReplayLine(page, '0:03 /');
+      assert.deepEqual(await kept(page), [], 'a replay is not kept while it only plays');
+      await page.getByRole('button', { name: 'Take over' }).click();
+      await page.waitForFunction(() => document.body.dataset.replay === 'off');
+      // The player's own keys now steer: the recording has them.
+      for (const key of ['a', 'a', 'd']) await page.keyboard.press(key);
+      await page.waitForTimeout(1200);
+      await page.keyboard.press('F8');
+      await waitForState(page, 'ended');
+      await page.waitForFunction(async () => /\nend \d+ program 0 /.test((await Module.qxReplays.list())[0]?.text));
+      const [game] = await kept(page);
+      const keys = (text) => text.split('\n').filter((line) => line.startsWith('key '));
+      assert.deepEqual(keys(game.text).slice(0, 5), keys(recorded).slice(0, 5), 'the replay\'s keys up to the take over');
+      assert.ok(keys(game.text).some((line) => / a$/.test(line) && !keys(recorded).includes(line)), 'the player\'s keys');
+      writeFileSync(join(dir, 'taken.qxr'), game.text);
+      const played = spawnSync(runner, ['--data-dir', process.env.QX_DATA_DIR, '--replay', 'taken.qxr'],
+        { cwd: dir, encoding: 'utf8', timeout: 60000 });
+      assert.equal(played.status, 0, played.stderr);
+      assert.deepEqual(errors, []);
+      await context.close();
+    });
+
+  test('a replay of a future format version is refused with its line, and the game plays as usual', async () => {
+    const context = await browser.newContext();
+    const { page } = await openRecorded(context, recorded.replace('quorvix replay 1', 'quorvix replay 2'));
+    await page.waitForFunction(() => document.getElementById('replay-status').textContent.startsWith('Replay refused'));
+    assert.match(await page.locator('#replay-status').innerText(), /refused: line 1:/);
+    assert.equal(await page.evaluate(() => document.body.dataset.replay), 'off');
+    await waitForScreen(page, 'the menu', showsMenu);
+    await context.close();
   });
 
   test('a shared link opens the same replay in a new page', async () => {
