@@ -78,7 +78,9 @@ Module['qxReplays'] = (function () {
   let differs = null;
   function checksOf(text) {
     const found = new Map();
-    for (const match of text.matchAll(/^(check|end) (\d+) (?:\S+ \S+ )?([0-9a-f]{16})$/gm)) found.set(match[2], match[3]);
+    for (const match of text.matchAll(/^(check|end) (\d+) (?:\S+ \S+ )?([0-9a-f]{16})$/gm)) {
+      found.set(match[2], match[3]);
+    }
     return found;
   }
   function compare(lines) {
@@ -154,7 +156,9 @@ Module['qxReplays'] = (function () {
   }
   function base64url(bytes) {
     let binary = '';
-    for (let i = 0; i < bytes.length; i += 0x8000) binary += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+    for (let i = 0; i < bytes.length; i += 0x8000) {
+      binary += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+    }
     return btoa(binary).replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '');
   }
   async function linkOf(text) {
@@ -208,6 +212,15 @@ Module['qxReplays'] = (function () {
     }
   }
   byId('replays-open').addEventListener('click', showPanel);
+  // Esc closes the panel, and no key reaches the game while it is open.
+  window.addEventListener('keydown', function (event) {
+    if (panel.hidden) return;
+    if (event.key === 'Escape') panel.hidden = true;
+    if (!(event.target instanceof HTMLButtonElement || event.target instanceof HTMLInputElement)) {
+      event.preventDefault();
+    }
+    event.stopImmediatePropagation();
+  }, true);
   byId('replays-close').addEventListener('click', () => { panel.hidden = true; });
   byId('replay-file').addEventListener('change', async function (event) {
     const file = event.target.files[0];

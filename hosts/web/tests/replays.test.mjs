@@ -10,7 +10,9 @@ import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { chromium } from 'playwright-core';
 
-import { chromiumOptions, pageDir, showsCourt, showsMenu, showsText, waitForScreen, waitForState, waitMs } from './screen.mjs';
+import {
+  chromiumOptions, pageDir, showsCourt, showsMenu, showsText, waitForScreen, waitForState, waitMs,
+} from './screen.mjs';
 import { serve } from './serve.mjs';
 
 const runner = process.env.QX_HEADLESS_NATIVE;
@@ -46,7 +48,8 @@ describe('the page\'s replays', () => {
     const errors = [];
     page.on('pageerror', (error) => errors.push(error.message));
     await page.goto(url);
-    await page.waitForFunction(() => !['loading', 'failed'].includes(document.body.dataset.state), null, { timeout: waitMs });
+    await page.waitForFunction(() => !['loading', 'failed'].includes(document.body.dataset.state), null,
+      { timeout: waitMs });
     return { page, errors };
   }
   const kept = (page) => page.evaluate(() => Module.qxReplays.list());
@@ -75,7 +78,9 @@ describe('the page\'s replays', () => {
     }
     const status = await page.locator('#replay-status').innerText();
     await waitForState(page, 'ended');
-    const result = await page.evaluate(() => ({ differs: Module.qxReplays.differs(), text: Module.qxReplays.recording() }));
+    const result = await page.evaluate(() => ({
+      differs: Module.qxReplays.differs(), text: Module.qxReplays.recording(),
+    }));
     result.status = status;
     assert.deepEqual(errors, []);
     await context.close();
@@ -155,8 +160,10 @@ describe('the page\'s replays', () => {
       await page.waitForFunction(async () => /\nend \d+ program 0 /.test((await Module.qxReplays.list())[0]?.text));
       const [game] = await kept(page);
       const keys = (text) => text.split('\n').filter((line) => line.startsWith('key '));
-      assert.deepEqual(keys(game.text).slice(0, 5), keys(recorded).slice(0, 5), 'the replay\'s keys up to the take over');
-      assert.ok(keys(game.text).some((line) => / a$/.test(line) && !keys(recorded).includes(line)), 'the player\'s keys');
+      assert.deepEqual(keys(game.text).slice(0, 5), keys(recorded).slice(0, 5),
+        'the replay\'s keys up to the take over');
+      assert.ok(keys(game.text).some((line) => / a$/.test(line) && !keys(recorded).includes(line)),
+        'the player\'s keys');
       writeFileSync(join(dir, 'taken.qxr'), game.text);
       const played = spawnSync(runner, ['--data-dir', process.env.QX_DATA_DIR, '--replay', 'taken.qxr'],
         { cwd: dir, encoding: 'utf8', timeout: 60000 });
@@ -165,9 +172,14 @@ describe('the page\'s replays', () => {
       await context.close();
     });
 
-  test('a replay of a future format version is refused with its line, and the game plays as usual', async () => {
+  test('a dropped replay of a future format version is refused with its line; the game plays as usual', async () => {
     const context = await browser.newContext();
-    const { page } = await openRecorded(context, recorded.replace('quorvix replay 1', 'quorvix replay 2'));
+    const { page } = await openPage(context);
+    await page.evaluate((text) => {
+      const data = new DataTransfer();
+      data.items.add(new File([text], 'future.qxr'));
+      document.getElementById('screen').dispatchEvent(new DragEvent('drop', { dataTransfer: data, bubbles: true }));
+    }, recorded.replace('quorvix replay 1', 'quorvix replay 2'));
     await page.waitForFunction(() => document.getElementById('replay-status').textContent.startsWith('Replay refused'));
     assert.match(await page.locator('#replay-status').innerText(), /refused: line 1:/);
     assert.equal(await page.evaluate(() => document.body.dataset.replay), 'off');
