@@ -40,8 +40,12 @@ Module['qxReplays'] = (function () {
     const all = await store('readonly', (replays) => replays.getAll());
     return all.sort((a, b) => b.id - a.id);
   }
+  // The older games beyond the newest 20 go when the session is first saved.
+  let pruned = false;
   async function save(record) {
     await store('readwrite', (replays) => replays.put(record));
+    if (pruned) return;
+    pruned = true;
     const all = await list();
     for (const old of all.slice(kept)) await store('readwrite', (replays) => replays.delete(old.id));
   }
