@@ -41,7 +41,7 @@ struct Setting {
 };
 
 // Every setting, in the order a new settings file lists them.
-inline constexpr std::array<Setting, 11> settingsTable{{
+inline constexpr std::array<Setting, 12> settingsTable{{
     {"fullscreen",
      SettingKind::onOff,
      "off",
@@ -130,6 +130,16 @@ inline constexpr std::array<Setting, 11> settingsTable{{
      "",
      "F12's picture: original (the 320 x 200 screen) or display (the 4:3 picture\n"
      "you see, 1600 x 1200, each screen pixel 5 wide and 6 tall).",
+     SettingHosts::window},
+    {"replays_kept",
+     SettingKind::whole,
+     "100",
+     {},
+     1,
+     100000,
+     "number",
+     "How many of the newest replays the replays folder keeps; older ones are\n"
+     "removed, except those marked with F10, which are kept for ever.",
      SettingHosts::window},
     {"on_screen_controls",
      SettingKind::choice,

@@ -1,15 +1,19 @@
 // quorvix: the game in a desktop window.
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 #include <vector>
 
 #include "hosts/sdl/command_line.h"
+#include "hosts/sdl/replay_folder.h"
+#include "hosts/sdl/replay_recording.h"
 #include "hosts/sdl/sdl_host.h"
 #include "hosts/sdl/settings.h"
 #include "hosts/sdl/settings_paths.h"
 #include "platform/platform.h"
 #include "program/program.h"
+#include "program/replay.h"
 
 namespace {
 
@@ -58,6 +62,20 @@ class SettingsKeeper {
   bool writable_ = true;
 };
 
+// Today's date, as a recording's header has it.
+std::string today() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+#ifdef _WIN32
+  localtime_s(&local, &now);
+#else
+  localtime_r(&now, &local);
+#endif
+  char text[16];
+  std::strftime(text, sizeof text, "%Y-%m-%d", &local);
+  return text;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -78,11 +96,18 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "quorvix: %s\n", error.c_str());
     return 1;
   }
+  // Every session that reaches play is recorded.
+  qx::sdl::WindowRecording recording(qx::sdl::replaysFolder(), host.settings().replaysKept);
+  host.setRecording(&recording);
   int status = 1;
   {
     qx::Platform platform(host);
-    status = qx::runProgram(platform);
+    qx::Recorder recorder(recording, qx::RecordingInfo{"window", today()});
+    status = qx::runProgram(platform, {}, &recorder);
   }
+  recording.close();
+  if (recording.failed()) std::fprintf(stderr, "quorvix: the replay %s is not whole\n", recording.path().c_str());
+  host.setRecording(nullptr);
   host.close();
   return status;
 }

@@ -252,7 +252,33 @@ void SdlHost::handleWindowEvent(const SDL_WindowEvent& event) {
 // ---- Keystrokes, the pause, the title, the sound ----------------------------------
 
 void SdlHost::keystroke(const std::string& key) {
+  // F10 is still the game's key too, as it always was.
+  if (key == scanKey(keys::functionKeyScan(10))) keepRecording();
   if (platform_ != nullptr) platform_->enterKey(key);
+}
+
+void SdlHost::keyWaitChanged(KeyWait kind) {
+  if (recording_ == nullptr || recording_->started()) return;
+  if (kind != KeyWait::onePlayer && kind != KeyWait::twoPlayers) return;
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+#ifdef _WIN32
+  localtime_s(&local, &now);
+#else
+  localtime_r(&now, &local);
+#endif
+  std::string error;
+  if (!recording_->start(local, error)) std::fprintf(stderr, "quorvix: this game is not recorded: %s\n", error.c_str());
+}
+
+void SdlHost::keepRecording() {
+  if (recording_ == nullptr || !recording_->started()) return;
+  std::string error;
+  if (recording_->keep(error)) {
+    notify("this replay is kept for ever: " + recording_->path());
+  } else {
+    notify("this replay cannot be kept: " + error);
+  }
 }
 
 void SdlHost::windowKey(KeyAction action) {

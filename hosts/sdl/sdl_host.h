@@ -10,6 +10,7 @@
 
 #include "hosts/sdl/keymap.h"
 #include "hosts/sdl/program_clock.h"
+#include "hosts/sdl/replay_recording.h"
 #include "hosts/sdl/sdl_audio.h"
 #include "hosts/sdl/sdl_input.h"
 #include "hosts/sdl/sdl_window.h"
@@ -58,6 +59,10 @@ class SdlHost : public Host, private SdlInput::Target {
   TimeOfDay timeOfDay() override;
   std::string dataDirectory() override;
   void programEnds(int status, const std::string& errorLine) override;
+  void keyWaitChanged(KeyWait kind) override;
+
+  // The session's recording: its file is made when play is reached, and F10 keeps it for ever.
+  void setRecording(WindowRecording* recording) { recording_ = recording; }
 
   // Where the title file is looked for when not in the working directory
   // (empty: the program's own data directory).
@@ -105,6 +110,8 @@ class SdlHost : public Host, private SdlInput::Target {
   void applySoundLevel();
   void toggleSound();
   void tell(WindowChange change);
+  // F10: the recording is kept for ever.
+  void keepRecording();
 
   // What waits for real time: the title's line, the window's size, the focus, full screen.
   void housekeeping();
@@ -121,6 +128,7 @@ class SdlHost : public Host, private SdlInput::Target {
   SdlAudio audio_{clock_};
   SdlWindow window_{clock_, settings_};
   SdlInput input_{*this, settings_.keyRepeat};
+  WindowRecording* recording_ = nullptr;
   std::FILE* tones_ = nullptr;
   std::FILE* stats_ = nullptr;
   std::int64_t nextStatsUs_ = 0;

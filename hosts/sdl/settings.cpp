@@ -29,6 +29,7 @@ const Field fields[] = {
     {"pause_when_inactive", &Settings::pauseWhenInactive},
     {"screenshot_folder", &Settings::screenshotFolder},
     {"screenshot_aspect", &Settings::screenshotAspect},
+    {"replays_kept", &Settings::replaysKept},
 };
 
 const Field* fieldOf(std::string_view name) {

@@ -38,6 +38,7 @@ struct Settings {
   bool pauseWhenInactive{};
   std::string screenshotFolder;  // empty: the desktop's pictures folder
   ScreenshotAspect screenshotAspect{};
+  int replaysKept{};
 
   bool operator==(const Settings&) const = default;
 };

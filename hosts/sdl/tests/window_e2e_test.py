@@ -387,7 +387,7 @@ def run(arguments):
         home = os.path.join(work, "home")
         os.mkdir(home)
         env = dict(os.environ, DISPLAY=display, SDL_AUDIODRIVER="dummy", HOME=home)
-        for name in ("WAYLAND_DISPLAY", "XDG_CONFIG_HOME"):
+        for name in ("WAYLAND_DISPLAY", "XDG_CONFIG_HOME", "XDG_DATA_HOME"):
             env.pop(name, None)
         if arguments.scenario == "settings":
             return settings_cases(arguments, env, work)
