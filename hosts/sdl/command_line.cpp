@@ -80,6 +80,10 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
   app.add_option("--config", line.configFile, "the settings file to read and keep up to date")->type_name("FILE");
   app.add_option("--data-dir", line.dataDirectory, "where the title file is when not in the working directory")
       ->type_name("DIR");
+  app.add_option("--replay", line.replayFile,
+                 "watch a replay (.qxr): Space pauses, + and - change the speed, . steps, Left and Right jump "
+                 "10 s, Home goes to the start, Enter plays on from there")
+      ->type_name("FILE");
 
   try {
     app.parse(argc, argv);

@@ -18,6 +18,7 @@ struct CommandLine {
   bool mute = false;
   std::string configFile;  // empty: the usual settings file
   std::string dataDirectory;
+  std::string replayFile;  // a replay to watch
 
   // The settings for this run: file's settings with the command line's over them.
   Settings over(Settings settings) const;

@@ -11,7 +11,9 @@
 #include "hosts/sdl/sdl_host.h"
 #include "hosts/sdl/settings.h"
 #include "hosts/sdl/settings_paths.h"
+#include "platform/file_service.h"
 #include "platform/platform.h"
+#include "platform/replay_file.h"
 #include "program/program.h"
 #include "program/replay.h"
 
@@ -76,11 +78,70 @@ std::string today() {
   return text;
 }
 
+// Reads the replay to watch; false (said on standard error) when it cannot be read or is refused.
+bool readReplay(const std::string& path, qx::replay::Replay& replay) {
+  std::string text;
+  std::string why;
+  std::string message;
+  switch (qx::readWholeFile(path, std::size_t{1} << 30, text, why)) {
+    case qx::FileRead::read:
+      try {
+        replay = qx::replay::parse(text);
+        return true;
+      } catch (const qx::replay::FormatError& error) {
+        message = path + ": refused: " + error.message;
+      }
+      break;
+    case qx::FileRead::missing: message = "cannot read the replay " + path + ": no such file"; break;
+    case qx::FileRead::tooLong: message = "cannot read the replay " + path + ": too long"; break;
+    case qx::FileRead::failed: message = "cannot read the replay " + path + ": " + why; break;
+  }
+  std::fprintf(stderr, "quorvix: %s\n", message.c_str());
+#ifdef _WIN32
+  // A window program has no console to read it in.
+  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Quorvix", message.c_str(), nullptr);
+#endif
+  return false;
+}
+
+// Watches the replay until the window ends; a jump back runs the program again from its start.
+int watchReplay(qx::sdl::SdlHost& host, const qx::replay::Replay& replay) {
+  qx::sdl::ReplayPlayback playback(replay);
+  int status = 1;
+  bool compared = false;
+  // Before the platform, which takes its time of day from the host.
+  host.setPlayback(&playback, nullptr);
+  do {
+    // Recorded from the start, so that a takeover's replay plays whole on its own.
+    qx::sdl::WindowRecording recording(qx::sdl::replaysFolder(), host.settings().replaysKept);
+    host.setRecording(&recording);
+    qx::Platform platform(host);
+    qx::Recorder recorder(recording, qx::RecordingInfo{"window", today()});
+    qx::sdl::PlaybackWatch watch(playback, recorder);
+    host.setPlayback(&playback, &watch);
+    status = qx::runProgram(platform, {}, &watch);
+    compared = watch.wholeReplayCompared();
+    recording.close();
+    host.setRecording(nullptr);
+  } while (host.replayRestarts());
+  host.setPlayback(nullptr, nullptr);
+  if (!playback.difference.empty()) {
+    std::fprintf(stderr, "quorvix: %s\n", playback.difference.c_str());
+    return qx::ReplayChecker::differsStatus;
+  }
+  // Played to its end with every check matching: 0, as the runner says; a takeover's or the player's own end keeps its
+  // status.
+  return compared ? 0 : status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const qx::sdl::CommandLine line = qx::sdl::parseCommandLine(argc, argv);
   if (line.exitStatus) return *line.exitStatus;
+
+  qx::replay::Replay replay;
+  if (!line.replayFile.empty() && !readReplay(line.replayFile, replay)) return 2;
 
   SettingsKeeper keeper(line.configFile.empty() ? qx::sdl::settingsFilePath() : line.configFile);
   qx::sdl::SdlHost host(line.over(keeper.load()));
@@ -95,6 +156,11 @@ int main(int argc, char** argv) {
   if (!host.open(error)) {
     std::fprintf(stderr, "quorvix: %s\n", error.c_str());
     return 1;
+  }
+  if (!line.replayFile.empty()) {
+    const int status = watchReplay(host, replay);
+    host.close();
+    return status;
   }
   // Every session that reaches play is recorded.
   qx::sdl::WindowRecording recording(qx::sdl::replaysFolder(), host.settings().replaysKept);

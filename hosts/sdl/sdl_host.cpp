@@ -119,16 +119,30 @@ void SdlHost::close() {
 
 void SdlHost::run(std::int64_t untilUs, bool idle) {
   const std::int64_t askedUs = untilUs;
+  idleKeyedUntilUs_ = -1;
   // A key poll's idle time lasts until input arrives: a waiting prompt sleeps.
   if (idle) untilUs = std::max(untilUs, nowUs() + longestIdleUs);
   bool inputArrived = false;
   for (;;) {
     SDL_Event event;
-    while (SDL_PollEvent(&event)) inputArrived |= handleEvent(event);
-    endIfAsked();
-    input_.deliverRepeats(nowUs());
-    housekeeping();
-    if (paused()) {
+    // A jump runs through the waits without pacing: events a few times a frame's length.
+    if (jumpToUs_ < 0 || clock_.realUs() - lastPumpRealUs_ >= 20'000) {
+      lastPumpRealUs_ = clock_.realUs();
+      while (SDL_PollEvent(&event)) inputArrived |= handleEvent(event);
+      endIfAsked();
+      input_.deliverRepeats(nowUs());
+      housekeeping();
+    }
+    if (watching()) {
+      inputArrived |= playReplay(untilUs, idle, askedUs);
+      if (jumpToUs_ >= 0) {
+        // A jump: program time goes straight on, nothing shown, nothing sounded.
+        const std::int64_t now = nowUs();
+        if (now >= untilUs || (idle && inputArrived && now >= askedUs)) return;
+        continue;
+      }
+    }
+    if (paused() || replayHolds()) {
       // Program time stands still; only the window is drawn again when it needs it.
       window_.redrawIfNeeded();
       if (SDL_WaitEventTimeout(&event, sleepLimitMs()) != 0) handleEvent(event);
@@ -143,6 +157,16 @@ void SdlHost::run(std::int64_t untilUs, bool idle) {
       nextStatsUs_ = now + 250'000;
     }
     if (now >= untilUs) {
+      if (watching()) {
+        playReplay(untilUs, idle, askedUs);
+        if (stepping_) {
+          // One frame on: held again at the next wait.
+          stepping_ = false;
+          clock_.pause();
+          applySoundLevel();
+          updateTitle();
+        }
+      }
       // Far behind: the clock slips, and the frames to come keep their pace.
       if (!idle && now - untilUs > pacing::longestLagUs) clock_.slip(now - untilUs);
       return;
@@ -154,11 +178,14 @@ void SdlHost::run(std::int64_t untilUs, bool idle) {
     if (presentUs >= 0) wakeUs = std::min(wakeUs, std::max(now, presentUs));
     const std::int64_t repeatUs = input_.nextRepeatUs();
     if (repeatUs >= 0) wakeUs = std::min(wakeUs, repeatUs);
+    if (watching()) wakeUs = std::min({wakeUs, playback_->nextKeyUs(), playback_->hostEndUs()});
     if (wakeUs <= now) continue;
 
-    if (wakeUs - now > preciseSleepUs) {
+    // The real time to the wake (a replay's speed runs program time faster or slower).
+    const std::int64_t realToWakeUs = (wakeUs - now) * ProgramClock::realRate / clock_.rate();
+    if (realToWakeUs > preciseSleepUs) {
       // Sleep until an event or a millisecond before the wake time.
-      const auto timeoutMs = static_cast<int>(std::min<std::int64_t>((wakeUs - now - 1'000) / 1'000, sleepLimitMs()));
+      const auto timeoutMs = static_cast<int>(std::min<std::int64_t>((realToWakeUs - 1'000) / 1'000, sleepLimitMs()));
       if (SDL_WaitEventTimeout(&event, std::max(1, timeoutMs)) != 0) inputArrived |= handleEvent(event);
     } else {
       sleepUntil(wakeUs);
@@ -182,6 +209,7 @@ int SdlHost::sleepLimitMs() const {
 }
 
 void SdlHost::housekeeping() {
+  if (watching() && nowUs() / 1'000'000 != titleSecond_) updateTitle();
   if (window_.savingShots()) reportScreenshots(false);
   const std::int64_t realNow = clock_.realUs();
   if (!notice_.empty() && realNow >= noticeUntilRealUs_) {
@@ -202,14 +230,18 @@ void SdlHost::sleepUntil(std::int64_t wakeUs) { std::this_thread::sleep_until(cl
 
 void SdlHost::endIfAsked() {
   if (endStatus_ < 0 && endSignal() != 0) endStatus_ = signalEndBase + endSignal();
-  if (endStatus_ >= 0) throw ProgramEnd{endStatus_};
+  if (endStatus_ >= 0 || restartPending_) {
+    // The player's own end, or a jump back: not the replay's end, which is not compared.
+    if (playbackWatch_ != nullptr) playbackWatch_->endIsTheReplays(false);
+    throw ProgramEnd{restartPending_ ? 0 : endStatus_};
+  }
 }
 
 void SdlHost::pumpInput() {
   drainEvents();
   endIfAsked();
   // The pause holds the program here until the next keystroke.
-  if (paused()) run(nowUs(), false);
+  if (paused() || replayHolds()) run(nowUs(), false);
 }
 
 void SdlHost::drainEvents() {
@@ -252,13 +284,17 @@ void SdlHost::handleWindowEvent(const SDL_WindowEvent& event) {
 // ---- Keystrokes, the pause, the title, the sound ----------------------------------
 
 void SdlHost::keystroke(const std::string& key) {
+  if (watching()) {
+    replayKey(key);
+    return;
+  }
   // F10 is still the game's key too, as it always was.
   if (key == scanKey(keys::functionKeyScan(10))) keepRecording();
   if (platform_ != nullptr) platform_->enterKey(key);
 }
 
 void SdlHost::keyWaitChanged(KeyWait kind) {
-  if (recording_ == nullptr || recording_->started()) return;
+  if (recording_ == nullptr || recording_->started() || watching()) return;
   if (kind != KeyWait::onePlayer && kind != KeyWait::twoPlayers) return;
   const std::time_t now = std::time(nullptr);
   std::tm local{};
@@ -308,7 +344,7 @@ void SdlHost::pauseChanged() {
   if (paused()) {
     clock_.pause();
     window_.freeze();
-  } else {
+  } else if (!replayHolds()) {
     clock_.resume();
   }
   applySoundLevel();
@@ -317,6 +353,16 @@ void SdlHost::pauseChanged() {
 
 void SdlHost::updateTitle() {
   std::string title = paused() ? pausedWindowTitle : windowTitle;
+  if (watching()) {
+    std::string line;
+    if (jumpToUs_ >= 0) {
+      line = "replay: on to " + playback_->titleLine(jumpToUs_, false).substr(7 + playback_->speedText().size());
+    } else {
+      line = playback_->titleLine(nowUs(), replayPaused_);
+    }
+    title = std::string(windowTitle) + " - " + line;
+    titleSecond_ = nowUs() / 1'000'000;
+  }
   if (!notice_.empty()) title += " - " + notice_;
   window_.setTitle(title);
 }
@@ -329,7 +375,9 @@ void SdlHost::notify(const std::string& line) {
 }
 
 void SdlHost::applySoundLevel() {
-  audio_.setGain(settings_.mute || paused() ? 0.0f : volumeGain(settings_.volume), nowUs());
+  // A replay sounds only at its own speed.
+  const bool replayQuiet = watching() && (replayPaused_ || jumpToUs_ >= 0 || clock_.rate() != ProgramClock::realRate);
+  audio_.setGain(settings_.mute || paused() || replayQuiet ? 0.0f : volumeGain(settings_.volume), nowUs());
 }
 
 void SdlHost::toggleSound() {
@@ -355,7 +403,9 @@ void SdlHost::reportScreenshots(bool waitForAll) {
 // ---- Sound, clock, data -------------------------------------------------------
 
 void SdlHost::startTone(int frequencyHz, float, std::int64_t startUs, std::int64_t durationUs) {
-  audio_.startTone(frequencyHz, startUs, durationUs);
+  if (!watching() || (jumpToUs_ < 0 && clock_.rate() == ProgramClock::realRate)) {
+    audio_.startTone(frequencyHz, startUs, durationUs);
+  }
   if (tones_ != nullptr) {
     std::fprintf(tones_, "%lld %d %lld\n", static_cast<long long>(startUs), frequencyHz,
                  static_cast<long long>(durationUs));
@@ -364,6 +414,8 @@ void SdlHost::startTone(int frequencyHz, float, std::int64_t startUs, std::int64
 }
 
 TimeOfDay SdlHost::timeOfDay() {
+  // A replay starts from the time of day its recording started from.
+  if (playback_ != nullptr) return playback_->replay().header.clock;
   // Seconds rounded to the nearest whole second.
   const auto now = std::chrono::system_clock::now() + std::chrono::milliseconds(500);
   const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
@@ -382,7 +434,7 @@ std::string SdlHost::dataDirectory() { return dataDirectory_.empty() ? defaultDa
 // ---- The error stop -------------------------------------------------------------
 
 void SdlHost::programEnds(int status, const std::string& errorLine) {
-  if (status == 0 || !window_.isOpen() || endStatus_ >= 0) return;
+  if (status == 0 || !window_.isOpen() || endStatus_ >= 0 || restartPending_) return;
   // The error message stays in the window, as on the reference machine,
   // until a key, a controller button or the close button.
   setPaused(false);

@@ -13,6 +13,7 @@
 #include "hosts/sdl/replay_recording.h"
 #include "hosts/sdl/sdl_audio.h"
 #include "hosts/sdl/sdl_input.h"
+#include "hosts/sdl/sdl_replay.h"
 #include "hosts/sdl/sdl_window.h"
 #include "hosts/sdl/settings.h"
 #include "platform/host.h"
@@ -54,7 +55,7 @@ class SdlHost : public Host, private SdlInput::Target {
   void waitUntilUs(std::int64_t untilUs) override { run(untilUs, false); }
   void idleUntilUs(std::int64_t untilUs) override { run(untilUs, true); }
   void pumpInput() override;
-  void showPicture(const GraphicsScreen& screen) override { window_.showPicture(screen.pixels()); }
+  void showPicture(const GraphicsScreen& screen) override;
   void startTone(int frequencyHz, float durationTicks, std::int64_t startUs, std::int64_t durationUs) override;
   TimeOfDay timeOfDay() override;
   std::string dataDirectory() override;
@@ -63,6 +64,12 @@ class SdlHost : public Host, private SdlInput::Target {
 
   // The session's recording: its file is made when play is reached, and F10 keeps it for ever.
   void setRecording(WindowRecording* recording) { recording_ = recording; }
+  // A replay to watch (nullptr: none): its keys enter at their program times,
+  // the player's keys steer the watching until Enter takes over.
+  void setPlayback(ReplayPlayback* playback, PlaybackWatch* watch);
+  // After the program ended: whether a jump back asked for it to run again
+  // from the start (the host is then ready for it).
+  bool replayRestarts();
 
   // Where the title file is looked for when not in the working directory
   // (empty: the program's own data directory).
@@ -113,6 +120,19 @@ class SdlHost : public Host, private SdlInput::Target {
   // F10: the recording is kept for ever.
   void keepRecording();
 
+  // The replay being watched (sdl_host_replay.cpp).
+  bool watching() const { return playback_ != nullptr && !playback_->takenOver; }
+  // The watching holds program time (Space), except for a step or a jump.
+  bool replayHolds() const { return watching() && replayPaused_ && !stepping_ && jumpToUs_ < 0; }
+  void replayKey(const std::string& key);
+  // The replay's keys due by the wait's end enter; its end comes; a jump runs
+  // program time on without pacing. Returns whether keys entered.
+  bool playReplay(std::int64_t untilUs, bool idle, std::int64_t askedUs);
+  void jumpTo(std::int64_t targetUs);
+  void finishJump();
+  void takeOver();
+  void reopenAudio();
+
   // What waits for real time: the title's line, the window's size, the focus, full screen.
   void housekeeping();
   // How long a sleep may last now, for the housekeeping and the end signals.
@@ -129,6 +149,21 @@ class SdlHost : public Host, private SdlInput::Target {
   SdlWindow window_{clock_, settings_};
   SdlInput input_{*this, settings_.keyRepeat};
   WindowRecording* recording_ = nullptr;
+  ReplayPlayback* playback_ = nullptr;
+  PlaybackWatch* playbackWatch_ = nullptr;
+  bool replayPaused_ = false;
+  bool stepping_ = false;
+  // A jump's target program time (-1: none), and the real time it began.
+  std::int64_t jumpToUs_ = -1;
+  std::int64_t jumpStartRealUs_ = 0;
+  std::int64_t jumpShownRealUs_ = 0;
+  bool restartPending_ = false;
+  // The picture shown last during a jump, shown once it lands.
+  const GraphicsScreen* jumpPicture_ = nullptr;
+  std::int64_t lastPumpRealUs_ = 0;
+  std::int64_t titleSecond_ = -1;
+  // In a key poll's idle time that a replay's key has ended: the end, whose keys are the wait's own (-1: none yet).
+  std::int64_t idleKeyedUntilUs_ = -1;
   std::FILE* tones_ = nullptr;
   std::FILE* stats_ = nullptr;
   std::int64_t nextStatsUs_ = 0;

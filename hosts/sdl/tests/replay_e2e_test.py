@@ -10,7 +10,15 @@ replay must play in the runner (quorvix-headless --replay) with every check
 matching, and the runner's screen at the end must be F12's picture, pixel for
 pixel.
 
-replay_e2e_test.py --quorvix PATH --headless PATH --title FILE --scenario record
+With --scenario watch the runner records a game of about 18 s (ended by F8)
+and the window watches it: at 16x (four presses of +) it must end with status
+0 (every check and the end matched) well within the time; paused, its title
+must say so and stand still; after jumps on, back (the program run again from
+its start) and to the start it must still end with status 0. The same file with
+one key moved must stop at the next check with a notice and end with status 3;
+a file of another format version is refused with its line and status 2.
+
+replay_e2e_test.py --quorvix PATH --headless PATH --title FILE --scenario record|watch
 Exit status 0 passed, 1 failed, 77 skipped (no Xvfb or xdotool).
 """
 
@@ -39,7 +47,7 @@ def start_window(arguments, env, work, *options):
     with open(stderr_path, "w") as stderr_file:
         program = subprocess.Popen([arguments.quorvix, *options], cwd=work, env=env, stdout=subprocess.DEVNULL,
                                    stderr=stderr_file)
-    window = find_window(env, program)
+    window = find_window(env, program, name="^Quorvix")
     xdotool(env, "windowfocus", "--sync", window, check=False)
     return program, stderr_path
 
@@ -131,6 +139,106 @@ def record(arguments, env, work, home):
     return 0
 
 
+def runner_replay(arguments, work):
+    """A two-player game of about 20 s recorded by the runner, ended by F8."""
+    script = "key b\nkey 2\nkey Enter\n"
+    for i in range(60):
+        script += "wait %d\nkey %s\n" % (1000 if i % 20 == 19 else 150, "adlj"[i % 4])
+    script += "key F1\nwait 300\nkey 7 Enter\nwait 300\nkey n\nwait 6000\nkey F8\n"
+    with open(os.path.join(work, "game.txt"), "w") as file:
+        file.write(script)
+    replay = os.path.join(work, "runner.qxr")
+    subprocess.run([arguments.headless, "--record", replay, "game.txt"], cwd=work, check=True, timeout=60)
+    return replay
+
+
+def watch_to_end(arguments, env, work, replay, *steps, seconds=20):
+    """Watch replay in the window, typing steps (key names, or a number of seconds to wait); its status and stderr."""
+    program, stderr_path = start_window(arguments, env, work, "--replay", replay)
+    for step in steps:
+        if isinstance(step, (int, float)):
+            time.sleep(step)
+        else:
+            xdotool(env, "key", "--clearmodifiers", step)
+            time.sleep(0.1)
+    try:
+        status = program.wait(timeout=seconds)
+    except subprocess.TimeoutExpired:
+        program.kill()
+        program.wait()
+        raise Failure("the window did not end the replay within %d s: %s" % (seconds, open(stderr_path).read()))
+    return status, open(stderr_path).read()
+
+
+def title_of(env):
+    window = xdotool(env, "search", "--name", "^Quorvix").split()[0]
+    return xdotool(env, "getwindowname", window).strip()
+
+
+def watch(arguments, env, work, home):
+    replay = runner_replay(arguments, work)
+    with open(replay) as file:
+        lines = file.read().splitlines()
+    length = int(lines[-1].split()[1]) / 1e6
+
+    # At 16x the runner's game ends in the window as it ended there: every check and the end match.
+    started = time.monotonic()
+    status, errors = watch_to_end(arguments, env, work, replay, 0.3, "plus", "plus", "plus", "plus")
+    took = time.monotonic() - started
+    if status != 0:
+        raise Failure("at 16x the window played the runner's replay with status %d: %s" % (status, errors))
+    if took > length / 2:
+        raise Failure("a replay of %.1f s took %.1f s at 16x" % (length, took))
+    print("the runner's replay (%.1f s) plays in the window at 16x in %.1f s, every check matching" % (length, took))
+
+    # The title says that a replay runs, its speed, its time and the pause; Space goes on.
+    program, stderr_path = start_window(arguments, env, work, "--replay", replay)
+    time.sleep(1.2)
+    keys(env, "plus", "space", gap=0.2)
+    paused = title_of(env)
+    if not paused.startswith("Quorvix - replay 2x 00:0") or not paused.endswith("(paused)"):
+        raise Failure("the paused replay's title is %r" % paused)
+    time.sleep(0.5)
+    if title_of(env) != paused:
+        raise Failure("the paused replay went on: %r, then %r" % (paused, title_of(env)))
+    # Jumps: on 10 s, back 10 s (the program again from its start), to the start, then at 16x to the end.
+    keys(env, "space", "Right", "Right", "Left", "period", "Home", "Right", gap=0.4)
+    keys(env, "plus", "plus", "plus")
+    try:
+        status = program.wait(timeout=20)
+    except subprocess.TimeoutExpired:
+        program.kill()
+        program.wait()
+        raise Failure("after the jumps the replay did not end: %s" % open(stderr_path).read())
+    if status != 0:
+        raise Failure("after the jumps the replay ended with status %d: %s" % (status, open(stderr_path).read()))
+    print("title %r; after jumps on, back and to the start the replay ends as recorded" % paused)
+
+    # A key moved by 0.3 s: the window stops there and says so; F8 ends it with status 3.
+    moved = list(lines)
+    index = next(i for i, line in enumerate(moved) if line.startswith("key ") and int(line.split()[1]) > 3_000_000)
+    at = int(moved[index].split()[1])
+    moved[index] = "key %d %s" % (min(at + 300_000, int(moved[index + 1].split()[1])), moved[index].split()[2])
+    changed = os.path.join(work, "changed.qxr")
+    with open(changed, "w") as file:
+        file.write("\n".join(moved) + "\n")
+    status, errors = watch_to_end(arguments, env, work, changed, 0.3, "plus", "plus", "plus", "plus", 2.5, "F8")
+    if status != 3 or "does not match this build" not in errors or "program time %d s" % (at // 1_000_000 + 1) not in errors:
+        raise Failure("a changed key: status %d, %r" % (status, errors))
+    print("a changed key: the window stopped at the next check, said so, and ended with status 3")
+
+    # Another format version: refused with its line, status 2.
+    future = os.path.join(work, "future.qxr")
+    with open(future, "w") as file:
+        file.write("quorvix replay 2\n" + "\n".join(lines[1:]) + "\n")
+    result = subprocess.run([arguments.quorvix, "--replay", future], cwd=work, env=env, capture_output=True,
+                            text=True, timeout=20)
+    if result.returncode != 2 or "refused" not in result.stderr or "line 1" not in result.stderr:
+        raise Failure("a future version: status %d, %r" % (result.returncode, result.stderr))
+    print("a future format version is refused: %s" % result.stderr.strip())
+    return 0
+
+
 def run(arguments):
     for tool in ("Xvfb", "xdotool"):
         if shutil.which(tool) is None:
@@ -148,7 +256,7 @@ def run(arguments):
         env = dict(os.environ, DISPLAY=display, SDL_AUDIODRIVER="dummy", HOME=home)
         for name in ("WAYLAND_DISPLAY", "XDG_CONFIG_HOME", "XDG_DATA_HOME"):
             env.pop(name, None)
-        return {"record": record}[arguments.scenario](arguments, env, work, home)
+        return {"record": record, "watch": watch}[arguments.scenario](arguments, env, work, home)
     finally:
         stop_xvfb(server)
         shutil.rmtree(work, ignore_errors=True)
@@ -159,7 +267,7 @@ def main():
     parser.add_argument("--quorvix", required=True)
     parser.add_argument("--headless", required=True)
     parser.add_argument("--title", required=True)
-    parser.add_argument("--scenario", choices=("record",), default="record")
+    parser.add_argument("--scenario", choices=("record", "watch"), default="record")
     arguments = parser.parse_args()
     for name in ("quorvix", "headless", "title"):
         setattr(arguments, name, os.path.abspath(getattr(arguments, name)))

@@ -24,12 +24,12 @@ def xdotool(env, *arguments, check=True):
     return result.stdout.strip()
 
 
-def find_window(env, program, seconds=15):
+def find_window(env, program, seconds=15, name="^Quorvix$"):
     deadline = time.monotonic() + seconds
     while time.monotonic() < deadline:
         if program.poll() is not None:
             raise Failure("quorvix ended with status %d before its window appeared" % program.returncode)
-        found = xdotool(env, "search", "--name", "^Quorvix$", check=False)
+        found = xdotool(env, "search", "--name", name, check=False)
         if found:
             return found.split()[0]
         time.sleep(0.1)
