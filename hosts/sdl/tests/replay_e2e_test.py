@@ -214,6 +214,35 @@ def watch(arguments, env, work, home):
         raise Failure("after the jumps the replay ended with status %d: %s" % (status, open(stderr_path).read()))
     print("title %r; after jumps on, back and to the start the replay ends as recorded" % paused)
 
+    # Enter takes over: the recorded keys stop, the player's own go on, and the whole session is
+    # a new replay in the folder that plays in the runner on its own.
+    before = set(replays_in(home))
+    program, stderr_path = start_window(arguments, env, work, "--replay", replay)
+    time.sleep(2.0)
+    keys(env, "Return", "w", "w", "i", gap=0.3)
+    time.sleep(0.5)
+    xdotool(env, "key", "F8")
+    try:
+        status = program.wait(timeout=10)
+    except subprocess.TimeoutExpired:
+        program.kill()
+        program.wait()
+        raise Failure("after the takeover F8 did not end the window")
+    errors = open(stderr_path).read()
+    made = sorted(set(replays_in(home)) - before)
+    if status != 0 or len(made) != 1 or "you play on from here" not in errors:
+        raise Failure("the takeover: status %d, new replays %s, stderr %r" % (status, made, errors))
+    with open(made[0]) as file:
+        taken = file.read().splitlines()
+    if taken[6:10] != lines[6:10] or not taken[-1].startswith("end "):
+        raise Failure("the takeover's replay does not begin with the watched keys: %r" % taken[:10])
+    result = subprocess.run([arguments.headless, "--replay", made[0]], cwd=work, capture_output=True, text=True,
+                            timeout=60)
+    if result.returncode != 0:
+        raise Failure("the takeover's replay plays in the runner with status %d: %s" % (result.returncode,
+                                                                                      result.stderr))
+    print("Enter took over: the session's own replay (%d lines) plays whole in the runner" % len(taken))
+
     # A key moved by 0.3 s: the window stops there and says so; F8 ends it with status 3.
     moved = list(lines)
     index = next(i for i, line in enumerate(moved) if line.startswith("key ") and int(line.split()[1]) > 3_000_000)
