@@ -365,6 +365,8 @@ void SdlHost::updateTitle() {
   }
   if (!notice_.empty()) title += " - " + notice_;
   window_.setTitle(title);
+  // In full screen a replay's line is drawn over the picture.
+  window_.setOverlayLine(watching() ? title.substr(std::string(windowTitle).size() + 3) : std::string());
 }
 
 void SdlHost::notify(const std::string& line) {

@@ -3,11 +3,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <vector>
 
 #include "hosts/sdl/layout.h"
 #include "hosts/sdl/settings_paths.h"
 #include "hosts/sdl/window_icon.h"
 #include "hosts/sdl/window_system.h"
+#include "platform/font.h"
 #include "platform/palette.h"
 #include "platform/text_grid.h"
 
@@ -190,6 +192,43 @@ bool SdlWindow::ensureScaledTarget(int width, int height) {
   return true;
 }
 
+void SdlWindow::setOverlayLine(const std::string& line) {
+  if (line == overlayLine_) return;
+  overlayLine_ = line;
+  if (settings_.fullscreen) needsRedraw_ = true;
+}
+
+namespace {
+
+// The line in the adapter's font at the picture's top left, each font pixel one
+// screen pixel of the picture, on a dark band.
+void drawOverlay(SDL_Renderer* renderer, const std::string& line, const Box& box) {
+  const int unitW = std::max(1, box.w / screenWidth);
+  const int unitH = std::max(1, box.h / screenHeight);
+  const int left = box.x + 4 * unitW;
+  const int top = box.y + 4 * unitH;
+  const auto& glyphs = fontGlyphs();
+  std::vector<SDL_Rect> lit;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const Glyph& glyph = glyphs[static_cast<unsigned char>(line[i])];
+    for (int row = 0; row < 8; ++row) {
+      for (int column = 0; column < 8; ++column) {
+        if ((glyph[static_cast<std::size_t>(row)] & (0x80 >> column)) == 0) continue;
+        lit.push_back({left + (static_cast<int>(i) * 8 + column) * unitW, top + row * unitH, unitW, unitH});
+      }
+    }
+  }
+  const SDL_Rect band{left - 2 * unitW, top - 2 * unitH, (static_cast<int>(line.size()) * 8 + 4) * unitW, 12 * unitH};
+  SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+  SDL_SetRenderDrawColor(renderer, 0, 0, 0, 176);
+  SDL_RenderFillRect(renderer, &band);
+  SDL_SetRenderDrawColor(renderer, 255, 255, 255, 255);
+  SDL_RenderFillRects(renderer, lit.data(), static_cast<int>(lit.size()));
+  SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
+}
+
+}  // namespace
+
 void SdlWindow::present() {
   if (renderer_ == nullptr) return;
   needsRedraw_ = false;
@@ -218,6 +257,7 @@ void SdlWindow::present() {
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
   SDL_RenderCopy(renderer_, twoSteps ? scaled_ : picture_, nullptr, &target);
+  if (settings_.fullscreen && !overlayLine_.empty()) drawOverlay(renderer_, overlayLine_, box);
   SDL_RenderPresent(renderer_);
   ++presents_;
 }

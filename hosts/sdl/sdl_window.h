@@ -39,6 +39,9 @@ class SdlWindow {
   bool isOpen() const { return window_ != nullptr; }
 
   void setTitle(const std::string& title);
+  // A line the host draws over the picture in full screen (where there is no
+  // title), never into the game's screen; empty for none.
+  void setOverlayLine(const std::string& line);
 
   // The picture to show next (nothing when it is the newest already).
   void showPicture(const Pixels& pixels);
@@ -115,6 +118,7 @@ class SdlWindow {
   Pixels displayed_{};
   bool uploaded_ = false;
   bool needsRedraw_ = true;
+  std::string overlayLine_;
   std::int64_t refreshPeriodUs_ = 16'667;
   std::int64_t lastPresentUs_ = -1'000'000;
   std::int64_t presentCostUs_ = 1'000;

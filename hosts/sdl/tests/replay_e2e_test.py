@@ -13,12 +13,13 @@ pixel.
 With --scenario watch the runner records a game of about 18 s (ended by F8)
 and the window watches it: at 16x (four presses of +) it must end with status
 0 (every check and the end matched) well within the time; paused, its title
-must say so and stand still; after jumps on, back (the program run again from
+must say so and stand still, and in full screen the line is drawn over the
+picture; after jumps on, back (the program run again from
 its start) and to the start it must still end with status 0. The same file with
 one key moved must stop at the next check with a notice and end with status 3;
 a file of another format version is refused with its line and status 2.
 
-replay_e2e_test.py --quorvix PATH --headless PATH --title FILE --scenario record|watch
+replay_e2e_test.py --quorvix PATH --headless PATH --title FILE --xgrab PATH --scenario record|watch
 Exit status 0 passed, 1 failed, 77 skipped (no Xvfb or xdotool).
 """
 
@@ -26,6 +27,7 @@ import argparse
 import glob
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -33,7 +35,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tests", "support", "x11"))
 from xvfb import XvfbError, start_xvfb, stop_xvfb  # noqa: E402
-from xwindow import PALETTE, Failure, find_window, read_png, wait_for, xdotool  # noqa: E402
+from xwindow import PALETTE, Failure, find_window, grab, read_png, wait_for, xdotool  # noqa: E402
 
 SKIP = 77
 
@@ -214,6 +216,26 @@ def watch(arguments, env, work, home):
         raise Failure("after the jumps the replay ended with status %d: %s" % (status, open(stderr_path).read()))
     print("title %r; after jumps on, back and to the start the replay ends as recorded" % paused)
 
+    # In full screen (no title to read) the same line is drawn over the picture: white glyph pixels
+    # on a dark band at the picture's top left, the screen's first rows.
+    program, stderr_path = start_window(arguments, env, work, "--fullscreen", "--replay", replay)
+    time.sleep(1.2)
+    keys(env, "space", gap=0.5)
+    window = xdotool(env, "search", "--name", "^Quorvix").split()[0]
+    width, height, pixels = grab(env, arguments.xgrab, window, os.path.join(work, "full.ppm"))
+    box_h = min(height, width * 3 // 4)
+    box_w = box_h * 4 // 3
+    unit = box_h // 200
+    top, left = (height - box_h) // 2, (width - box_w) // 2
+    band = [pixels[3 * (y * width + x):3 * (y * width + x) + 3]
+            for y in range(top + 4 * unit, top + 12 * unit) for x in range(left + 4 * unit, left + 200 * unit)]
+    white = sum(1 for rgb in band if rgb == b"\xff\xff\xff")
+    program.send_signal(signal.SIGTERM)
+    program.wait(timeout=10)
+    if white < 200 * unit * unit:
+        raise Failure("in full screen no replay line over the picture (%d white pixels in its band)" % white)
+    print("in full screen the replay's line is drawn over the picture (%d x %d)" % (width, height))
+
     # Enter takes over: the recorded keys stop, the player's own go on, and the whole session is
     # a new replay in the folder that plays in the runner on its own.
     before = set(replays_in(home))
@@ -296,9 +318,10 @@ def main():
     parser.add_argument("--quorvix", required=True)
     parser.add_argument("--headless", required=True)
     parser.add_argument("--title", required=True)
+    parser.add_argument("--xgrab", required=True)
     parser.add_argument("--scenario", choices=("record", "watch"), default="record")
     arguments = parser.parse_args()
-    for name in ("quorvix", "headless", "title"):
+    for name in ("quorvix", "headless", "title", "xgrab"):
         setattr(arguments, name, os.path.abspath(getattr(arguments, name)))
     try:
         return run(arguments)
