@@ -129,9 +129,13 @@ bool SdlHost::playReplay(std::int64_t untilUs, bool idle, std::int64_t askedUs) 
     if (!playback_->differenceShown) {
       // The watching stops where the recording parts from this build.
       playback_->differenceShown = true;
-      jumpToUs_ = -1;
       replayPaused_ = true;
       clock_.pause();
+      if (jumpToUs_ >= 0) {
+        // A jump stops there, showing where it got to.
+        jumpToUs_ = nowUs();
+        finishJump();
+      }
       notify("the recording does not match this build: " + playback_->difference);
       applySoundLevel();
     }
