@@ -11,7 +11,7 @@ cd "$(dirname "$0")/.."
 
 # Bottom to top. Anything else the repository holds at its top (hosts/, tests/,
 # tools/, bench/) is above all of them.
-layers=(platform core court input frontend rally program)
+layers=(platform core court input frontend rally program online)
 
 git ls-files --cached --others --exclude-standard -- '*.cpp' '*.h' '*.c' '*.inc' |
   awk -v layers="${layers[*]}" '

@@ -1,0 +1,74 @@
+// The messages two sides of an online game exchange: small and binary, the protocol's version byte first.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "platform/host.h"
+
+namespace qx::online {
+
+// The protocol's version: the first byte of every message. A hello keeps its
+// layout in every version, so that a peer of another one is named when refused.
+inline constexpr std::uint8_t protocolVersion = 1;
+
+// A message is at most this long; the relay refuses longer ones.
+inline constexpr std::size_t largestMessageBytes = 512;
+// A keys message holds at most this many keys.
+inline constexpr std::size_t mostKeysInMessage = 32;
+
+enum class Kind : std::uint8_t { hello = 1, keys = 2, sentUpTo = 3, check = 4, pause = 5, leave = 6 };
+
+enum class Role : std::uint8_t { host = 1, guest = 2 };
+
+// Who the sender is: its role, its protocol version and build, and its time of
+// day (the guest starts its program from the host's). A guest numbers its
+// hellos; the host's answer carries the number of the hello it answers.
+struct Hello {
+  Role role = Role::host;
+  std::uint8_t protocol = protocolVersion;
+  std::uint8_t number = 0;
+  TimeOfDay clock;
+  std::string build;
+};
+
+// A key string with the program time it enters at on both sides.
+struct StampedKey {
+  std::int64_t atUs = 0;
+  std::string key;
+};
+
+struct Keys {
+  std::vector<StampedKey> keys;
+};
+
+// Every key of the sender stamped at or before upToUs has been sent.
+struct SentUpTo {
+  std::int64_t upToUs = 0;
+};
+
+// The sender's check hash at this whole second of program time.
+struct Check {
+  std::int64_t atUs = 0;
+  std::uint64_t hash = 0;
+};
+
+struct Pause {
+  bool on = false;
+};
+
+struct Leave {};
+
+using Message = std::variant<Hello, Keys, SentUpTo, Check, Pause, Leave>;
+
+std::vector<std::uint8_t> encode(const Message& message);
+
+// The message in bytes, or nothing for bytes that are not one of this
+// protocol's messages of its exact size (a hello of any version decodes).
+std::optional<Message> decode(std::span<const std::uint8_t> bytes);
+
+}  // namespace qx::online

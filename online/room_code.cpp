@@ -1,0 +1,69 @@
+#include "online/room_code.h"
+
+#include <cctype>
+#include <cstdio>
+
+#if defined(__linux__)
+#include <sys/random.h>
+#endif
+
+namespace qx::online {
+namespace {
+
+constexpr std::string_view crockford = "0123456789ABCDEFGHJKMNPQRSTVWXYZ";
+constexpr std::size_t codeDigits = roomCodeBytes * 8 / 5;
+constexpr std::size_t groupDigits = 4;
+
+}  // namespace
+
+std::optional<RoomBytes> secureRoomBytes() {
+  RoomBytes bytes{};
+#if defined(__linux__)
+  if (getrandom(bytes.data(), bytes.size(), 0) == static_cast<ssize_t>(bytes.size())) return bytes;
+#endif
+  std::FILE* source = std::fopen("/dev/urandom", "rb");
+  if (source == nullptr) return std::nullopt;
+  const bool read = std::fread(bytes.data(), 1, bytes.size(), source) == bytes.size();
+  std::fclose(source);
+  if (!read) return std::nullopt;
+  return bytes;
+}
+
+std::string roomCode(const RoomBytes& bytes) {
+  std::string code;
+  std::uint32_t buffer = 0;
+  int bits = 0;
+  std::size_t digits = 0;
+  for (std::uint8_t byte : bytes) {
+    buffer = (buffer << 8) | byte;
+    bits += 8;
+    while (bits >= 5) {
+      bits -= 5;
+      if (digits > 0 && digits % groupDigits == 0) code += '-';
+      code += crockford[(buffer >> bits) & 31];
+      ++digits;
+    }
+  }
+  return code;
+}
+
+std::optional<std::string> normalRoomCode(std::string_view typed) {
+  std::string digits;
+  for (char c : typed) {
+    if (c == '-' || c == ' ') continue;
+    char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (upper == 'O') upper = '0';
+    if (upper == 'I' || upper == 'L') upper = '1';
+    if (crockford.find(upper) == std::string_view::npos) return std::nullopt;
+    digits += upper;
+  }
+  if (digits.size() != codeDigits) return std::nullopt;
+  std::string code;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && i % groupDigits == 0) code += '-';
+    code += digits[i];
+  }
+  return code;
+}
+
+}  // namespace qx::online

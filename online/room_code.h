@@ -1,0 +1,25 @@
+// A room's code: 80 bits from the system's secure random source, in a form a person can read out.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace qx::online {
+
+inline constexpr std::size_t roomCodeBytes = 10;
+using RoomBytes = std::array<std::uint8_t, roomCodeBytes>;
+
+// Fresh bytes from getrandom(2) (or /dev/urandom); nothing when neither gives them.
+std::optional<RoomBytes> secureRoomBytes();
+
+// The bytes in Crockford's base 32, upper case, in four groups of four: "7K2Q-XM9D-4RTB-0WZH".
+std::string roomCode(const RoomBytes& bytes);
+
+// A code as a person types it (any case, with or without dashes and spaces;
+// O read as 0, I and L as 1) back in its written form, or nothing when it is not one.
+std::optional<std::string> normalRoomCode(std::string_view typed);
+
+}  // namespace qx::online

@@ -1,0 +1,235 @@
+#include "online/session.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <limits>
+#include <type_traits>
+
+#include "input/paddle_keys.h"
+
+namespace qx::online {
+namespace {
+
+std::string versionName(std::uint8_t protocol, const std::string& build) {
+  return "build " + build + ", protocol " + std::to_string(protocol);
+}
+
+std::string seconds(std::int64_t us) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.3f s", static_cast<double>(us) / 1e6);
+  return text;
+}
+
+}  // namespace
+
+std::int64_t inputDelayFor(std::int64_t roundTripUs) {
+  return std::max(shortestDelayUs, roundTripUs / 2 + delayMarginUs);
+}
+
+std::string asPlayer2Key(const std::string& key) {
+  if (key.size() != 1) return key;
+  const std::size_t at = player1Keys.find(key[0]);
+  if (at == std::string_view::npos) return key;
+  return std::string(1, player2Keys[std::min(at, player2Keys.size() - 1)]);
+}
+
+Session::Session(Transport& transport, SessionOptions options) : transport_(transport), options_(std::move(options)) {
+  lastHeardUs_ = options_.realUs();
+}
+
+void Session::send(const Message& message) {
+  const std::vector<std::uint8_t> bytes = encode(message);
+  transport_.send(bytes);
+}
+
+void Session::end(const std::string& message) {
+  if (state_ == State::ended) return;
+  state_ = State::ended;
+  endMessage_ = message;
+}
+
+void Session::poll() {
+  while (std::optional<Bytes> bytes = transport_.receive()) {
+    const std::optional<Message> message = decode(*bytes);
+    if (!message) {
+      ++dropped_;
+      continue;
+    }
+    if (state_ == State::ended) continue;
+    lastHeardUs_ = options_.realUs();
+    handle(*message);
+  }
+  if (state_ == State::ended) return;
+  const std::int64_t now = options_.realUs();
+  if (options_.role == Role::guest && state_ == State::connecting &&
+      (helloSentUs_ < 0 || now - helloSentUs_ >= helloRepeatUs)) {
+    ++helloNumber_;
+    helloSentUs_ = now;
+    send(Hello{Role::guest, protocolVersion, helloNumber_, options_.clock, options_.build});
+  }
+  if (state_ == State::playing && now - lastHeardUs_ >= silenceLimitUs) {
+    end("No word from the other player for " + std::to_string(silenceLimitUs / 1'000'000) +
+        " s: the game goes on alone");
+  }
+}
+
+void Session::handle(const Message& message) {
+  std::visit(
+      [this](const auto& m) {
+        using M = std::decay_t<decltype(m)>;
+        if constexpr (std::is_same_v<M, Hello>) {
+          handleHello(m);
+        } else if (state_ != State::playing) {
+          ++dropped_;
+        } else if constexpr (std::is_same_v<M, Keys>) {
+          // Keys come in stamp order, each after what the other side had said it sent.
+          if (m.keys.front().atUs <= peerUpToUs_ ||
+              (!peerKeys_.empty() && m.keys.front().atUs < peerKeys_.back().atUs)) {
+            ++dropped_;
+            return;
+          }
+          const Role from = options_.role == Role::host ? Role::guest : Role::host;
+          for (const StampedKey& key : m.keys) peerKeys_.push_back({key.atUs, key.key, from});
+        } else if constexpr (std::is_same_v<M, SentUpTo>) {
+          if (options_.role == Role::host && !roundTripKnown_ && answeredUs_ >= 0) {
+            roundTripKnown_ = true;
+            roundTripUs_ = options_.realUs() - answeredUs_;
+            delayUs_ = inputDelayFor(roundTripUs_);
+          }
+          peerUpToUs_ = std::max(peerUpToUs_, m.upToUs);
+        } else if constexpr (std::is_same_v<M, Check>) {
+          peerChecks_[m.atUs] = m.hash;
+          compareChecks();
+        } else if constexpr (std::is_same_v<M, Pause>) {
+          // Pausing both sides is for the hosts that pause; the lockstep holds program time meanwhile anyway.
+        } else {
+          end("The other player has left");
+        }
+      },
+      message);
+}
+
+void Session::handleHello(const Hello& hello) {
+  if (hello.role == options_.role) {
+    ++dropped_;
+    return;
+  }
+  const bool same = hello.protocol == protocolVersion && hello.build == options_.build;
+  if (options_.role == Role::host) {
+    if (state_ == State::playing) {
+      // A guest repeating its hello before it heard the answer is answered again.
+      send(Hello{Role::host, protocolVersion, hello.number, options_.clock, options_.build});
+      return;
+    }
+    send(Hello{Role::host, protocolVersion, hello.number, options_.clock, options_.build});
+    answeredUs_ = options_.realUs();
+  } else {
+    if (state_ == State::playing) return;
+    if (hello.number == helloNumber_) {
+      roundTripUs_ = options_.realUs() - helloSentUs_;
+      delayUs_ = inputDelayFor(roundTripUs_);
+      roundTripKnown_ = true;
+    }
+  }
+  if (!same) {
+    end("The other player runs " + versionName(hello.protocol, hello.build) + "; this one runs " +
+        versionName(protocolVersion, options_.build) + ": they cannot play together");
+    return;
+  }
+  startClock_ = options_.role == Role::host ? options_.clock : hello.clock;
+  state_ = State::playing;
+  // The guest's first "sent up to" tells the host its round trip.
+  if (options_.role == Role::guest) send(SentUpTo{0});
+}
+
+void Session::pressLocal(const std::string& key, std::int64_t nowUs) {
+  const std::string entered = options_.role == Role::guest ? asPlayer2Key(key) : key;
+  const std::int64_t stamp = std::max({nowUs + delayUs_, promisedUs_ + 1, lastLocalStampUs_});
+  lastLocalStampUs_ = stamp;
+  if (state_ == State::ended) {
+    localKeys_.push_back({nowUs, entered, options_.role});
+    return;
+  }
+  localKeys_.push_back({stamp, entered, options_.role});
+  send(Keys{{StampedKey{stamp, entered}}});
+}
+
+void Session::reached(std::int64_t nowUs, bool flush) {
+  if (state_ != State::playing) return;
+  // Every key pressed from now on is stamped after this.
+  promisedUs_ = std::max(promisedUs_, nowUs + delayUs_ - 1);
+  if (promisedUs_ > sentUpToUs_ && (flush || promisedUs_ - sentUpToUs_ >= sentUpToStepUs)) {
+    sentUpToUs_ = promisedUs_;
+    send(SentUpTo{sentUpToUs_});
+  }
+}
+
+std::int64_t Session::mayRunToUs() const {
+  if (state_ == State::ended) return std::numeric_limits<std::int64_t>::max();
+  return peerUpToUs_;
+}
+
+std::optional<SessionKey> Session::nextKey(std::int64_t upToUs) {
+  const std::int64_t limit = std::min(upToUs, mayRunToUs());
+  std::deque<SessionKey>* first = nullptr;
+  for (std::deque<SessionKey>* keys : {&localKeys_, &peerKeys_}) {
+    if (keys->empty() || keys->front().atUs > limit) continue;
+    if (first == nullptr || keys->front().atUs < first->front().atUs ||
+        (keys->front().atUs == first->front().atUs && keys->front().from == Role::host)) {
+      first = keys;
+    }
+  }
+  if (first == nullptr) return std::nullopt;
+  SessionKey key = std::move(first->front());
+  first->pop_front();
+  return key;
+}
+
+void Session::check(std::int64_t atUs, std::uint64_t hash) {
+  if (state_ != State::playing) return;
+  localChecks_[atUs] = hash;
+  send(Check{atUs, hash});
+  compareChecks();
+}
+
+void Session::compareChecks() {
+  while (!localChecks_.empty() && !peerChecks_.empty()) {
+    const auto local = localChecks_.begin();
+    const auto peer = peerChecks_.begin();
+    if (local->first < peer->first) {
+      localChecks_.erase(local);
+    } else if (peer->first < local->first) {
+      peerChecks_.erase(peer);
+    } else {
+      if (local->second != peer->second) {
+        differed_ = true;
+        end("The two games differ at program time " + seconds(local->first) +
+            ": the session ends; the replays of both sides show where");
+        return;
+      }
+      ++checksMatched_;
+      localChecks_.erase(local);
+      peerChecks_.erase(peer);
+    }
+  }
+}
+
+void Session::leave() {
+  if (state_ == State::playing) send(Leave{});
+  end("This player has left");
+}
+
+bool Session::holdingNotice(bool holding) {
+  if (!holding) {
+    holdingSinceUs_ = -1;
+    noticeGiven_ = false;
+    return false;
+  }
+  const std::int64_t now = options_.realUs();
+  if (holdingSinceUs_ < 0) holdingSinceUs_ = now;
+  if (noticeGiven_ || now - holdingSinceUs_ < waitingNoticeUs) return false;
+  noticeGiven_ = true;
+  return true;
+}
+
+}  // namespace qx::online

@@ -1,0 +1,137 @@
+// One side of an online game in lockstep: the hellos, the input delay, the wait rule, the keys of both sides in one
+// order, the checks.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "online/protocol.h"
+#include "online/transport.h"
+
+namespace qx::online {
+
+// The input delay never goes below a frame (pacing: 40 ms of work and 1 ms a turn).
+inline constexpr std::int64_t shortestDelayUs = 41'000;
+// Added to half the round trip for the time a message takes to be handled.
+inline constexpr std::int64_t delayMarginUs = 20'000;
+// The guest says hello again this often until the host answers.
+inline constexpr std::int64_t helloRepeatUs = 250'000;
+// A side held this long says so; one that hears nothing this long ends the session.
+inline constexpr std::int64_t waitingNoticeUs = 2'000'000;
+inline constexpr std::int64_t silenceLimitUs = 15'000'000;
+// A "sent up to" goes out when it has moved this far, and always before a side holds.
+inline constexpr std::int64_t sentUpToStepUs = 10'000;
+
+// Half the round trip plus the margin, and at least a frame.
+std::int64_t inputDelayFor(std::int64_t roundTripUs);
+
+// A guest's paddle key of player 1 as player 2's key for the same move (the
+// down keys both as the comma); any other key as it is.
+std::string asPlayer2Key(const std::string& key);
+
+enum class State { connecting, playing, ended };
+
+struct SessionOptions {
+  Role role = Role::host;
+  std::string build;
+  // This side's time of day: the host's is the one both programs start from.
+  TimeOfDay clock;
+  // A real clock in microseconds, for the round trip and the silences.
+  std::function<std::int64_t()> realUs;
+};
+
+// A key of either side in the order both enter them.
+struct SessionKey {
+  std::int64_t atUs = 0;
+  std::string key;
+  Role from = Role::host;
+};
+
+// Program time may pass T only when this side holds the other's keys up to T:
+// its host asks mayRunToUs() in its waits, enters the keys nextKey() gives at
+// their times, and holds program time (as a pause does) while the other side
+// is behind. Once the session ends the local game goes on alone.
+class Session {
+ public:
+  Session(Transport& transport, SessionOptions options);
+
+  // Take in what has arrived, say hello again while connecting, end the
+  // session after a silence. Never blocks.
+  void poll();
+
+  State state() const { return state_; }
+  Role role() const { return options_.role; }
+  // Why the session ended, for the player.
+  const std::string& endMessage() const { return endMessage_; }
+  // The checks differed: the session ended for that.
+  bool differed() const { return differed_; }
+  // Seconds whose checks both sides gave and found equal.
+  std::int64_t checksMatched() const { return checksMatched_; }
+  // The time of day both programs start from (the host's), once playing.
+  TimeOfDay startClock() const { return startClock_; }
+  std::int64_t inputDelayUs() const { return delayUs_; }
+  std::int64_t roundTripUs() const { return roundTripUs_; }
+  // Messages that were not this protocol's, of the wrong size, or out of place: dropped.
+  std::int64_t dropped() const { return dropped_; }
+
+  // A key pressed on this side at program time nowUs: sent with its stamp
+  // (nowUs plus the input delay) and entered at that time here too.
+  void pressLocal(const std::string& key, std::int64_t nowUs);
+  // This side's program time has reached nowUs: say how far its keys are
+  // sent (at once when flush, as before holding).
+  void reached(std::int64_t nowUs, bool flush);
+  // How far program time may go now: to the other side's "sent up to", or
+  // anywhere once the session ended.
+  std::int64_t mayRunToUs() const;
+  // The next key to enter, at or before upToUs and mayRunToUs(), in stamp
+  // order (ties: the host's first); nothing when none may enter yet.
+  std::optional<SessionKey> nextKey(std::int64_t upToUs);
+  // This side's check hash at a whole second; a difference from the other's ends the session.
+  void check(std::int64_t atUs, std::uint64_t hash);
+  // This side leaves (F8, its program ended): the other side is told.
+  void leave();
+  // A host holding program time for the other side calls this: true once, when it has held long enough to say so.
+  bool holdingNotice(bool holding);
+
+ private:
+  void handle(const Message& message);
+  void handleHello(const Hello& hello);
+  void send(const Message& message);
+  void end(const std::string& message);
+  void compareChecks();
+
+  Transport& transport_;
+  SessionOptions options_;
+  State state_ = State::connecting;
+  std::string endMessage_;
+  bool differed_ = false;
+  std::int64_t checksMatched_ = 0;
+  TimeOfDay startClock_;
+  std::int64_t delayUs_ = shortestDelayUs + delayMarginUs;
+  std::int64_t roundTripUs_ = 0;
+  std::int64_t dropped_ = 0;
+
+  std::uint8_t helloNumber_ = 0;
+  std::int64_t helloSentUs_ = -1;
+  std::int64_t answeredUs_ = -1;
+  bool roundTripKnown_ = false;
+  std::int64_t lastHeardUs_ = 0;
+  std::int64_t holdingSinceUs_ = -1;
+  bool noticeGiven_ = false;
+
+  // What this side has promised and what the other has.
+  std::int64_t promisedUs_ = 0;
+  std::int64_t sentUpToUs_ = 0;
+  std::int64_t peerUpToUs_ = 0;
+  std::int64_t lastLocalStampUs_ = 0;
+  std::deque<SessionKey> localKeys_;
+  std::deque<SessionKey> peerKeys_;
+  std::map<std::int64_t, std::uint64_t> localChecks_;
+  std::map<std::int64_t, std::uint64_t> peerChecks_;
+};
+
+}  // namespace qx::online
