@@ -2,9 +2,11 @@
 #include "hosts/headless/headless_host.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <initializer_list>
 #include <string_view>
+#include <thread>
 
 #include "hosts/headless/stop_signals.h"
 #include "platform/keyboard.h"
@@ -51,6 +53,7 @@ void HeadlessHost::waitUntilUs(std::int64_t untilUs) {
       playReplayEvent();
       continue;
     }
+    if (options_.session != nullptr) runOnlineTo(scriptDue ? std::max(nowUs_, waitUntilUs_) : untilUs);
     if (!scriptDue) break;
     nowUs_ = std::max(nowUs_, waitUntilUs_);
     if (blocked_ == Blocked::frames) {
@@ -128,7 +131,14 @@ void HeadlessHost::runCommand(const Command& command) {
         blockedLine_ = command.line;
         break;
       case CommandKind::key:
-        for (const std::string& key : command.keys) platform_->enterKey(key);
+        for (const std::string& key : command.keys) {
+          // F8 ends this side's program only; the session tells the other side.
+          if (options_.session != nullptr && key != scanKey(keys::f8Scan)) {
+            options_.session->pressLocal(key, nowUs_);
+          } else {
+            platform_->enterKey(key);
+          }
+        }
         break;
       case CommandKind::shot: writeWholeFile(command.path, screenPngBytes(platform_->shownPicture().pixels())); break;
       case CommandKind::dump: {
@@ -175,6 +185,29 @@ void HeadlessHost::playReplayEvent() {
   // The recorded program's host ended it here (or the file stops here).
   writeEndFiles();
   throw ProgramEnd{replay.end ? replay.end->status : 0};
+}
+
+void HeadlessHost::runOnlineTo(std::int64_t targetUs) {
+  online::Session& session = *options_.session;
+  for (;;) {
+    stopOnSignal();
+    session.poll();
+    if (session.state() == online::State::ended && !sessionEndTold_) {
+      sessionEndTold_ = true;
+      std::fprintf(stderr, "quorvix-headless: %s\n", session.endMessage().c_str());
+    }
+    session.reached(nowUs_, false);
+    while (std::optional<online::SessionKey> key = session.nextKey(targetUs)) {
+      nowUs_ = std::max(nowUs_, key->atUs);
+      platform_->enterKeyAt(key->key, key->atUs);
+    }
+    nowUs_ = std::max(nowUs_, std::min(targetUs, session.mayRunToUs()));
+    const bool held = nowUs_ < targetUs;
+    if (session.holdingNotice(held)) std::fprintf(stderr, "quorvix-headless: Waiting for the other player\n");
+    if (!held) return;
+    session.reached(nowUs_, true);
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
 }
 
 // The script's end ends the program as F8 would, once F8 is armed; in a

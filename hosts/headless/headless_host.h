@@ -10,6 +10,7 @@
 #include "hosts/headless/output_file.h"
 #include "hosts/headless/run_observer.h"
 #include "hosts/headless/script.h"
+#include "online/session.h"
 #include "platform/host.h"
 #include "platform/replay_file.h"
 #include "platform/screen.h"
@@ -25,6 +26,10 @@ struct Options {
   // A replay to play: its keys enter at their program times, and the program
   // ends where the recorded one did (or where the file stops short).
   const replay::Replay* replay = nullptr;
+  // An online game: the script's keys (but F8) go to the session, and program
+  // time passes only as far as the session lets it (held, in real time, while
+  // the other side is behind).
+  online::Session* session = nullptr;
 };
 
 // The exit status of a run that failed: a script that cannot be read or run
@@ -91,6 +96,9 @@ class HeadlessHost : public Host {
   std::int64_t nextReplayUs() const;
   // Deliver the replay's next event: a key, or the end where the recording ends.
   void playReplayEvent();
+  // Let program time go to targetUs as the session allows, entering the keys
+  // of both sides at their times; holds while the other side is behind.
+  void runOnlineTo(std::int64_t targetUs);
   void writeEndFiles();
   // End the program now on a stop signal that has come.
   void stopOnSignal();
@@ -105,6 +113,7 @@ class HeadlessHost : public Host {
   bool endDelivered_ = false;
   bool runFailed_ = false;
   std::size_t replayKey_ = 0;
+  bool sessionEndTold_ = false;
 
   Options options_;
   Platform* platform_ = nullptr;
