@@ -14,6 +14,9 @@ qx_install() {
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
+# The relay of online games (./relay.sh, the online tests).
+QX_RELAY_PACKAGES=(nats-server)
+
 # What every build needs.
 QX_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libfreetype-dev fonts-pc libstb-dev libsdl2-dev libcli11-dev
   libavformat-dev libavcodec-dev libavutil-dev libgif-dev)
