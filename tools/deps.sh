@@ -18,5 +18,5 @@ qx_install() {
 QX_RELAY_PACKAGES=(nats-server)
 
 # What every build needs.
-QX_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libfreetype-dev fonts-pc libstb-dev libsdl2-dev libcli11-dev
+QX_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libfreetype-dev fonts-pc libstb-dev libsdl2-dev libcli11-dev libnats-dev
   libavformat-dev libavcodec-dev libavutil-dev libgif-dev)

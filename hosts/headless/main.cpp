@@ -2,23 +2,30 @@
 //
 // quorvix-headless [--clock HH:MM:SS] [--data-dir DIR] [--tones FILE]
 //                  [--end-text FILE] [--end-dump FILE] [--record FILE | --replay FILE]
-//                  [--video OUT.webm|OUT.mp4] [--gif OUT.gif] [SCRIPT]
+//                  [--video OUT.webm|OUT.mp4] [--gif OUT.gif]
+//                  [--host [--room CODE] | --join CODE] [--relay URL] [SCRIPT]
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "core/game.h"
 #include "hosts/headless/export/exports.h"
 #include "hosts/headless/headless_host.h"
+#include "hosts/headless/relay_client.h"
 #include "hosts/headless/stop_signals.h"
+#include "online/check_watch.h"
+#include "online/room_code.h"
+#include "online/session.h"
 #include "platform/data_directory.h"
 #include "platform/file_service.h"
 #include "platform/platform.h"
@@ -35,7 +42,8 @@ int usage(const std::string& problem) {
   std::fprintf(stderr,
                "quorvix-headless: %s\nusage: quorvix-headless [--clock HH:MM:SS] [--data-dir DIR] "
                "[--tones FILE] [--end-text FILE] [--end-dump FILE] [--record FILE | --replay FILE]\n"
-               "       [--video OUT.webm|OUT.mp4] [--gif OUT.gif] [SCRIPT]\n",
+               "       [--video OUT.webm|OUT.mp4] [--gif OUT.gif] [--host [--room CODE] | --join CODE] [--relay URL]\n"
+               "       [SCRIPT]\n",
                problem.c_str());
   return runFailureStatus;
 }
@@ -74,6 +82,14 @@ std::string today() {
 
 }  // namespace
 
+std::int64_t realUs() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// A guest gives up when no host answers in this long.
+constexpr std::int64_t joinLimitUs = 30'000'000;
+
 int main(int argc, char** argv) {
   qx::headless::Options options;
   options.dataDirectory = qx::defaultDataDirectory();
@@ -81,6 +97,10 @@ int main(int argc, char** argv) {
   qx::headless::ExportOptions exports;
   std::string recordPath;
   std::string replayPath;
+  bool hostOnline = false;
+  std::string joinCode;
+  std::string roomCode;
+  std::string relayUrl = qx::headless::defaultRelayUrl;
   for (int i = 1; i < argc; ++i) {
     const std::string argument = argv[i];
     auto value = [&](std::string& into) {
@@ -109,6 +129,14 @@ int main(int argc, char** argv) {
       if (!value(recordPath)) return usage("--record needs a file");
     } else if (argument == "--replay") {
       if (!value(replayPath)) return usage("--replay needs a file");
+    } else if (argument == "--host") {
+      hostOnline = true;
+    } else if (argument == "--room") {
+      if (!value(roomCode)) return usage("--room needs a room code");
+    } else if (argument == "--join") {
+      if (!value(joinCode)) return usage("--join needs a room code");
+    } else if (argument == "--relay") {
+      if (!value(relayUrl)) return usage("--relay needs the relay's address (nats://HOST:PORT)");
     } else if (argument.size() > 1 && argument[0] == '-') {
       return usage("unknown option " + qx::headless::quote(argument));
     } else if (scriptPath.empty()) {
@@ -119,6 +147,56 @@ int main(int argc, char** argv) {
   }
 
   if (!recordPath.empty() && !replayPath.empty()) return usage("--record and --replay: one or the other");
+  if (hostOnline && !joinCode.empty()) return usage("--host and --join: one or the other");
+  if (!roomCode.empty() && !hostOnline) return usage("--room goes with --host");
+  const bool online = hostOnline || !joinCode.empty();
+  if (online && !replayPath.empty()) return usage("--replay plays alone, not online");
+  if (online && !exports.videoPath.empty()) return usage("--video is not for an online game");
+  if (online && !exports.gifPath.empty()) return usage("--gif is not for an online game");
+
+  // Online: the room is joined and both sides have said hello before the
+  // program starts, from the host's time of day.
+  std::unique_ptr<qx::online::Transport> transport;
+  std::unique_ptr<qx::online::Session> session;
+  if (online) {
+    std::string code;
+    const std::string given = hostOnline ? roomCode : joinCode;
+    if (!given.empty()) {
+      const std::optional<std::string> normal = qx::online::normalRoomCode(given);
+      if (!normal) return usage("not a room code: " + qx::headless::quote(given));
+      code = *normal;
+    } else {
+      const std::optional<qx::online::RoomBytes> bytes = qx::online::secureRoomBytes();
+      if (!bytes) return usage("no secure random source for a room code");
+      code = qx::online::roomCode(*bytes);
+    }
+    const qx::online::Role role = hostOnline ? qx::online::Role::host : qx::online::Role::guest;
+    std::string why;
+    transport = qx::headless::connectToRelay(relayUrl, code, role, why);
+    if (!transport) return usage(why);
+    if (hostOnline) std::fprintf(stderr, "quorvix-headless: room %s on %s\n", code.c_str(), relayUrl.c_str());
+    session = std::make_unique<qx::online::Session>(
+        *transport, qx::online::SessionOptions{role, qx::buildId(), options.clock, realUs});
+    qx::headless::catchStopSignals();
+    const std::int64_t startedUs = realUs();
+    while (session->state() == qx::online::State::connecting) {
+      if (const int signal = qx::headless::caughtStopSignal(); signal != 0) return 128 + signal;
+      if (!hostOnline && realUs() - startedUs > joinLimitUs) {
+        std::fprintf(stderr, "quorvix-headless: no host answered in room %s\n", code.c_str());
+        return runFailureStatus;
+      }
+      session->poll();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (session->state() == qx::online::State::ended) {
+      std::fprintf(stderr, "quorvix-headless: %s\n", session->endMessage().c_str());
+      return runFailureStatus;
+    }
+    options.clock = session->startClock();
+    options.session = session.get();
+    std::fprintf(stderr, "quorvix-headless: playing online, input delay %lld ms\n",
+                 static_cast<long long>(session->inputDelayUs() / 1000));
+  }
 
   // A replay is read whole before the program starts; a refused one never starts it.
   qx::replay::Replay replay;
@@ -160,7 +238,7 @@ int main(int argc, char** argv) {
     }
   }
 
-  qx::headless::catchStopSignals();
+  if (!online) qx::headless::catchStopSignals();
   const auto stopOnSignal = [] {
     if (const int signal = qx::headless::caughtStopSignal(); signal != 0) throw qx::ProgramEnd{128 + signal};
   };
@@ -177,7 +255,7 @@ int main(int argc, char** argv) {
     qx::Platform platform(host);
     // The script's keys enter where the script gives them, between waits too;
     // in a recording, as on every host, only inside waits.
-    platform.enterKeysBetweenWaits(recordPath.empty() && replayPath.empty());
+    platform.enterKeysBetweenWaits(recordPath.empty() && replayPath.empty() && !online);
     std::unique_ptr<qx::ReplayWatch> watch;
     qx::ReplayChecker* checker = nullptr;
     if (recordSink) {
@@ -187,13 +265,21 @@ int main(int argc, char** argv) {
       checker = owned.get();
       watch = std::move(owned);
     }
+    std::unique_ptr<qx::online::CheckWatch> onlineWatch;
+    if (session) onlineWatch = std::make_unique<qx::online::CheckWatch>(*session, watch.get());
     int status = qx::runProgram(
         platform,
         [&host](qx::Game& game) {
           host.setStateReporter([&game] { return qx::toJson(game.state); });
           host.start();
         },
-        watch.get());
+        onlineWatch ? onlineWatch.get() : watch.get());
+    if (session && session->dropped() > 0) {
+      std::fprintf(stderr, "quorvix-headless: dropped %lld messages that were not the game's\n",
+                   static_cast<long long>(session->dropped()));
+    }
+    // Two games that differed: the recording shows where.
+    if (session && session->differed() && status == 0) status = qx::ReplayChecker::differsStatus;
     if (!host.finishToneLog()) status = runFailureStatus;
     // The exports of a run that failed or was stopped by a signal are not written.
     if (recorder != nullptr && status != runFailureStatus && status < 128) {

@@ -1,0 +1,184 @@
+// Online play end to end: a relay (nats-server with the project's configuration, on free loopback
+// ports) started by the test, two runners, host and guest, each with a script of its own keys, playing
+// through it to the same state with every check equal, and the recordings of both sides played again by
+// a single runner each to the same end; messages that are not the game's on the room's subjects are
+// dropped and counted; a guest of another build is refused with both builds named.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "hosts/headless/relay_client.h"
+#include "online/protocol.h"
+#include "online/room_code.h"
+#include "platform/replay_file.h"
+#include "tests/support/headless_run.h"
+
+namespace qx {
+namespace {
+
+using test::Scratch;
+
+int freePort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  socklen_t size = sizeof address;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+  ::close(fd);
+  return ntohs(address.sin_port);
+}
+
+bool accepts(int port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  const bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  ::close(fd);
+  return connected;
+}
+
+// nats-server with tools/relay/relay.conf, on loopback ports of its own, for the test's life.
+class Relay {
+ public:
+  explicit Relay(const Scratch& scratch) {
+    std::ifstream in(QX_SOURCE_DIR "/tools/relay/relay.conf");
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string config = text.str();
+    const std::string wsListen = "listen: \"0.0.0.0:4223\"";
+    const std::size_t at = config.find(wsListen);
+    if (at == std::string::npos) return;
+    config.replace(at, wsListen.size(), "listen: \"127.0.0.1:" + std::to_string(freePort()) + "\"");
+    scratch.write("relay.conf", config);
+    port = freePort();
+    const std::string configPath = scratch.path("relay.conf");
+    const std::string logPath = scratch.path("relay.log");
+    const std::string portText = std::to_string(port);
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      const int log = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      ::dup2(log, 1);
+      ::dup2(log, 2);
+      ::execlp("nats-server", "nats-server", "-c", configPath.c_str(), "-a", "127.0.0.1", "-p", portText.c_str(),
+               static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    for (int i = 0; i < 500 && !accepts(port); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ready = accepts(port);
+  }
+  ~Relay() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGTERM);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  std::string url() const { return "nats://127.0.0.1:" + std::to_string(port); }
+
+  int port = 0;
+  bool ready = false;
+
+ private:
+  pid_t pid_ = -1;
+};
+
+std::string freshCode() { return online::roomCode(*online::secureRoomBytes()); }
+
+std::string hostScript() {
+  std::string script = "key b\nkey 2\nkey 0 Enter\n";
+  for (int i = 0; i < 40; ++i) script += std::string("wait 150\nkey ") + (i % 4 == 0 ? "a" : "d") + "\n";
+  return script + "wait 500\nstate state.json\n";
+}
+
+std::string guestScript() {
+  std::string script;
+  for (int i = 0; i < 40; ++i) script += std::string("wait 150\nkey ") + (i % 3 == 0 ? "d" : "a") + "\n";
+  return script + "wait 500\nstate state.json\nwait 4000\n";
+}
+
+TEST(HeadlessOnline, TwoRunnersPlayThroughTheRelayToTheSameStateAndTheirRecordingsPlayAgain) {
+  Scratch relayScratch;
+  Relay relay(relayScratch);
+  ASSERT_TRUE(relay.ready) << relayScratch.read("relay.log");
+  const std::string code = freshCode();
+  Scratch host;
+  Scratch guest;
+  test::HeadlessRun hostRun;
+  test::HeadlessRun guestRun;
+  std::thread hostThread([&] {
+    hostRun = host.run(hostScript(), {"--host", "--room", code, "--relay", relay.url(), "--record", "online.qxr",
+                                      "--clock", "10:20:30"});
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  // Not the game's messages, on the subject the host reads: dropped and counted.
+  {
+    std::string why;
+    const auto intruder = headless::connectToRelay(relay.url(), code, online::Role::guest, why);
+    ASSERT_TRUE(intruder) << why;
+    const std::vector<std::vector<std::uint8_t>> junk = {
+        {0xde, 0xad}, {online::protocolVersion, 3, 1}, {online::protocolVersion + 1, 6}};
+    for (const auto& bytes : junk) intruder->send(bytes);
+  }
+  std::thread guestThread([&] {
+    guestRun = guest.run(guestScript(),
+                         {"--join", code, "--relay", relay.url(), "--record", "online.qxr", "--clock", "01:02:03"});
+  });
+  hostThread.join();
+  guestThread.join();
+  ASSERT_EQ(hostRun.status, 0) << hostRun.stderrText;
+  ASSERT_EQ(guestRun.status, 0) << guestRun.stderrText;
+  EXPECT_NE(hostRun.stderrText.find("room " + code), std::string::npos) << hostRun.stderrText;
+  EXPECT_NE(hostRun.stderrText.find("dropped 3 messages"), std::string::npos) << hostRun.stderrText;
+  EXPECT_NE(guestRun.stderrText.find("The other player has left"), std::string::npos) << guestRun.stderrText;
+  const std::string state = host.read("state.json");
+  EXPECT_NE(state.find("\"playerCount\":2"), std::string::npos) << state;
+  EXPECT_EQ(state, guest.read("state.json"));
+
+  const replay::Replay hostReplay = replay::parse(host.read("online.qxr"));
+  const replay::Replay guestReplay = replay::parse(guest.read("online.qxr"));
+  EXPECT_EQ(guestReplay.header.clock.hours, 10);
+  EXPECT_EQ(guestReplay.header.clock.minutes, 20);
+  EXPECT_GE(hostReplay.checks.size(), 6U);
+  for (std::size_t i = 0; i < std::min(hostReplay.checks.size(), guestReplay.checks.size()) - 1; ++i) {
+    EXPECT_EQ(hostReplay.checks[i].hash, guestReplay.checks[i].hash) << "second " << i + 1;
+  }
+  // Each side's recording plays in a runner of its own to its recorded end.
+  for (Scratch* side : {&host, &guest}) {
+    const test::HeadlessRun replayed = side->run("", {"--replay", "online.qxr"});
+    EXPECT_EQ(replayed.status, 0) << replayed.stderrText;
+  }
+}
+
+TEST(HeadlessOnline, AGuestOfAnotherBuildIsRefusedWithBothNamed) {
+  Scratch relayScratch;
+  Relay relay(relayScratch);
+  ASSERT_TRUE(relay.ready) << relayScratch.read("relay.log");
+  const std::string code = freshCode();
+  Scratch host;
+  test::HeadlessRun hostRun;
+  std::thread hostThread([&] { hostRun = host.run("wait 100\n", {"--host", "--room", code, "--relay", relay.url()}); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  std::string why;
+  const auto guest = headless::connectToRelay(relay.url(), code, online::Role::guest, why);
+  ASSERT_TRUE(guest) << why;
+  guest->send(online::encode(online::Hello{online::Role::guest, online::protocolVersion, 1, {1, 2, 3}, "other-build"}));
+  hostThread.join();
+  EXPECT_EQ(hostRun.status, 2);
+  EXPECT_NE(hostRun.stderrText.find("build other-build, protocol 1"), std::string::npos) << hostRun.stderrText;
+  EXPECT_NE(hostRun.stderrText.find("; this one runs build "), std::string::npos) << hostRun.stderrText;
+}
+
+}  // namespace
+}  // namespace qx
