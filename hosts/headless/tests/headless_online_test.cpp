@@ -180,5 +180,36 @@ TEST(HeadlessOnline, AGuestOfAnotherBuildIsRefusedWithBothNamed) {
   EXPECT_NE(hostRun.stderrText.find("; this one runs build "), std::string::npos) << hostRun.stderrText;
 }
 
+TEST(HeadlessOnline, AGuestCutOffMidGameGivesTheWaitingMessageThenTheEndAndTheHostPlaysOnAlone) {
+  Scratch relayScratch;
+  Relay relay(relayScratch);
+  ASSERT_TRUE(relay.ready) << relayScratch.read("relay.log");
+  const std::string code = freshCode();
+  Scratch host;
+  Scratch guest;
+  test::HeadlessRun hostRun;
+  std::thread hostThread([&] {
+    hostRun = host.run("key b\nkey 2\nkey 0 Enter\nwait 1000000\nstate state.json\n",
+                       {"--host", "--room", code, "--relay", relay.url()});
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  // The guest's process is killed a second into the game: its connection is cut without a word.
+  guest.write("script.txt", "wait 1000000\n");
+  const std::string command = "cd '" + guest.directory() +
+                              "' && timeout -s KILL 1 '" QX_HEADLESS_PATH "' --data-dir '" + guest.directory() +
+                              "/nodata' --join '" + code + "' --relay '" + relay.url() + "' script.txt 2> stderr.txt";
+  const int guestStatus = std::system(command.c_str());
+  EXPECT_TRUE(WIFEXITED(guestStatus) && WEXITSTATUS(guestStatus) == 128 + SIGKILL) << guestStatus;
+  hostThread.join();
+  EXPECT_EQ(hostRun.status, 0) << hostRun.stderrText;
+  const std::size_t waiting = hostRun.stderrText.find("Waiting for the other player");
+  const std::size_t ended = hostRun.stderrText.find("No word from the other player for 15 s");
+  EXPECT_NE(waiting, std::string::npos) << hostRun.stderrText;
+  EXPECT_NE(ended, std::string::npos) << hostRun.stderrText;
+  EXPECT_LT(waiting, ended);
+  // Alone, the host's game ran on to the script's end.
+  EXPECT_NE(host.read("state.json").find("\"time\":1000000,"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace qx
