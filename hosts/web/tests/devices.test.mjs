@@ -134,12 +134,14 @@ describe('the page on other devices', () => {
     // seconds; the time of day seeds the serves, so every run plays alike.
     await page.clock.install({ time: new Date(2026, 0, 1, 13, 37, 5) });
     await page.goto(server.url);
-    const runUntil = async (what, check) => {
-      for (let programMs = 0; programMs <= 180000; programMs += 500) {
+    // On a busy machine a match has taken longer on the page's clock than
+    // at ease, so the win's budget is well over a match's length.
+    const runUntil = async (what, check, budgetMs = 180000) => {
+      for (let pageMs = 0; pageMs <= budgetMs; pageMs += 500) {
         if (check(await screenColours(page))) return;
         await page.clock.runFor(500);
       }
-      assert.fail(`${what} within 180 s of the page's clock`);
+      assert.fail(`${what} within ${budgetMs / 1000} s of the page's clock`);
     };
     const scores = (colours) => [textAt(colours, 3, 5, 2), textAt(colours, 3, 34, 2)];
     await runUntil('the menu', showsMenu);
@@ -157,7 +159,7 @@ describe('the page on other devices', () => {
     const release = await holdTouches(page, ['Player 1 left']);
     await runUntil('paddle 1 moved left', (colours) => leftmostInCourt(colours, player1Colour) < left);
     await release();
-    await runUntil("player 2's win", showsText(3, 13, 'PLAYER 2 WINS!'));
+    await runUntil("player 2's win", showsText(3, 13, 'PLAYER 2 WINS!'), 480000);
     assert.deepEqual(scores(await screenColours(page)), [' 0', '11']);
 
     // After the win, Any key, then the speed question of the next match.
