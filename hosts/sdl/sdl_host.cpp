@@ -379,7 +379,10 @@ void SdlHost::notify(const std::string& line) {
 void SdlHost::applySoundLevel() {
   // A replay sounds only at its own speed.
   const bool replayQuiet = watching() && (replayPaused_ || jumpToUs_ >= 0 || clock_.rate() != ProgramClock::realRate);
-  audio_.setGain(settings_.mute || paused() || replayQuiet ? 0.0f : volumeGain(settings_.volume), nowUs());
+  // On the game's timeline, as a key now would enter: a tone that starts after
+  // this wait starts at the new level, however far the clock ran past the wait.
+  const std::int64_t atUs = platform_ != nullptr ? platform_->entryTimeUs() : nowUs();
+  audio_.setGain(settings_.mute || paused() || replayQuiet ? 0.0f : volumeGain(settings_.volume), atUs);
 }
 
 void SdlHost::toggleSound() {
