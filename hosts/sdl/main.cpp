@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "hosts/sdl/command_line.h"
+#include "hosts/sdl/local_time.h"
 #include "hosts/sdl/replay_folder.h"
 #include "hosts/sdl/replay_recording.h"
 #include "hosts/sdl/sdl_host.h"
@@ -67,12 +68,7 @@ class SettingsKeeper {
 // Today's date, as a recording's header has it.
 std::string today() {
   const std::time_t now = std::time(nullptr);
-  std::tm local{};
-#ifdef _WIN32
-  localtime_s(&local, &now);
-#else
-  localtime_r(&now, &local);
-#endif
+  const std::tm local = qx::sdl::localTime(now);
   char text[16];
   std::strftime(text, sizeof text, "%Y-%m-%d", &local);
   return text;

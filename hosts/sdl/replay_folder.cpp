@@ -8,10 +8,7 @@
 #include <string_view>
 #include <system_error>
 #ifdef _WIN32
-#include <windows.h>
-
-#include <shlobj.h>  // after windows.h
-
+#include "hosts/sdl/settings_paths.h"
 #include "platform/wide_name.h"
 #endif
 
@@ -40,17 +37,7 @@ std::filesystem::path pathOf(const std::string& name) {
 #ifdef _WIN32
 
 std::string replaysFolder() {
-  PWSTR wide = nullptr;
-  std::string folder;
-  if (SUCCEEDED(::SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_DEFAULT, nullptr, &wide))) {
-    const int bytes = ::WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
-    if (bytes > 1) {
-      folder.resize(static_cast<std::size_t>(bytes));
-      ::WideCharToMultiByte(CP_UTF8, 0, wide, -1, folder.data(), bytes, nullptr, nullptr);
-      folder.resize(static_cast<std::size_t>(bytes - 1));
-    }
-  }
-  ::CoTaskMemFree(wide);
+  const std::string folder = localAppDataFolder();
   return folder.empty() ? folder : folder + "\\quorvix\\replays";
 }
 

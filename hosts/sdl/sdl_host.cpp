@@ -1,5 +1,6 @@
 // The window host: waits, the pause, the notices, the window's end, and the error stop.
 #include "hosts/sdl/sdl_host.h"
+#include "hosts/sdl/local_time.h"
 
 #include <algorithm>
 #include <chrono>
@@ -297,12 +298,7 @@ void SdlHost::keyWaitChanged(KeyWait kind) {
   if (recording_ == nullptr || recording_->started() || watching()) return;
   if (kind != KeyWait::onePlayer && kind != KeyWait::twoPlayers) return;
   const std::time_t now = std::time(nullptr);
-  std::tm local{};
-#ifdef _WIN32
-  localtime_s(&local, &now);
-#else
-  localtime_r(&now, &local);
-#endif
+  const std::tm local = localTime(now);
   std::string error;
   if (!recording_->start(local, error)) std::fprintf(stderr, "quorvix: this game is not recorded: %s\n", error.c_str());
 }
@@ -424,12 +420,7 @@ TimeOfDay SdlHost::timeOfDay() {
   // Seconds rounded to the nearest whole second.
   const auto now = std::chrono::system_clock::now() + std::chrono::milliseconds(500);
   const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-  std::tm local{};
-#ifdef _WIN32
-  localtime_s(&local, &seconds);
-#else
-  localtime_r(&seconds, &local);
-#endif
+  const std::tm local = localTime(seconds);
   return {local.tm_hour, local.tm_min, local.tm_sec};
 }
 

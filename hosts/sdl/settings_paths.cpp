@@ -81,6 +81,8 @@ std::string knownFolder(REFKNOWNFOLDERID id) {
 
 }  // namespace
 
+std::string localAppDataFolder() { return knownFolder(FOLDERID_LocalAppData); }
+
 std::string settingsFilePath() {
   const std::string appData = knownFolder(FOLDERID_RoamingAppData);
   return appData.empty() ? std::string() : appData + "\\quorvix\\quorvix.ini";

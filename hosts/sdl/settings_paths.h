@@ -15,6 +15,11 @@ std::string settingsFilePath();
 // working directory ".".
 std::string picturesFolder();
 
+#ifdef _WIN32
+// The user's local application data folder (%LOCALAPPDATA%) in UTF-8; empty when there is none.
+std::string localAppDataFolder();
+#endif
+
 // A folder as a player writes it in the settings file: "~/..." is in the home.
 std::string expandHome(const std::string& folder);
 
