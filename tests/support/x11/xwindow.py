@@ -30,7 +30,9 @@ def find_window(env, program, seconds=15, name="^Quorvix$"):
         if program.poll() is not None:
             raise Failure("quorvix ended with status %d before its window appeared" % program.returncode)
         found = xdotool(env, "search", "--name", name, check=False)
-        if found:
+        # A window made at start-up may be replaced at once (SDL changing its
+        # renderer): only one that is still there when asked about counts.
+        if found and xdotool(env, "getwindowgeometry", found.split()[0], check=False):
             return found.split()[0]
         time.sleep(0.1)
     raise Failure("no window named Quorvix within %d s" % seconds)
