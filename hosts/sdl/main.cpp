@@ -32,11 +32,15 @@ class SettingsKeeper {
     std::vector<std::string> messages;
     const qx::sdl::SettingsFile found = qx::sdl::loadSettingsFile(path_, saved_, messages);
     for (const std::string& message : messages) std::fprintf(stderr, "%s\n", message.c_str());
+    messages_ = messages;
     // A file that cannot be read is left as it is.
     writable_ = found != qx::sdl::SettingsFile::unreadable;
     if (found == qx::sdl::SettingsFile::missing) save();
     return saved_;
   }
+
+  // What reading the file reported (a refused value, an unknown name), for the window to show too.
+  const std::vector<std::string>& messages() const { return messages_; }
 
   void changed(qx::sdl::WindowChange change, const qx::sdl::Settings& now) {
     switch (change) {
@@ -61,9 +65,25 @@ class SettingsKeeper {
   }
 
   std::string path_;
+  std::vector<std::string> messages_;
   qx::sdl::Settings saved_;
   bool writable_ = true;
 };
+
+// How long the settings file's messages stay on the picture at start.
+constexpr std::int64_t settingsNoticeUs = 8'000'000;
+
+// The first of the settings file's messages as the picture shows it (the file by its name), and how many more.
+std::string settingsNotice(const std::vector<std::string>& messages, const std::string& path) {
+  std::string text = messages.front();
+  const std::string prefix = "quorvix: ";
+  if (text.rfind(prefix, 0) == 0) text.erase(0, prefix.size());
+  const std::size_t at = text.find(path);
+  const std::size_t slash = path.find_last_of("/\\");
+  if (at != std::string::npos && slash != std::string::npos) text.replace(at, path.size(), path.substr(slash + 1));
+  if (messages.size() > 1) text += " (and " + std::to_string(messages.size() - 1) + " more on standard error)";
+  return "Settings: " + text;
+}
 
 // Today's date, as a recording's header has it.
 std::string today() {
@@ -139,7 +159,8 @@ int main(int argc, char** argv) {
   qx::replay::Replay replay;
   if (!line.replayFile.empty() && !readReplay(line.replayFile, replay)) return 2;
 
-  SettingsKeeper keeper(line.configFile.empty() ? qx::sdl::settingsFilePath() : line.configFile);
+  const std::string settingsPath = line.configFile.empty() ? qx::sdl::settingsFilePath() : line.configFile;
+  SettingsKeeper keeper(settingsPath);
   qx::sdl::SdlHost host(line.over(keeper.load()));
   host.setDataDirectory(line.dataDirectory);
   host.onWindowChange(
@@ -153,6 +174,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "quorvix: %s\n", error.c_str());
     return 1;
   }
+  if (!keeper.messages().empty()) host.showNotice(settingsNotice(keeper.messages(), settingsPath), settingsNoticeUs);
   if (!line.replayFile.empty()) {
     const int status = watchReplay(host, replay);
     host.close();

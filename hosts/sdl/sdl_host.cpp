@@ -26,8 +26,8 @@ constexpr std::int64_t longestIdleUs = 1'000'000;
 constexpr int signalCheckMs = 40;
 // The longest any sleep lasts otherwise.
 constexpr int longestSleepMs = 1'000;
-// How long a line stays in the window's title.
-constexpr std::int64_t noticeUs = 4'000'000;
+// How long a line stays in the window's title and on the picture.
+constexpr std::int64_t noticeUs = noticeShownUs;
 // The focus away this long pauses the game.
 constexpr std::int64_t focusAwayUs = 200'000;
 // Sleeps shorter than this are timed precisely (events wait until after them).
@@ -340,8 +340,10 @@ void SdlHost::pauseChanged() {
   if (paused()) {
     clock_.pause();
     window_.freeze();
-  } else if (!replayHolds()) {
-    clock_.resume();
+    window_.showPausedMessage(pausedMessage);
+  } else {
+    window_.clearPausedMessage();
+    if (!replayHolds()) clock_.resume();
   }
   applySoundLevel();
   updateTitle();
@@ -359,16 +361,21 @@ void SdlHost::updateTitle() {
     title = std::string(windowTitle) + " - " + line;
     titleSecond_ = nowUs() / 1'000'000;
   }
+  // In full screen a replay's line is drawn over the picture.
+  window_.setFullScreenLine(watching() ? title.substr(std::string(windowTitle).size() + 3) : std::string());
   if (!notice_.empty()) title += " - " + notice_;
   window_.setTitle(title);
-  // In full screen a replay's line is drawn over the picture.
-  window_.setOverlayLine(watching() ? title.substr(std::string(windowTitle).size() + 3) : std::string());
 }
 
 void SdlHost::notify(const std::string& line) {
   std::fprintf(stderr, "quorvix: %s\n", line.c_str());
+  showNotice(line, noticeUs);
+}
+
+void SdlHost::showNotice(const std::string& line, std::int64_t durationUs) {
   notice_ = line;
-  noticeUntilRealUs_ = clock_.realUs() + noticeUs;
+  noticeUntilRealUs_ = clock_.realUs() + durationUs;
+  window_.showNotice(line, durationUs);
   updateTitle();
 }
 
@@ -384,6 +391,8 @@ void SdlHost::applySoundLevel() {
 void SdlHost::toggleSound() {
   settings_.mute = !settings_.mute;
   applySoundLevel();
+  showNotice(settings_.mute ? "Sound off (F9 turns it on)" : "Sound on, volume " + std::to_string(settings_.volume),
+             noticeUs);
   tell(WindowChange::sound);
 }
 
@@ -446,6 +455,7 @@ void SdlHost::programEnds(int status, const std::string& errorLine) {
         notice_.clear();
         updateTitle();
       }
+      window_.housekeeping(clock_.realUs());
       window_.redrawIfNeeded();
       continue;
     }

@@ -22,6 +22,8 @@
 namespace qx::sdl {
 
 inline constexpr const char* pausedWindowTitle = "Quorvix (paused)";
+// Over the paused picture, dimmed.
+inline constexpr const char* pausedMessage = "Paused: press a key to go on";
 // The window's end by its close button is the program's normal end; by a
 // signal, 128 and the signal's number.
 inline constexpr int signalEndBase = 128;
@@ -76,6 +78,11 @@ class SdlHost : public Host, private SdlInput::Target {
   void setDataDirectory(std::string directory) { dataDirectory_ = std::move(directory); }
   // Told each time the player changes a setting in the window.
   void onWindowChange(std::function<void(WindowChange, const Settings&)> told) { windowChanged_ = std::move(told); }
+  // A line in the window's title and over the picture for durationUs of real
+  // time (not on standard error): F9, a setting the file could not give.
+  void showNotice(const std::string& line, std::int64_t durationUs);
+  // The window, for what the host draws over the picture (SdlWindow's notices).
+  SdlWindow& window() { return window_; }
   // The settings as they stand now.
   const Settings& settings() const { return settings_; }
   bool paused() const { return input_.paused(); }
@@ -112,7 +119,7 @@ class SdlHost : public Host, private SdlInput::Target {
   void setPaused(bool paused);
   void pauseChanged();
   void updateTitle();
-  // A line in the window's title for a few seconds (and on standard error).
+  // A line in the window's title and over the picture for a few seconds, and on standard error.
   void notify(const std::string& line);
   void applySoundLevel();
   void toggleSound();

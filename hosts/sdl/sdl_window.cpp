@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "hosts/sdl/layout.h"
+#include "hosts/sdl/notice_layout.h"
 #include "hosts/sdl/settings_paths.h"
 #include "hosts/sdl/window_icon.h"
 #include "hosts/sdl/window_system.h"
-#include "platform/font.h"
 #include "platform/palette.h"
 #include "platform/text_grid.h"
 
@@ -192,42 +192,67 @@ bool SdlWindow::ensureScaledTarget(int width, int height) {
   return true;
 }
 
-void SdlWindow::setOverlayLine(const std::string& line) {
-  if (line == overlayLine_) return;
-  overlayLine_ = line;
+// ---- Notices ------------------------------------------------------------------
+
+void SdlWindow::showNotice(const std::string& text, std::int64_t durationUs) {
+  notice_ = text;
+  noticeUntilRealUs_ = durationUs > 0 ? clock_.realUs() + durationUs : -1;
+  needsRedraw_ = true;
+}
+
+void SdlWindow::clearNotice() {
+  if (notice_.empty()) return;
+  notice_.clear();
+  noticeUntilRealUs_ = -1;
+  needsRedraw_ = true;
+}
+
+void SdlWindow::showPausedMessage(const std::string& text) {
+  if (text == pausedMessage_) return;
+  pausedMessage_ = text;
+  needsRedraw_ = true;
+}
+
+void SdlWindow::clearPausedMessage() { showPausedMessage(std::string()); }
+
+void SdlWindow::setFullScreenLine(const std::string& line) {
+  if (line == fullScreenLine_) return;
+  fullScreenLine_ = line;
   if (settings_.fullscreen) needsRedraw_ = true;
 }
 
 namespace {
 
-// The line in the adapter's font at the picture's top left, each font pixel one
-// screen pixel of the picture, on a dark band.
-void drawOverlay(SDL_Renderer* renderer, const std::string& line, const Box& box) {
-  const int unitW = std::max(1, box.w / screenWidth);
-  const int unitH = std::max(1, box.h / screenHeight);
-  const int left = box.x + 4 * unitW;
-  const int top = box.y + 4 * unitH;
-  const auto& glyphs = fontGlyphs();
-  std::vector<SDL_Rect> lit;
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    const Glyph& glyph = glyphs[static_cast<unsigned char>(line[i])];
-    for (int row = 0; row < 8; ++row) {
-      for (int column = 0; column < 8; ++column) {
-        if ((glyph[static_cast<std::size_t>(row)] & (0x80 >> column)) == 0) continue;
-        lit.push_back({left + (static_cast<int>(i) * 8 + column) * unitW, top + row * unitH, unitW, unitH});
-      }
-    }
-  }
-  const SDL_Rect band{left - 2 * unitW, top - 2 * unitH, (static_cast<int>(line.size()) * 8 + 4) * unitW, 12 * unitH};
-  SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+// A notice: white in the adapter's font on a dark band.
+void drawNotice(SDL_Renderer* renderer, const NoticeDrawing& notice) {
+  if (notice.lit.empty()) return;
+  const SDL_Rect band{notice.band.x, notice.band.y, notice.band.w, notice.band.h};
   SDL_SetRenderDrawColor(renderer, 0, 0, 0, 176);
   SDL_RenderFillRect(renderer, &band);
+  std::vector<SDL_Rect> lit;
+  lit.reserve(notice.lit.size());
+  for (const Box& box : notice.lit) lit.push_back({box.x, box.y, box.w, box.h});
   SDL_SetRenderDrawColor(renderer, 255, 255, 255, 255);
   SDL_RenderFillRects(renderer, lit.data(), static_cast<int>(lit.size()));
-  SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
 }
 
 }  // namespace
+
+void SdlWindow::drawNotices(const Box& box) {
+  const bool line = settings_.fullscreen && !fullScreenLine_.empty();
+  if (!line && notice_.empty() && pausedMessage_.empty()) return;
+  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+  if (!pausedMessage_.empty()) {
+    // The whole picture dimmed, the message in its middle.
+    const SDL_Rect picture{box.x, box.y, box.w, box.h};
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 160);
+    SDL_RenderFillRect(renderer_, &picture);
+    drawNotice(renderer_, layOutNotice(pausedMessage_, box, NoticePlace::middle));
+  }
+  if (line) drawNotice(renderer_, layOutNotice(fullScreenLine_, box, NoticePlace::top));
+  if (!notice_.empty()) drawNotice(renderer_, layOutNotice(notice_, box, NoticePlace::bottom));
+  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+}
 
 void SdlWindow::present() {
   if (renderer_ == nullptr) return;
@@ -257,7 +282,7 @@ void SdlWindow::present() {
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
   SDL_RenderCopy(renderer_, twoSteps ? scaled_ : picture_, nullptr, &target);
-  if (settings_.fullscreen && !overlayLine_.empty()) drawOverlay(renderer_, overlayLine_, box);
+  drawNotices({target.x, target.y, target.w, target.h});
   SDL_RenderPresent(renderer_);
   ++presents_;
 }
@@ -336,10 +361,12 @@ std::int64_t SdlWindow::nextRealDueUs() const {
   };
   at(windowSizeNoted_, windowSizeNotedRealUs_ + windowSizeSettlesUs);
   at(fullScreenCheckRealUs_ >= 0, fullScreenCheckRealUs_);
+  at(noticeUntilRealUs_ >= 0, noticeUntilRealUs_);
   return due;
 }
 
 void SdlWindow::housekeeping(std::int64_t realNowUs) {
+  if (noticeUntilRealUs_ >= 0 && realNowUs >= noticeUntilRealUs_) clearNotice();
   if (fullScreenCheckRealUs_ >= 0 && realNowUs >= fullScreenCheckRealUs_) {
     fullScreenCheckRealUs_ = -1;
     checkFullScreen();

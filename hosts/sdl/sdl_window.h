@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "hosts/sdl/layout.h"
 #include "hosts/sdl/program_clock.h"
 #include "hosts/sdl/screenshot.h"
 #include "hosts/sdl/settings.h"
@@ -17,6 +18,8 @@
 namespace qx::sdl {
 
 inline constexpr const char* windowTitle = "Quorvix";
+// How long a notice stays on the picture unless told otherwise.
+inline constexpr std::int64_t noticeShownUs = 4'000'000;
 
 // showPicture only copies: the window is drawn from the host's waits, at most
 // once per display refresh and only when the wait leaves room for it, so
@@ -39,9 +42,22 @@ class SdlWindow {
   bool isOpen() const { return window_ != nullptr; }
 
   void setTitle(const std::string& title);
-  // A line the host draws over the picture in full screen (where there is no
-  // title), never into the game's screen; empty for none.
-  void setOverlayLine(const std::string& line);
+
+  // ---- Notices: the host's own words, drawn over the picture the window shows
+  // (in a window and in full screen), never into the game's screen, so F12's
+  // pictures and the runner's shots are without them.
+  //
+  // A short line at the picture's foot for durationUs of real time (0: until
+  // the next notice or clearNotice). A new notice replaces the one shown.
+  void showNotice(const std::string& text, std::int64_t durationUs = noticeShownUs);
+  void clearNotice();
+  // The picture dimmed, with text in its middle ("Paused: press a key to go
+  // on"), until clearPausedMessage or another message.
+  void showPausedMessage(const std::string& text);
+  void clearPausedMessage();
+  // A line at the picture's top left in full screen only, where there is no
+  // title (a replay's line); empty for none.
+  void setFullScreenLine(const std::string& line);
 
   // The picture to show next (nothing when it is the newest already).
   void showPicture(const Pixels& pixels);
@@ -67,7 +83,7 @@ class SdlWindow {
 
   void setFullScreen(bool full);
   void toggleFullScreen() { setFullScreen(!settings_.fullscreen); }
-  // What waits for real time: full screen without a window manager.
+  // What waits for real time: a notice's end, full screen without a window manager.
   void housekeeping(std::int64_t realNowUs);
   // A new window size (in settings) that has held for a moment by realNowUs:
   // true once for each. At the window's end, any new size counts.
@@ -88,6 +104,8 @@ class SdlWindow {
 
  private:
   void present();
+  // The notices over the picture where it stands in the window.
+  void drawNotices(const Box& picture);
   bool uploadPicture();
   bool ensureScaledTarget(int width, int height);
   void checkFullScreen();
@@ -118,7 +136,10 @@ class SdlWindow {
   Pixels displayed_{};
   bool uploaded_ = false;
   bool needsRedraw_ = true;
-  std::string overlayLine_;
+  std::string fullScreenLine_;
+  std::string notice_;
+  std::int64_t noticeUntilRealUs_ = -1;  // -1: until replaced
+  std::string pausedMessage_;
   std::int64_t refreshPeriodUs_ = 16'667;
   std::int64_t lastPresentUs_ = -1'000'000;
   std::int64_t presentCostUs_ = 1'000;

@@ -5,6 +5,7 @@
 
 #include "hosts/sdl/keymap.h"
 #include "hosts/sdl/layout.h"
+#include "hosts/sdl/notice_layout.h"
 #include "platform/keyboard.h"
 
 namespace qx::sdl {
@@ -140,6 +141,53 @@ TEST(Layout, FourToThreeCentredWithBars) {
   const Factors small = wholeFactors(pictureBox(200, 150), 320, 200);
   EXPECT_EQ(small.x, 1);
   EXPECT_EQ(small.y, 1);
+}
+
+bool inside(const Box& inner, const Box& outer) {
+  return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.w <= outer.x + outer.w &&
+         inner.y + inner.h <= outer.y + outer.h;
+}
+
+TEST(Notices, StayInsideThePictureAtEverySizeAndBreakOnlyWhenTheyMust) {
+  const std::string path = "picture saved as /home/someone/Pictures/quorvix-12.png";
+  const std::string longer = "picture saved as /home/someone/Pictures/games/quorvix/quorvix-1234.png";
+  struct Case {
+    Box picture;
+    NoticePlace place;
+    const char* text;
+    int lines;
+  };
+  const Case cases[] = {
+      {{0, 0, 960, 720}, NoticePlace::bottom, "Sound off (F9 turns it on)", 1},
+      {{0, 0, 960, 720}, NoticePlace::bottom, path.c_str(), 1},  // smaller, on one line
+      {{0, 0, 960, 720}, NoticePlace::bottom, longer.c_str(), 2},
+      {{0, 0, 320, 240}, NoticePlace::bottom, path.c_str(), 2},  // the smallest window: broken after a slash
+      {{160, 12, 1280, 1000}, NoticePlace::middle, "Paused: press a key to go on", 1},
+      {{0, 0, 320, 240}, NoticePlace::top, "replay 16x 01:23 (paused)", 1},
+  };
+  for (const Case& c : cases) {
+    const NoticeDrawing drawing = layOutNotice(c.text, c.picture, c.place);
+    EXPECT_EQ(drawing.lines, c.lines) << c.text << " on " << c.picture.w;
+    EXPECT_TRUE(inside(drawing.band, c.picture)) << c.text << " on " << c.picture.w;
+    ASSERT_FALSE(drawing.lit.empty());
+    for (const Box& lit : drawing.lit) ASSERT_TRUE(inside(lit, drawing.band)) << c.text << " on " << c.picture.w;
+  }
+  // A font pixel is a screen pixel of the picture where the line fits: 3 x 3 in 960 x 720.
+  const NoticeDrawing sound = layOutNotice("Sound off", {0, 0, 960, 720}, NoticePlace::bottom);
+  EXPECT_EQ(sound.lit.front().h, 3);
+  // Centred at the foot; in the middle.
+  EXPECT_EQ(sound.band.x * 2 + sound.band.w, 960);
+  EXPECT_GT(sound.band.y, 720 - 60);
+  const NoticeDrawing paused = layOutNotice("Paused", {160, 12, 1280, 1000}, NoticePlace::middle);
+  EXPECT_NEAR(paused.band.y * 2 + paused.band.h, 12 * 2 + 1000, 1);
+  // Far too long: four lines, the last one cut with "...".
+  EXPECT_EQ(layOutNotice(std::string(400, 'x'), {0, 0, 320, 240}, NoticePlace::bottom).lines, longestNoticeLines);
+}
+
+TEST(Notices, TextIsShownInTheAdaptersCharacters) {
+  EXPECT_EQ(toAdapterCharacters("caf\xC3\xA9 \xE2\x96\x91 ok"), "caf\x82 \xB0 ok");
+  // What the font does not have, and broken UTF-8, become question marks; control codes spaces.
+  EXPECT_EQ(toAdapterCharacters("\xE2\x82\xAC\xFF\ta"), "?? a");
 }
 
 }  // namespace
