@@ -39,7 +39,8 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tests", "support", "x11"))
 from xvfb import XvfbError, start_xvfb, stop_xvfb  # noqa: E402
 from xwindow import (  # noqa: E402
-    PALETTE, Failure, check_png, check_window, find_window, grab, wait_for, wait_for_serve, xdotool)
+    COURT_CORNERS, PALETTE, Failure, check_png, check_window, find_window, grab, wait_for, wait_for_serve,
+    window_pixel, xdotool)
 
 SKIP = 77
 
@@ -119,6 +120,33 @@ def reach_play(env, arguments, window, shot_path):
     return shot
 
 
+SCREEN = (1280, 1024)
+
+
+def check_paused(shot, where):
+    """The paused picture: the court's white lines dimmed, the message's white letters in the middle."""
+    dimmed = []
+    for place in COURT_CORNERS:
+        rgb, _ = window_pixel(shot, *place)
+        if not all(40 <= channel <= 140 for channel in rgb):
+            dimmed.append("%s: %s" % (place, rgb))
+    if dimmed:
+        raise Failure("%s the paused picture is not dimmed: the court's corners are %s" % (where, ", ".join(dimmed)))
+    width, height, pixels = shot
+    middle = range(height * 2 // 5, height * 3 // 5)
+    letters = sum(1 for y in middle for x in range(width)
+                  if pixels[(y * width + x) * 3:(y * width + x) * 3 + 3] == b"\xff\xff\xff")
+    if letters < 500:
+        raise Failure("%s the paused picture shows no message in its middle (%d white pixels)" % (where, letters))
+
+
+def moving(env, xgrab, window, path):
+    """Whether the picture changes within a fifth of a second (the game goes on)."""
+    before = grab(env, xgrab, window, path)[2]
+    time.sleep(0.2)
+    return grab(env, xgrab, window, path)[2] != before
+
+
 def tone_count(env):
     with open(env["QX_SDL_TONES"]) as tones:
         return len(tones.read().splitlines())
@@ -160,7 +188,8 @@ def focus_away(arguments, env, window, program, shot_path):
         if grab(env, arguments.xgrab, window, shot_path)[2] != first:
             raise Failure("the picture changed when the focus came back")
         xdotool(env, "key", "q")
-        if not wait_for(lambda: grab(env, arguments.xgrab, window, shot_path)[2] != first, 4):
+        time.sleep(0.3)
+        if not wait_for(lambda: moving(env, arguments.xgrab, window, shot_path), 4):
             raise Failure("the game did not go on after a key")
         if xdotool(env, "getwindowname", window) != "Quorvix":
             raise Failure("after the key the title is %r" % xdotool(env, "getwindowname", window))
@@ -231,7 +260,7 @@ def colours_of(shot):
 
 def settings_cases(arguments, env, work):
     """The settings file and the command line, one start of the program per case."""
-    screen = (1280, 1024)
+    screen = SCREEN
     four = set(PALETTE.values())
 
     def first_start():
@@ -430,23 +459,36 @@ def run(arguments):
             raise Failure("F12's picture:\n  " + "\n  ".join(problems))
         print("F12 wrote %s with the court and paddles in the palette's colours" % os.path.basename(png))
 
-        # Pause: nothing moves until the next keystroke, which is dropped.
+        # Pause: nothing moves until the next keystroke, which is dropped; the picture is dimmed
+        # under the pause's message.
         xdotool(env, "key", "Pause")
         time.sleep(0.3)
-        first = grab(env, arguments.xgrab, window, shot_path)[2]
+        first = grab(env, arguments.xgrab, window, shot_path)
         time.sleep(1.0)
-        second = grab(env, arguments.xgrab, window, shot_path)[2]
-        if first != second:
+        second = grab(env, arguments.xgrab, window, shot_path)
+        if first[2] != second[2]:
             raise Failure("the picture changed while the game was paused")
+        check_paused(first, "in the window")
         xdotool(env, "key", "q")
-        moved = wait_for(lambda: grab(env, arguments.xgrab, window, shot_path)[2] != second, 4)
-        if not moved:
+        if not wait_for(lambda: moving(env, arguments.xgrab, window, shot_path), 4):
             raise Failure("the game did not go on after the key that ends the pause")
-        print("Pause held the picture still until the next key")
+        print("Pause held the picture still, dimmed under its message, until the next key")
 
-        # F11 and Alt+Enter toggle full screen and back: the picture returns to its places.
+        # F11 and Alt+Enter toggle full screen and back: in full screen the pause's message is on the
+        # picture (there is no title); back in the window the picture returns to its places.
         xdotool(env, "key", "F11")
+        if not wait_for(lambda: geometry(env, window) == SCREEN, 3):
+            raise Failure("F11: the window is %d x %d, not the screen's" % geometry(env, window))
         time.sleep(0.5)
+        xdotool(env, "key", "Pause")
+        time.sleep(0.3)
+        shot = grab(env, arguments.xgrab, window, shot_path)
+        if shot[:2] != SCREEN:
+            raise Failure("the full screen picture is %d x %d" % shot[:2])
+        check_paused(shot, "in full screen")
+        print("full screen: the paused picture is dimmed under its message")
+        xdotool(env, "key", "q")
+        time.sleep(0.3)
         xdotool(env, "key", "alt+Return")
         time.sleep(0.5)
         shot = wait_for(court_shown, 10)
