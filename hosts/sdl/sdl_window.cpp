@@ -263,11 +263,13 @@ void SdlWindow::present() {
   int height = 0;
   SDL_GetRendererOutputSize(renderer_, &width, &height);
   const Box box = pictureBox(width, height);
-  const Factors factors = wholeFactors(box, screenWidth, screenHeight);
+  const bool integer = settings_.scaling == Scaling::integer;
+  const Factors factors =
+      integer ? integerFactors(width, height, screenWidth, screenHeight) : wholeFactors(box, screenWidth, screenHeight);
   const int sharpWidth = factors.x * screenWidth;
   const int sharpHeight = factors.y * screenHeight;
   SDL_Rect target{box.x, box.y, box.w, box.h};
-  if (settings_.scaling == Scaling::integer) {
+  if (integer) {
     // Whole factors only, centred, black around.
     target = {(width - sharpWidth) / 2, (height - sharpHeight) / 2, sharpWidth, sharpHeight};
   }

@@ -143,6 +143,27 @@ TEST(Layout, FourToThreeCentredWithBars) {
   EXPECT_EQ(small.y, 1);
 }
 
+TEST(Layout, IntegerScalingKeepsOneShape) {
+  struct Case {
+    int width, height, x, y;
+  };
+  const Case cases[] = {
+      {960, 720, 3, 3},     // no 4:3 pair fits: equal factors, 960 x 600
+      {1000, 700, 3, 3},    // not 2 x 3 (640 x 600, nearly square)
+      {1280, 1024, 4, 5},   // 1280 x 1000, 4 % off 4:3 (not 1280 x 800)
+      {1600, 1200, 5, 6},   // 1600 x 1200, 4:3 itself
+      {1920, 1080, 4, 5},   // the height allows 5: 1280 x 1000
+      {2560, 1440, 6, 7},   // 1920 x 1400 (3 % off) rather than 4 x 5's 1280 x 1000
+      {3840, 2160, 8, 10},  // 2560 x 2000
+      {320, 240, 1, 1},    {200, 150, 1, 1},
+  };
+  for (const Case& c : cases) {
+    const Factors factors = integerFactors(c.width, c.height, 320, 200);
+    EXPECT_EQ(factors.x, c.x) << c.width << " x " << c.height;
+    EXPECT_EQ(factors.y, c.y) << c.width << " x " << c.height;
+  }
+}
+
 bool inside(const Box& inner, const Box& outer) {
   return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.w <= outer.x + outer.w &&
          inner.y + inner.h <= outer.y + outer.h;
