@@ -41,7 +41,7 @@ struct Setting {
 };
 
 // Every setting, in the order a new settings file lists them.
-inline constexpr std::array<Setting, 12> settingsTable{{
+inline constexpr std::array<Setting, 13> settingsTable{{
     {"fullscreen",
      SettingKind::onOff,
      "off",
@@ -68,6 +68,16 @@ inline constexpr std::array<Setting, 12> settingsTable{{
      16384,
      "height",
      "The window's height in pixels, at least 240.",
+     SettingHosts::window},
+    {"maximised",
+     SettingKind::onOff,
+     "off",
+     {},
+     0,
+     0,
+     "",
+     "Start with the window maximised: on or off (the size above is its size\n"
+     "when it is not maximised).",
      SettingHosts::window},
     {"scaling",
      SettingKind::choice,

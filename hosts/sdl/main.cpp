@@ -48,6 +48,7 @@ class SettingsKeeper {
       case qx::sdl::WindowChange::windowSize:
         saved_.windowWidth = now.windowWidth;
         saved_.windowHeight = now.windowHeight;
+        saved_.maximised = now.maximised;
         break;
       case qx::sdl::WindowChange::sound: saved_.mute = now.mute; break;
     }

@@ -109,9 +109,14 @@ void SdlHost::close() {
   }
   audio_.close();
   input_.close();
+  const bool windowGone = window_.destroyed(false);
   window_.close();
   if (videoStarted_) {
-    SDL_Quit();
+    // SDL's own messages to a window that another program destroyed are
+    // answered with errors that SDL would take only once it has handed them
+    // back to Xlib, which ends the program on them: then SDL's video is left
+    // to the program's end.
+    if (!windowGone) SDL_Quit();
     videoStarted_ = false;
   }
 }
@@ -231,6 +236,8 @@ void SdlHost::sleepUntil(std::int64_t wakeUs) { std::this_thread::sleep_until(cl
 
 void SdlHost::endIfAsked() {
   if (endStatus_ < 0 && endSignal() != 0) endStatus_ = signalEndBase + endSignal();
+  // A window destroyed by another program ends as its close button does.
+  if (endStatus_ < 0 && window_.destroyed(false)) endStatus_ = 0;
   if (endStatus_ >= 0 || restartPending_) {
     // The player's own end, or a jump back: not the replay's end, which is not compared.
     if (playbackWatch_ != nullptr) playbackWatch_->endIsTheReplays(false);
@@ -267,6 +274,10 @@ bool SdlHost::handleEvent(const SDL_Event& event) {
 void SdlHost::handleWindowEvent(const SDL_WindowEvent& event) {
   window_.windowEvent(event);
   switch (event.event) {
+    case SDL_WINDOWEVENT_HIDDEN:
+      // Hidden, or destroyed by another program: the window system says which.
+      if (window_.destroyed(true)) endStatus_ = 0;
+      break;
     case SDL_WINDOWEVENT_FOCUS_LOST:
       // Keys held when the focus went are never seen going up.
       input_.releaseAll();
@@ -447,7 +458,7 @@ void SdlHost::programEnds(int status, const std::string& errorLine) {
   SDL_PumpEvents();
   SDL_FlushEvents(SDL_KEYDOWN, SDL_TEXTINPUT);
   for (;;) {
-    if (endSignal() != 0) return;
+    if (endSignal() != 0 || window_.destroyed(false)) return;
     SDL_Event event;
     if (SDL_WaitEventTimeout(&event, sleepLimitMs()) == 0) {
       if (window_.savingShots()) reportScreenshots(false);
@@ -472,7 +483,10 @@ void SdlHost::programEnds(int status, const std::string& errorLine) {
         }
         return;
       }
-      case SDL_WINDOWEVENT: window_.needsRedraw(); break;
+      case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_HIDDEN && window_.destroyed(true)) return;
+        window_.needsRedraw();
+        break;
       case SDL_RENDER_TARGETS_RESET:
       case SDL_RENDER_DEVICE_RESET: window_.renderReset(); break;
       default: break;

@@ -28,7 +28,8 @@ inline constexpr const char* pausedMessage = "Paused: press a key to go on";
 // signal, 128 and the signal's number.
 inline constexpr int signalEndBase = 128;
 
-// What the player changed in the window, for the settings file to keep.
+// What the player changed in the window, for the settings file to keep (windowSize: the
+// window's normal size and whether it is maximised).
 enum class WindowChange { fullscreen = 0, windowSize = 1, sound = 2 };
 
 // The host's clock is the real clock less the pauses; the waits sleep on it

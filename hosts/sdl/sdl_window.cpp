@@ -48,14 +48,17 @@ bool drawsOnTheProcessor(SDL_Renderer* renderer) {
 bool SdlWindow::open(std::string& error) {
   settings_.windowWidth = std::clamp(settings_.windowWidth, smallestWindowWidth, largestWindowSide);
   settings_.windowHeight = std::clamp(settings_.windowHeight, smallestWindowHeight, largestWindowSide);
+  // Never larger than the screen's usable area (the frame is known once the window is there).
+  fitUsableArea(settings_.windowWidth, settings_.windowHeight);
   window_ = SDL_CreateWindow(windowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, settings_.windowWidth,
-                             settings_.windowHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+                             settings_.windowHeight,
+                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
+                                 (settings_.maximised && !settings_.fullscreen ? SDL_WINDOW_MAXIMIZED : 0));
   if (window_ == nullptr) {
     error = std::string("cannot open a window (") + SDL_GetError() + ")";
     close();
     return false;
   }
-  SDL_SetWindowMinimumSize(window_, smallestWindowWidth, smallestWindowHeight);
   setIcon();
   renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
   if (renderer_ != nullptr && drawsOnTheProcessor(renderer_) && SDL_GetHint(SDL_HINT_RENDER_DRIVER) == nullptr) {
@@ -86,6 +89,9 @@ bool SdlWindow::open(std::string& error) {
     return false;
   }
   SDL_SetTextureScaleMode(picture_, SDL_ScaleModeNearest);
+  // Once the renderer is made (which may have made the window anew), and again after each switch of full screen.
+  setMinimumSize();
+  watchForDestroyedWindow(window_);
   updateRefreshPeriod();
   if (settings_.fullscreen) {
     settings_.fullscreen = false;
@@ -99,7 +105,7 @@ void SdlWindow::close() {
   if (scaled_ != nullptr) SDL_DestroyTexture(scaled_);
   if (picture_ != nullptr) SDL_DestroyTexture(picture_);
   if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
-  if (window_ != nullptr) SDL_DestroyWindow(window_);
+  if (window_ != nullptr) destroyWindow(window_);
   scaled_ = nullptr;
   picture_ = nullptr;
   renderer_ = nullptr;
@@ -314,10 +320,13 @@ void SdlWindow::windowEvent(const SDL_WindowEvent& event) {
       noteWindowSize();
       needsRedraw_ = true;
       break;
-    case SDL_WINDOWEVENT_EXPOSED:
-    case SDL_WINDOWEVENT_SHOWN:
     case SDL_WINDOWEVENT_RESTORED:
-    case SDL_WINDOWEVENT_MAXIMIZED: needsRedraw_ = true; break;
+    case SDL_WINDOWEVENT_MAXIMIZED:
+      noteWindowSize();
+      needsRedraw_ = true;
+      break;
+    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_SHOWN: needsRedraw_ = true; break;
     default: break;
   }
 }
@@ -331,15 +340,22 @@ void SdlWindow::renderReset() {
 }
 
 void SdlWindow::noteWindowSize() {
-  if (window_ == nullptr || settings_.fullscreen) return;
-  if ((SDL_GetWindowFlags(window_) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_MAXIMIZED)) != 0) return;
-  int width = 0;
-  int height = 0;
-  SDL_GetWindowSize(window_, &width, &height);
-  if (width < smallestWindowWidth || height < smallestWindowHeight) return;
-  if (width == settings_.windowWidth && height == settings_.windowHeight) return;
+  if (window_ == nullptr || settings_.fullscreen || fakeFullScreen_ || sizesSettleRealUs_ >= 0) return;
+  const Uint32 flags = SDL_GetWindowFlags(window_);
+  if ((flags & SDL_WINDOW_MINIMIZED) != 0) return;
+  // Maximised is kept as such; the size kept is the window's normal one, inside the screen.
+  const bool maximised = (flags & SDL_WINDOW_MAXIMIZED) != 0;
+  int width = settings_.windowWidth;
+  int height = settings_.windowHeight;
+  if (!maximised) {
+    SDL_GetWindowSize(window_, &width, &height);
+    if (width < smallestWindowWidth || height < smallestWindowHeight) return;
+    fitUsableArea(width, height);
+  }
+  if (width == settings_.windowWidth && height == settings_.windowHeight && maximised == settings_.maximised) return;
   settings_.windowWidth = width;
   settings_.windowHeight = height;
+  settings_.maximised = maximised;
   windowSizeNoted_ = true;
   windowSizeNotedRealUs_ = clock_.realUs();
 }
@@ -364,16 +380,23 @@ std::int64_t SdlWindow::nextRealDueUs() const {
   at(windowSizeNoted_, windowSizeNotedRealUs_ + windowSizeSettlesUs);
   at(fullScreenCheckRealUs_ >= 0, fullScreenCheckRealUs_);
   at(noticeUntilRealUs_ >= 0, noticeUntilRealUs_);
+  at(sizesSettleRealUs_ >= 0, sizesSettleRealUs_);
   return due;
 }
 
 void SdlWindow::housekeeping(std::int64_t realNowUs) {
   if (noticeUntilRealUs_ >= 0 && realNowUs >= noticeUntilRealUs_) clearNotice();
+  if (sizesSettleRealUs_ >= 0 && realNowUs >= sizesSettleRealUs_) {
+    sizesSettleRealUs_ = -1;
+    noteWindowSize();
+  }
   if (fullScreenCheckRealUs_ >= 0 && realNowUs >= fullScreenCheckRealUs_) {
     fullScreenCheckRealUs_ = -1;
     checkFullScreen();
   }
 }
+
+bool SdlWindow::destroyed(bool check) const { return window_ != nullptr && windowDestroyed(window_, check); }
 
 bool SdlWindow::minimised() const {
   return window_ != nullptr && (SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED) != 0;
@@ -382,7 +405,13 @@ bool SdlWindow::minimised() const {
 void SdlWindow::setFullScreen(bool full) {
   if (window_ == nullptr || full == settings_.fullscreen) return;
   if (full) {
-    SDL_GetWindowSize(window_, &windowedWidth_, &windowedHeight_);
+    // A maximised window comes back maximised; its normal size is the one kept.
+    if (settings_.maximised) {
+      windowedWidth_ = settings_.windowWidth;
+      windowedHeight_ = settings_.windowHeight;
+    } else {
+      SDL_GetWindowSize(window_, &windowedWidth_, &windowedHeight_);
+    }
     SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
     fullScreenCheckRealUs_ = clock_.realUs() + fullScreenSettlesUs;
   } else {
@@ -393,16 +422,38 @@ void SdlWindow::setFullScreen(bool full) {
     } else {
       SDL_SetWindowFullscreen(window_, 0);
     }
-    // Back to the size it had (without a window manager SDL would keep
-    // believing in the full screen's size).
-    if (windowedWidth_ > 0 && windowedHeight_ > 0) {
+    if (settings_.maximised) {
+      SDL_MaximizeWindow(window_);
+    } else if (windowedWidth_ > 0 && windowedHeight_ > 0) {
+      // Back to the size it had (without a window manager SDL would keep
+      // believing in the full screen's size), inside the screen.
+      fitUsableArea(windowedWidth_, windowedHeight_);
       SDL_SetWindowSize(window_, windowedWidth_, windowedHeight_);
       SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
     }
   }
   settings_.fullscreen = full;
   windowSizeNoted_ = false;
+  // The sizes the window passes through on its way back are not its own.
+  sizesSettleRealUs_ = full ? -1 : clock_.realUs() + fullScreenSettlesUs;
+  setMinimumSize();
   needsRedraw_ = true;
+}
+
+void SdlWindow::fitUsableArea(int& width, int& height) const {
+  SDL_Rect usable{};
+  const int display = window_ != nullptr ? std::max(0, SDL_GetWindowDisplayIndex(window_)) : 0;
+  if (SDL_GetDisplayUsableBounds(display, &usable) != 0 || usable.w <= 0 || usable.h <= 0) return;
+  // The window manager's frame around the window, where it says.
+  int top = 0;
+  int left = 0;
+  int bottom = 0;
+  int right = 0;
+  if (window_ == nullptr || SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) != 0) {
+    top = left = bottom = right = 0;
+  }
+  width = std::max(smallestWindowWidth, std::min(width, usable.w - left - right));
+  height = std::max(smallestWindowHeight, std::min(height, usable.h - top - bottom));
 }
 
 void SdlWindow::checkFullScreen() {
@@ -422,6 +473,10 @@ void SdlWindow::checkFullScreen() {
   SDL_SetWindowSize(window_, bounds.w, bounds.h);
   fakeFullScreen_ = true;
   needsRedraw_ = true;
+}
+
+void SdlWindow::setMinimumSize() {
+  if (window_ != nullptr) SDL_SetWindowMinimumSize(window_, smallestWindowWidth, smallestWindowHeight);
 }
 
 void SdlWindow::setIcon() {

@@ -28,7 +28,7 @@ inline constexpr std::int64_t noticeShownUs = 4'000'000;
 // display for at least one refresh.
 class SdlWindow {
  public:
-  // The window keeps settings up to date: full screen and the window's size.
+  // The window keeps settings up to date: full screen, the window's normal size and whether it is maximised.
   SdlWindow(const ProgramClock& clock, Settings& settings) : clock_(clock), settings_(settings) {}
   SdlWindow(const SdlWindow&) = delete;
   SdlWindow& operator=(const SdlWindow&) = delete;
@@ -80,6 +80,8 @@ class SdlWindow {
   // The renderer lost its textures: they are made again.
   void renderReset();
   bool minimised() const;
+  // Whether another program destroyed the window (asking the window system when check is true).
+  bool destroyed(bool check) const;
 
   void setFullScreen(bool full);
   void toggleFullScreen() { setFullScreen(!settings_.fullscreen); }
@@ -110,7 +112,11 @@ class SdlWindow {
   bool ensureScaledTarget(int width, int height);
   void checkFullScreen();
   void noteWindowSize();
+  // A window size made no larger than the screen's usable area less the window's frame.
+  void fitUsableArea(int& width, int& height) const;
   void setIcon();
+  // The window system's smallest size for the window (its hints can be lost when the window is made anew).
+  void setMinimumSize();
   void updateRefreshPeriod();
   std::int64_t nextPresentDueUs() const;
 
@@ -152,6 +158,8 @@ class SdlWindow {
   // Full screen by a window without a border that covers the screen (when
   // no window manager makes the window as large as the screen).
   bool fakeFullScreen_ = false;
+  // Back from full screen: the window's size and state are taken once they have settled, at this real time.
+  std::int64_t sizesSettleRealUs_ = -1;
   std::int64_t fullScreenCheckRealUs_ = -1;
 };
 

@@ -22,6 +22,7 @@ const Field fields[] = {
     {"fullscreen", &Settings::fullscreen},
     {"window_width", &Settings::windowWidth},
     {"window_height", &Settings::windowHeight},
+    {"maximised", &Settings::maximised},
     {"scaling", &Settings::scaling},
     {"volume", &Settings::volume},
     {"mute", &Settings::mute},

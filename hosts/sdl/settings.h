@@ -31,6 +31,7 @@ struct Settings {
   bool fullscreen{};
   int windowWidth{};
   int windowHeight{};
+  bool maximised{};  // the size above is the window's when it is not maximised
   Scaling scaling{};
   int volume{};  // 0 to 100
   bool mute{};
