@@ -4,6 +4,7 @@
 
 #include <stb/stb_image_write.h>
 
+#include <filesystem>
 #include <string_view>
 
 #include "platform/file_service.h"
@@ -20,6 +21,18 @@ void append(void* context, void* data, int size) {
   auto& bytes = *static_cast<std::vector<std::uint8_t>*>(context);
   const auto* first = static_cast<const std::uint8_t*>(data);
   bytes.insert(bytes.end(), first, first + size);
+}
+
+// The folder by its whole name ("." is the working directory), so that what F12 says names it.
+std::string wholeName(const std::string& folder) {
+  std::error_code error;
+  const std::filesystem::path whole =
+      std::filesystem::absolute(std::filesystem::path(reinterpret_cast<const char8_t*>(folder.c_str())), error);
+  if (error) return folder;
+  const std::u8string text = whole.lexically_normal().u8string();
+  std::string name(text.begin(), text.end());
+  while (name.size() > 1 && (name.back() == '/' || name.back() == '\\')) name.pop_back();
+  return name;
 }
 
 }  // namespace
@@ -52,9 +65,10 @@ SavedPicture saveScreenshot(const std::string& folder, const Pixels& pixels, Scr
     result.error = "the picture could not be encoded";
     return result;
   }
+  const std::string whole = wholeName(folder.empty() ? std::string(".") : folder);
   std::string ignored;  // a folder that cannot be made is said by the file that cannot be made in it
-  if (folder != "." && !folder.empty()) createFolders(folder, ignored);
-  const std::string prefix = folder.empty() || folder == "." ? std::string() : folder + "/";
+  createFolders(whole, ignored);
+  const std::string prefix = whole + "/";
   for (int n = 1; n <= lastNumber; ++n) {
     result.path = prefix + "quorvix-" + std::to_string(n) + ".png";
     FileWriter file;

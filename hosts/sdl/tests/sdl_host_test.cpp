@@ -279,8 +279,9 @@ TEST_F(SdlHostTest, WindowKeysNeverReachTheGameAndF12WritesThePicture) {
   EXPECT_GT(info.st_size, 100);
   EXPECT_EQ(stat(second.c_str(), &info), 0);
   EXPECT_NE(stat("quorvix-3.png", &info), 0);
-  // The window's title says where the last one went.
-  EXPECT_NE(std::string(SDL_GetWindowTitle(SDL_GetWindowFromID(1))).find("picture saved as quorvix-"),
+  // The window's title says where the last one went, naming the folder.
+  EXPECT_NE(std::string(SDL_GetWindowTitle(SDL_GetWindowFromID(1)))
+                .find("picture saved as " + std::string(directory) + "/quorvix-"),
             std::string::npos)
       << SDL_GetWindowTitle(SDL_GetWindowFromID(1));
   std::remove(first.c_str());
