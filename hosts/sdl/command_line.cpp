@@ -8,7 +8,9 @@
 #include <iostream>
 #include <vector>
 
+#include "frontend/title.h"
 #include "hosts/sdl/settings_paths.h"
+#include "platform/file_service.h"
 #include "platform/settings_table.h"
 
 namespace qx::sdl {
@@ -45,6 +47,14 @@ std::string settingsHelp() {
   return help;
 }
 
+// Whether the folder holds the title file, a plain file of that name (only its start is read).
+bool hasTitleFile(const std::string& folder) {
+  std::string start;
+  std::string why;
+  const FileRead found = readWholeFile(folder + "/" + titleFileName, 0, start, why);
+  return found == FileRead::read || found == FileRead::tooLong;
+}
+
 }  // namespace
 
 CommandLine parseCommandLine(int argc, const char* const* argv) {
@@ -64,21 +74,32 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
   bool full = false;
   bool window = false;
   std::string scaling;
-  int volume = 0;
+  std::string volume;
   auto* fullOption = app.add_flag("--fullscreen", full, "start in full screen");
   auto* windowOption = app.add_flag("--window", window, "start in a window");
   fullOption->excludes(windowOption);
   auto* scalingOption = app.add_option("--scaling", scaling, "how the picture is enlarged")
                             ->check(CLI::IsMember(scalingWords).description(""))
                             ->type_name(wordsOf(scalingSetting));
-  auto* volumeOption = app.add_option("--volume", volume,
-                                      "the sound's volume, " + std::to_string(volumeSetting.lowest) + " to " +
-                                          std::to_string(volumeSetting.highest))
-                           ->check(CLI::Range(volumeSetting.lowest, volumeSetting.highest).description(""))
-                           ->type_name("N");
+  // The settings file's own rule for a whole number: decimal digits, in its range.
+  auto* volumeOption =
+      app.add_option("--volume", volume,
+                     "the sound's volume, " + std::to_string(volumeSetting.lowest) + " to " +
+                         std::to_string(volumeSetting.highest))
+          ->check(CLI::Validator(
+              [&volumeSetting](std::string& text) -> std::string {
+                std::string value;
+                if (readSettingValue(volumeSetting, text, value)) return "";
+                return "\"" + text + "\" is not " + settingExpects(volumeSetting) + " (decimal digits only)";
+              },
+              ""))
+          ->type_name("N");
   app.add_flag("--mute", line.mute, "no sound (F9 switches it on)");
   app.add_option("--config", line.configFile, "the settings file to read and keep up to date")->type_name("FILE");
   app.add_option("--data-dir", line.dataDirectory, "where the title file is when not in the working directory")
+      ->check(CLI::Validator(
+          [](std::string& folder) -> std::string { return isFolder(folder) ? "" : "no folder \"" + folder + "\""; },
+          ""))
       ->type_name("DIR");
   app.add_option("--replay", line.replayFile,
                  "watch a replay (.qxr): Space pauses, + and - change the speed, . steps, Left and Right jump "
@@ -107,7 +128,13 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
     parseScaling(scaling, chosen);
     line.scaling = chosen;
   }
-  if (*volumeOption) line.volume = volume;
+  if (*volumeOption) line.volume = std::stoi(volume);
+  if (!line.dataDirectory.empty() && !hasTitleFile(".") && !hasTitleFile(line.dataDirectory)) {
+    // The game would stop at its start without the title picture.
+    std::cerr << "quorvix: --data-dir: the folder \"" << line.dataDirectory << "\" holds no " << titleFileName
+              << " (the title picture), and neither does the working directory\n";
+    line.exitStatus = 2;
+  }
   return line;
 }
 

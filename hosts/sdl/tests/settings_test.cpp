@@ -249,22 +249,31 @@ TEST(SettingsFile, SavedByEditingTheLinesInPlace) {
 }
 
 TEST(CommandLine, ChoicesForOneRunAndTheEnds) {
+  // A data folder with the title file, one without it, and one that is not there.
+  Folder data;
+  std::ofstream(data.path() + "/qxtitle.arr") << "title";
+  Folder empty;
+  const std::string missing = empty.path() + "/not-there";
   struct Case {
     std::vector<const char*> arguments;
     std::optional<int> exitStatus;
+    std::string said = "";  // on standard error
   };
   const Case cases[] = {
       {{}, std::nullopt},
       {{"--fullscreen", "--scaling", "integer", "--volume", "30", "--mute"}, std::nullopt},
-      {{"--window", "--config", "/tmp/q.ini", "--data-dir", "/tmp/data"}, std::nullopt},
+      {{"--window", "--config", "/tmp/q.ini", "--data-dir", data.path().c_str()}, std::nullopt},
       {{"--help"}, 0},
       {{"--version"}, 0},
       {{"--bogus"}, 2},
-      {{"--volume", "101"}, 2},
-      {{"--volume", "loud"}, 2},
+      {{"--volume", "101"}, 2, "\"101\" is not a whole number from 0 to 100 (decimal digits only)"},
+      {{"--volume", "loud"}, 2, "\"loud\" is not a whole number"},
+      {{"--volume", "50.5"}, 2, "\"50.5\" is not a whole number"},
+      {{"--volume", "0x10"}, 2, "\"0x10\" is not a whole number"},
       {{"--scaling", "blurry"}, 2},
       {{"--fullscreen", "--window"}, 2},
       {{"extra"}, 2},
+      {{"--data-dir", missing.c_str()}, 2, "--data-dir: no folder \"" + missing + "\""},
   };
   for (const Case& c : cases) {
     std::vector<const char*> argv{"quorvix"};
@@ -278,6 +287,7 @@ TEST(CommandLine, ChoicesForOneRunAndTheEnds) {
     if (c.exitStatus == 2) {
       EXPECT_NE(err.find("Usage: quorvix"), std::string::npos) << err;
     }
+    EXPECT_NE(err.find(c.said), std::string::npos) << err;
     if (c.exitStatus == 0) {
       EXPECT_FALSE(out.empty());
     }
@@ -294,11 +304,18 @@ TEST(CommandLine, ChoicesForOneRunAndTheEnds) {
   EXPECT_TRUE(run.mute);
   EXPECT_EQ(run.windowWidth, 1000);
   file.fullscreen = true;
-  const char* window[] = {"quorvix", "--window", "--config", "/tmp/q.ini", "--data-dir", "/tmp/data"};
+  const char* window[] = {"quorvix", "--window", "--config", "/tmp/q.ini", "--data-dir", data.path().c_str()};
   const CommandLine windowed = parseCommandLine(6, window);
   EXPECT_FALSE(windowed.over(file).fullscreen);
   EXPECT_EQ(windowed.configFile, "/tmp/q.ini");
-  EXPECT_EQ(windowed.dataDirectory, "/tmp/data");
+  EXPECT_EQ(windowed.dataDirectory, data.path());
+
+  // A folder without the title file (none in the working directory either) is named, without the usage.
+  const char* noTitle[] = {"quorvix", "--data-dir", empty.path().c_str()};
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(parseCommandLine(3, noTitle).exitStatus, 2);
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("the folder \"" + empty.path() + "\" holds no qxtitle.arr"), std::string::npos) << said;
 }
 
 // The environment for one test, put back afterwards.

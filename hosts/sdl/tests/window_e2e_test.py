@@ -346,6 +346,19 @@ def settings_cases(arguments, env, work):
             raise Failure("an unknown option: status %d, %r" % (wrong.returncode, wrong.stderr))
         return "--help: the usage, status 0; an unknown option: the usage, status 2"
 
+    def data_dir_errors():
+        missing = os.path.join(work, "no-such-folder")
+        empty = os.path.join(work, "empty")
+        os.mkdir(empty)
+        elsewhere = os.path.join(work, "home")  # a working directory without the title file
+        for folder, expected in ((missing, "no folder \"%s\"" % missing),
+                                 (empty, "the folder \"%s\" holds no qxtitle.arr" % empty)):
+            result = subprocess.run([arguments.quorvix, "--data-dir", folder], cwd=elsewhere, env=env,
+                                    capture_output=True, text=True, timeout=10)
+            if result.returncode != 2 or expected not in result.stderr:
+                raise Failure("--data-dir %s: status %d, %r" % (folder, result.returncode, result.stderr))
+        return "--data-dir: a missing folder and one without the title file are named, status 2"
+
     def scaled(scaling):
         set_values(env, volume="100", window_width="1000", window_height="700", scaling=scaling)
         program, window, _ = start(arguments, env, work)
@@ -368,7 +381,7 @@ def settings_cases(arguments, env, work):
         return "scaling = integer at 1000 x 700: only the four colours (sharp blends)"
 
     for case in (first_start, full_screen_is_kept, window_option, resized, bad_value, help_and_unknown,
-                 integer_scaling):
+                 data_dir_errors, integer_scaling):
         print("%s: %s" % (case.__name__, case()))
     return 0
 
