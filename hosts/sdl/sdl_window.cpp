@@ -433,7 +433,6 @@ void SdlWindow::setFullScreen(bool full) {
     }
   }
   settings_.fullscreen = full;
-  windowSizeNoted_ = false;
   // The sizes the window passes through on its way back are not its own.
   sizesSettleRealUs_ = full ? -1 : clock_.realUs() + fullScreenSettlesUs;
   setMinimumSize();

@@ -39,8 +39,8 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tests", "support", "x11"))
 from xvfb import XvfbError, start_xvfb, stop_xvfb  # noqa: E402
 from xwindow import (  # noqa: E402
-    COURT_CORNERS, PALETTE, Failure, check_png, check_window, find_window, grab, wait_for, wait_for_serve,
-    window_pixel, xdotool)
+    COURT_CORNERS, HEIGHT, PALETTE, WIDTH, Failure, check_png, check_window, expectations, find_window, grab,
+    wait_for, wait_for_serve, window_pixel, xdotool)
 
 SKIP = 77
 
@@ -62,10 +62,11 @@ def no_display(arguments):
     return 0
 
 
-def expect_end(env, program, key, expected_status):
-    """Press key and expect quorvix to end with expected_status within a second; returns the time it took."""
+def expect_end(env, program, key, expected_status, command="key"):
+    """Press key (or give it to another xdotool command) and expect quorvix to end with expected_status
+    within a second; returns the time it took."""
     pressed = time.monotonic()
-    xdotool(env, "key", key)
+    xdotool(env, command, key)
     try:
         status = program.wait(timeout=5)
     except subprocess.TimeoutExpired:
@@ -102,12 +103,17 @@ def error_stop(arguments, env, work, window, program, stderr_path):
     return 0
 
 
-def reach_play(env, arguments, window, shot_path):
-    """The title runs into the menu: B begins, 2 players, Enter is speed 0. Returns the court's shot."""
+def reach_play_keys(env):
+    """The title runs into the menu: B begins, 2 players, Enter is speed 0."""
     time.sleep(0.5)
     for key in ("b", "2", "Return"):
         xdotool(env, "key", "--clearmodifiers", key)
         time.sleep(0.3)
+
+
+def reach_play(env, arguments, window, shot_path):
+    """Reaches play; returns the court's shot."""
+    reach_play_keys(env)
 
     def court_shown():
         shot = grab(env, arguments.xgrab, window, shot_path)
@@ -386,6 +392,125 @@ def settings_cases(arguments, env, work):
     return 0
 
 
+def check_integer(shot, fx, fy):
+    """Problems of a picture scaled by whole factors fx x fy, centred: each checked place exactly its colour."""
+    width, height, pixels = shot
+    left, top = (width - WIDTH * fx) // 2, (height - HEIGHT * fy) // 2
+    problems = []
+    for (x, y), colour in expectations():
+        wx, wy = left + x * fx + fx // 2, top + y * fy + fy // 2
+        rgb = tuple(pixels[(wy * width + wx) * 3:(wy * width + wx) * 3 + 3])
+        if rgb != PALETTE[colour]:
+            problems.append("screen (%d, %d) = window (%d, %d): %s, expected %s" % (x, y, wx, wy, rgb, PALETTE[colour]))
+    return problems
+
+
+def minimum_size(env, window):
+    """The smallest size the window tells the window manager (WM_NORMAL_HINTS), or None."""
+    hints = subprocess.run(["xprop", "-id", window, "WM_NORMAL_HINTS"], env=env, capture_output=True, text=True,
+                           timeout=10).stdout
+    for line in hints.splitlines():
+        if "minimum size" in line:
+            return tuple(map(int, line.split(":")[1].replace("by", " ").split()))
+    return None
+
+
+def window_cases(arguments, env, work):
+    """Integer scaling's shape at three sizes and the minimum size hint through full screen; then a window
+    destroyed by another program."""
+    config = os.path.join(work, "integer.ini")
+    with open(config, "w") as file:
+        file.write("scaling = integer\nwindow_width = 800\nwindow_height = 600\n")
+    program, window, stderr_path = start(arguments, env, work, "--config", config)
+    shot_path = os.path.join(work, "window.ppm")
+    reach_play_keys(env)
+    if minimum_size(env, window) != (320, 240):
+        raise Failure("the window's minimum size hint is %r, expected (320, 240)" % (minimum_size(env, window),))
+    # Equal factors where no 4:3 pair fits; 4 x 5 in full screen.
+    for size, factors in (((800, 600), (2, 2)), ((1000, 700), (3, 3)), (SCREEN, (4, 5))):
+        if size == SCREEN:
+            xdotool(env, "key", "F11")
+        else:
+            xdotool(env, "windowsize", window, str(size[0]), str(size[1]))
+        if not wait_for(lambda: geometry(env, window) == size, 3):
+            raise Failure("the window is %d x %d, not %d x %d" % (geometry(env, window) + size))
+        shot = wait_for(lambda: (lambda s: s if s[:2] == size and not check_integer(s, *factors) else None)(
+            grab(env, arguments.xgrab, window, shot_path)), 5)
+        if shot is None:
+            shot = grab(env, arguments.xgrab, window, shot_path)
+            raise Failure("integer scaling at %d x %d is not %d x %d:\n  " % (size + factors)
+                          + "\n  ".join(check_integer(shot, *factors)[:6]))
+        print("integer scaling at %d x %d: factors %d x %d (%d x %d)"
+              % (size + factors + (factors[0] * WIDTH, factors[1] * HEIGHT)))
+    xdotool(env, "key", "F11")
+    if not wait_for(lambda: geometry(env, window) == (1000, 700), 3):
+        raise Failure("back from full screen the window is %d x %d" % geometry(env, window))
+    if minimum_size(env, window) != (320, 240):
+        raise Failure("after full screen the minimum size hint is %r" % (minimum_size(env, window),))
+    print("the minimum size hint 320 x 240 is there at start and after full screen")
+    expect_end(env, program, "F8", 0)
+
+    # Destroyed by another program: the end of the close button, status 0, no error.
+    program, window, stderr_path = start(arguments, env, work, "--config", config)
+    time.sleep(0.5)
+    expect_end(env, program, window, 0, command="windowclose")
+    errors = open(stderr_path).read()
+    if errors:
+        raise Failure("a window destroyed by another program: standard error holds %r" % errors)
+    print("a window destroyed by another program ends with status 0 and nothing on standard error")
+    return 0
+
+
+def window_manager_cases(arguments, env, work):
+    """Under a window manager: maximised, then F11 twice, comes back maximised and keeps its normal size."""
+    wm = subprocess.Popen(["openbox", "--sm-disable"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        if not wait_for(lambda: "window id" in subprocess.run(
+                ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=env, capture_output=True, text=True).stdout, 10):
+            raise Failure("openbox did not start")
+        program, window, _ = start(arguments, env, work)
+        normal = geometry(env, window)
+
+        def maximised():
+            state = subprocess.run(["xprop", "-id", window, "_NET_WM_STATE"], env=env, capture_output=True,
+                                   text=True).stdout
+            return "MAXIMIZED_VERT" in state and "MAXIMIZED_HORZ" in state
+
+        subprocess.run(["wmctrl", "-ir", window, "-b", "add,maximized_vert,maximized_horz"], env=env, check=True)
+        if not wait_for(maximised, 3):
+            raise Failure("the window was not maximised")
+        time.sleep(0.5)
+        xdotool(env, "key", "F11")
+        if not wait_for(lambda: geometry(env, window) == SCREEN, 3):
+            raise Failure("F11: the window is %d x %d" % geometry(env, window))
+        time.sleep(0.5)
+        xdotool(env, "key", "F11")
+        time.sleep(1.5)  # the size is kept once it has held for a second
+        if not maximised():
+            raise Failure("after F11 twice the window is no longer maximised (%d x %d)" % geometry(env, window))
+        expect_end(env, program, "F8", 0)
+        kept = (int(value_of(env, "window_width")), int(value_of(env, "window_height")))
+        if value_of(env, "maximised") != "on" or kept != normal:
+            raise Failure("after maximise and F11 twice the file keeps %d x %d, maximised = %s (normal %d x %d)"
+                          % (kept + (value_of(env, "maximised"),) + normal))
+        print("maximised, F11 twice: maximised again, the file keeps maximised = on and the normal %d x %d" % kept)
+        program, window, _ = start(arguments, env, work)
+        if not wait_for(maximised, 3):
+            raise Failure("the next start is not maximised")
+        subprocess.run(["wmctrl", "-ir", window, "-b", "remove,maximized_vert,maximized_horz"], env=env, check=True)
+        if not wait_for(lambda: geometry(env, window) == normal, 3):
+            raise Failure("un-maximised the window is %d x %d, not %d x %d" % (geometry(env, window) + normal))
+        time.sleep(1.5)
+        expect_end(env, program, "F8", 0)
+        if value_of(env, "maximised") != "off":
+            raise Failure("un-maximised, the file says maximised = %s" % value_of(env, "maximised"))
+        print("the next start is maximised; un-maximised it has its normal size and the file says so")
+        return 0
+    finally:
+        wm.terminate()
+        wm.wait()
+
+
 def wait_for_still(env, xgrab, window, path, still, seconds):
     """Until the picture has stood still for still seconds (in play: the pause after a miss)."""
     deadline = time.monotonic() + seconds
@@ -405,7 +530,8 @@ def wait_for_still(env, xgrab, window, path, still, seconds):
 def run(arguments):
     if arguments.scenario == "no-display":
         return no_display(arguments)
-    for tool in ("Xvfb", "xdotool"):
+    tools = ("Xvfb", "xdotool", "xprop") + (("openbox", "wmctrl") if arguments.scenario == "window-manager" else ())
+    for tool in tools:
         if shutil.which(tool) is None:
             print("skipped: %s is not installed (./test.sh installs it)" % tool)
             return SKIP
@@ -433,6 +559,10 @@ def run(arguments):
             env.pop(name, None)
         if arguments.scenario == "settings":
             return settings_cases(arguments, env, work)
+        if arguments.scenario == "window":
+            return window_cases(arguments, env, work)
+        if arguments.scenario == "window-manager":
+            return window_manager_cases(arguments, env, work)
         if arguments.scenario == "focus":
             env["QX_SDL_TONES"] = os.path.join(work, "tones.txt")
         stderr_path = os.path.join(work, "stderr.txt")
@@ -540,7 +670,8 @@ def main():
     parser.add_argument("--xgrab", required=True)
     parser.add_argument("--title", required=True)
     parser.add_argument("--other", help="another program with a window, for the focus scenario")
-    parser.add_argument("--scenario", choices=("play", "error", "no-display", "settings", "focus"), default="play")
+    parser.add_argument("--scenario", choices=("play", "error", "no-display", "settings", "focus", "window",
+                                               "window-manager"), default="play")
     arguments = parser.parse_args()
     arguments.quorvix = os.path.abspath(arguments.quorvix)
     arguments.xgrab = os.path.abspath(arguments.xgrab)
