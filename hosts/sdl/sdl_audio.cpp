@@ -23,6 +23,8 @@ constexpr double clockResetUs = 100'000;
 constexpr double joinUs = 3'000;
 // A change of level glides over this many samples (1.3 ms), ending at its time.
 constexpr std::int64_t gainGlideSamples = 64;
+// The device's thread is held once no tone has been due for this long (program time).
+constexpr std::int64_t idleAfterUs = 500'000;
 
 }  // namespace
 
@@ -59,6 +61,10 @@ bool SdlAudio::open(std::string& error) {
 }
 
 void SdlAudio::close() {
+  if (held_) {
+    SDL_UnlockAudioDevice(device_);
+    held_ = false;
+  }
   if (device_ != 0) {
     SDL_CloseAudioDevice(device_);
     device_ = 0;
@@ -79,7 +85,22 @@ bool SdlAudio::push(const Request& request) {
 
 void SdlAudio::startTone(int frequencyHz, std::int64_t startUs, std::int64_t durationUs) {
   if (device_ == 0) return;
+  soundsUntilUs_ = std::max(soundsUntilUs_, startUs + durationUs);
   push({frequencyHz, startUs, durationUs});  // never full: the platform waits between tones
+  if (held_) {
+    // The device's thread goes on at once, and finds the buffers' program time anew.
+    resumed_.store(true);
+    held_ = false;
+    SDL_UnlockAudioDevice(device_);
+  }
+}
+
+void SdlAudio::idle(std::int64_t nowUs) {
+  if (device_ == 0 || held_ || nowUs < soundsUntilUs_ + idleAfterUs) return;
+  // Holding the device's lock stops its thread before its next buffer; the
+  // system's sound server plays silence meanwhile.
+  SDL_LockAudioDevice(device_);
+  held_ = true;
 }
 
 void SdlAudio::setGain(float gain, std::int64_t atUs) {
@@ -113,6 +134,7 @@ void SdlAudio::fill(float* out, int count) {
   const double target = static_cast<double>(clock_.nowUs()) - leadUs_;
   const double predicted = bufferTimeUs_ + usPerSample_ * lastCount_;
   const double error = target - predicted;
+  if (resumed_.exchange(false)) bufferTimeKnown_ = false;
   if (!bufferTimeKnown_ || std::fabs(error) > clockResetUs) {
     bufferTimeUs_ = target;
     usPerSample_ = nominalUsPerSample_;

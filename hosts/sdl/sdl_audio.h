@@ -37,6 +37,12 @@ class SdlAudio {
   // From the game thread; returns at once.
   void startTone(int frequencyHz, std::int64_t startUs, std::int64_t durationUs);
 
+  // From the game thread, as program time passes: once no tone has been due
+  // for a moment, the device's thread is held (it no longer wakes for every
+  // buffer of silence) until the next tone.
+  void idle(std::int64_t nowUs);
+  bool held() const { return held_; }
+
   // From the game thread: from program time atUs the square wave is played at
   // this level, 0 (silent) to 1 (as made); its shape stays the same. The
   // change glides in over the moment before atUs, without a click, so a tone
@@ -76,6 +82,13 @@ class SdlAudio {
   // The latest level asked for, taken at once when the ring had no room for its change.
   std::atomic<float> gain_{1.0f};
   std::atomic<bool> gainDropped_{false};
+
+  // Game thread only: the device's thread held (its lock taken) while no tone is due, and the
+  // program time of the last tone's end.
+  bool held_ = false;
+  std::int64_t soundsUntilUs_ = 0;
+  // Set when the device's thread goes on after being held: the buffers' program time is found anew.
+  std::atomic<bool> resumed_{false};
 
   // Sound thread only.
   SquareSynth synth_{audioSampleRate};

@@ -150,11 +150,13 @@ void SdlHost::run(std::int64_t untilUs, bool idle) {
     }
     if (paused() || replayHolds()) {
       // Program time stands still; only the window is drawn again when it needs it.
+      audio_.idle(nowUs());
       window_.redrawIfNeeded();
       if (SDL_WaitEventTimeout(&event, sleepLimitMs()) != 0) handleEvent(event);
       continue;
     }
     std::int64_t now = nowUs();
+    audio_.idle(now);
     window_.presentIfDue(now, untilUs, false);
     now = nowUs();
     if (stats_ != nullptr && now >= nextStatsUs_) {

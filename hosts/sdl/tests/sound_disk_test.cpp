@@ -128,10 +128,14 @@ int attempt(const std::string& path) {
     SoundHost host(audio, clock);
     qx::Platform platform(host);
     platform.pause(100);
-    // Two known tones with a pause between them...
+    // Two known tones with a pause between them, long enough for the device's
+    // thread to be held, which the next tone lets go...
     platform.playTone(440, 2);
-    platform.pause(300);
+    platform.pause(800);
+    audio.idle(host.nowUs());
+    check(audio.held(), "the device's thread held when no tone is due");
     platform.playTone(1000, 4);
+    check(!audio.held(), "the device's thread let go for the next tone");
     platform.pause(500);
     // ...and two that follow each other, as a return's two tones do.
     platform.playTone(880, 1);
