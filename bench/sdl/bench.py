@@ -4,8 +4,10 @@
 Measures the CPU time (user + system, all threads) that quorvix uses in 10 s
 while a prompt waits (the menu) and in 10 s of play (two players, speed 0, so
 the ball runs, misses and is served again), and the same for
-qx_sdl_bench_minimal: a window of the same size and renderer presenting a
-320 x 200 streaming picture at the rate quorvix presented in that phase.
+qx_sdl_bench_minimal: a window of the same size with the renderer quorvix
+chose (SDL's software renderer under Xvfb, where OpenGL is only emulated)
+presenting a 320 x 200 streaming picture enlarged to the window at the rate
+quorvix presented in that phase.
 Prints both and their ratio. A benchmark, not a test: it fails only when it
 cannot run.
 
@@ -47,6 +49,15 @@ def wait_window(env, name, program):
             return found.split()[0]
         time.sleep(0.1)
     sys.exit("bench: no window %s" % name)
+
+
+def renderer_of(stats_path):
+    """The renderer quorvix chose, from its stats file's "# renderer NAME" line."""
+    with open(stats_path) as stats:
+        for line in stats:
+            if line.startswith("# renderer "):
+                return line.split()[2]
+    return "accelerated"
 
 
 def presents_between(stats_path, start_us, end_us):
@@ -102,11 +113,11 @@ def run_quorvix(arguments, env, work):
     rates = {}
     for phase, (cpu, wall, (start_us, end_us)) in results.items():
         rates[phase] = presents_between(stats_path, start_us, end_us)
-    return results, rates
+    return results, rates, renderer_of(stats_path)
 
 
-def run_minimal(arguments, env, rate):
-    program = subprocess.Popen([arguments.minimal, str(arguments.seconds + 4), "%.3f" % rate], env=env,
+def run_minimal(arguments, env, rate, renderer):
+    program = subprocess.Popen([arguments.minimal, str(arguments.seconds + 4), "%.3f" % rate, renderer], env=env,
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     wait_window(env, "Quorvix minimal", program)
     time.sleep(2)
@@ -139,12 +150,13 @@ def main():
         env.pop("WAYLAND_DISPLAY", None)
         # A sound thread that runs as with a real device, silently.
         env.setdefault("SDL_AUDIODRIVER", "dummy")
-        results, rates = run_quorvix(arguments, env, work)
-        print("Processor time in %g s under Xvfb (user + system, all threads):" % arguments.seconds)
+        results, rates, renderer = run_quorvix(arguments, env, work)
+        print("Processor time in %g s under Xvfb (user + system, all threads), both with the %s renderer:"
+              % (arguments.seconds, renderer))
         print("%-8s %12s %14s %16s %8s" % ("phase", "quorvix", "presents/s", "minimal SDL2", "ratio"))
         for phase in ("prompt", "play"):
             cpu, wall, _ = results[phase]
-            minimal_cpu, minimal_wall = run_minimal(arguments, env, rates[phase])
+            minimal_cpu, minimal_wall = run_minimal(arguments, env, rates[phase], renderer)
             ratio = "%.2f" % (cpu / minimal_cpu) if minimal_cpu > 0 else ("inf" if cpu > 0 else "1.00")
             print("%-8s %10.2f s %14.1f %14.2f s %8s" % (phase, cpu, rates[phase], minimal_cpu, ratio))
             sys.stdout.flush()

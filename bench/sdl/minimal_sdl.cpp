@@ -1,28 +1,36 @@
 // The benchmark's reference: the smallest SDL2 program that opens quorvix's window (960 x 720,
-// resizable, the same renderer) and presents a 320 x 200 streaming picture at a given rate.
+// resizable) with the renderer quorvix chose and presents a 320 x 200 streaming picture, enlarged
+// to the window by the renderer, at a given rate.
 //
-// qx_sdl_bench_minimal SECONDS PRESENTS_PER_SECOND
+// qx_sdl_bench_minimal SECONDS PRESENTS_PER_SECOND [software|accelerated]
 #include <SDL.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: qx_sdl_bench_minimal SECONDS PRESENTS_PER_SECOND\n");
+  if (argc != 3 && argc != 4) {
+    std::fprintf(stderr, "usage: qx_sdl_bench_minimal SECONDS PRESENTS_PER_SECOND [software|accelerated]\n");
     return 2;
   }
   const double seconds = std::atof(argv[1]);
   const double rate = std::atof(argv[2]);
+  const bool software = argc == 4 && std::strcmp(argv[3], "software") == 0;
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     std::fprintf(stderr, "qx_sdl_bench_minimal: %s\n", SDL_GetError());
     return 1;
   }
   SDL_Window* window = SDL_CreateWindow("Quorvix minimal", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 960, 720,
                                         SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  // SDL's own drawing, its window surface going to the display directly, as quorvix does where OpenGL is
+  // only emulated on the processor.
+  if (software) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_Renderer* renderer =
-      window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC) : nullptr;
+      window ? SDL_CreateRenderer(
+                   window, -1, software ? SDL_RENDERER_SOFTWARE : SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC)
+             : nullptr;
   if (window && !renderer) renderer = SDL_CreateRenderer(window, -1, 0);
   if (!renderer) {
     std::fprintf(stderr, "qx_sdl_bench_minimal: %s\n", SDL_GetError());
