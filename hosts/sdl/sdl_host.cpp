@@ -30,6 +30,8 @@ constexpr int longestSleepMs = 1'000;
 constexpr std::int64_t noticeUs = noticeShownUs;
 // The focus away this long pauses the game.
 constexpr std::int64_t focusAwayUs = 200'000;
+// The game's own asking for input while it computes reaches the window system at most this often.
+constexpr std::int64_t pumpEveryUs = 2'000;
 // Sleeps shorter than this are timed precisely (events wait until after them).
 constexpr std::int64_t preciseSleepUs = 2'000;
 
@@ -82,6 +84,7 @@ bool SdlHost::open(std::string& error) {
   }
   applySoundLevel();
   input_.open();
+  if (stats_ != nullptr) std::fprintf(stats_, "# renderer %s\n", window_.rendererKind());
   return true;
 }
 
@@ -182,7 +185,7 @@ void SdlHost::run(std::int64_t untilUs, bool idle) {
     if (idle && inputArrived && now >= askedUs) return;
 
     std::int64_t wakeUs = untilUs;
-    const std::int64_t presentUs = window_.nextPresentUs();
+    const std::int64_t presentUs = window_.nextPresentUs(now, untilUs);
     if (presentUs >= 0) wakeUs = std::min(wakeUs, std::max(now, presentUs));
     const std::int64_t repeatUs = input_.nextRepeatUs();
     if (repeatUs >= 0) wakeUs = std::min(wakeUs, repeatUs);
@@ -248,16 +251,21 @@ void SdlHost::endIfAsked() {
 }
 
 void SdlHost::pumpInput() {
-  drainEvents();
+  // The game asks many times a frame; each asking of the window system costs
+  // a few system calls, and a key seen now waits for the next wait anyway:
+  // the window system is asked at most every pumpEveryUs, the events already
+  // taken in are handled at once.
+  const std::int64_t realNow = clock_.realUs();
+  if (realNow - lastPumpRealUs_ >= pumpEveryUs || realNow < lastPumpRealUs_) {
+    lastPumpRealUs_ = realNow;
+    SDL_PumpEvents();
+  }
+  SDL_Event event;
+  while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) handleEvent(event);
+  input_.deliverRepeats(nowUs());
   endIfAsked();
   // The pause holds the program here until the next keystroke.
   if (paused() || replayHolds()) run(nowUs(), false);
-}
-
-void SdlHost::drainEvents() {
-  SDL_Event event;
-  while (SDL_PollEvent(&event)) handleEvent(event);
-  input_.deliverRepeats(nowUs());
 }
 
 bool SdlHost::handleEvent(const SDL_Event& event) {

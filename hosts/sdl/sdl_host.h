@@ -102,7 +102,6 @@ class SdlHost : public Host, private SdlInput::Target {
   // Let time pass to untilUs (idle: longer, until input arrives), handling
   // events and drawing the window when due.
   void run(std::int64_t untilUs, bool idle);
-  void drainEvents();
   // Throws ProgramEnd when the window was asked to end.
   void endIfAsked();
   // Returns true when the event was input for the game (or ended a pause).

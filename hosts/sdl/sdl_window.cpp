@@ -80,6 +80,7 @@ bool SdlWindow::open(std::string& error) {
   if (SDL_GetRendererInfo(renderer_, &info) == 0) {
     targetsSupported_ = (info.flags & SDL_RENDERER_TARGETTEXTURE) != 0;
     vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+    software_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
   }
   picture_ =
       SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, screenWidth, screenHeight);
@@ -102,6 +103,8 @@ bool SdlWindow::open(std::string& error) {
 }
 
 void SdlWindow::close() {
+  if (boxed_ != nullptr) SDL_DestroyTexture(boxed_);
+  boxed_ = nullptr;
   if (scaled_ != nullptr) SDL_DestroyTexture(scaled_);
   if (picture_ != nullptr) SDL_DestroyTexture(picture_);
   if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
@@ -132,15 +135,24 @@ void SdlWindow::showPicture(const Pixels& pixels) {
 
 std::int64_t SdlWindow::nextPresentDueUs() const { return lastPresentUs_ + refreshPeriodUs_ - 500; }
 
-std::int64_t SdlWindow::nextPresentUs() const { return queueSize_ > 0 || needsRedraw_ ? nextPresentDueUs() : -1; }
+std::int64_t SdlWindow::presentRoomUs() const { return std::max(presentCostUs_, vsync_ ? refreshPeriodUs_ : 0) + 500; }
+
+std::int64_t SdlWindow::nextPresentUs(std::int64_t nowUs, std::int64_t untilUs) const {
+  if (queueSize_ == 0 && !needsRedraw_) return -1;
+  const std::int64_t at = std::max(nowUs, nextPresentDueUs());
+  if (untilUs - at >= presentRoomUs()) return at;
+  // No room in this wait: at the next one, unless the picture will have waited too long before its end.
+  const std::int64_t starvingUs = queuedSinceUs_ + longestQueuedUs + 1;
+  if (queueSize_ > 0 && starvingUs < untilUs) return std::max(at, starvingUs);
+  return -1;
+}
 
 void SdlWindow::presentIfDue(std::int64_t nowUs, std::int64_t untilUs, bool held) {
   if (queueSize_ == 0 && !needsRedraw_) return;
   if (nowUs < nextPresentDueUs()) return;
   // Draw only when the wait leaves room for it, unless a picture has waited long.
-  const std::int64_t cost = std::max(presentCostUs_, vsync_ ? refreshPeriodUs_ : 0) + 500;
   const bool starving = queueSize_ > 0 && nowUs - queuedSinceUs_ > longestQueuedUs;
-  if (untilUs - nowUs < cost && !starving && !held) return;
+  if (untilUs - nowUs < presentRoomUs() && !starving && !held) return;
   if (queueSize_ > 0) {
     displayed_ = queue_[queueHead_];
     queueHead_ = (queueHead_ + 1) % queueCapacity;
@@ -264,7 +276,6 @@ void SdlWindow::present() {
   if (renderer_ == nullptr) return;
   needsRedraw_ = false;
   if ((SDL_GetWindowFlags(window_) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0) return;
-  uploadPicture();
   int width = 0;
   int height = 0;
   SDL_GetRendererOutputSize(renderer_, &width, &height);
@@ -279,20 +290,54 @@ void SdlWindow::present() {
     // Whole factors only, centred, black around.
     target = {(width - sharpWidth) / 2, (height - sharpHeight) / 2, sharpWidth, sharpHeight};
   }
-  // Sharp pixels: enlarge by whole factors, then smooth only the last fraction.
-  const bool exact = sharpWidth == target.w && sharpHeight == target.h;
-  const bool twoSteps = !exact && ensureScaledTarget(sharpWidth, sharpHeight);
-  if (twoSteps) {
-    SDL_SetRenderTarget(renderer_, scaled_);
-    SDL_RenderCopy(renderer_, picture_, nullptr, nullptr);
-    SDL_SetRenderTarget(renderer_, nullptr);
-  }
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
-  SDL_RenderCopy(renderer_, twoSteps ? scaled_ : picture_, nullptr, &target);
+  if (!software_ || !boxUpToDate(target, factors)) {
+    // Sharp pixels: the renderer enlarges by whole factors, then smooths only the last fraction.
+    uploadPicture();
+    const bool exact = sharpWidth == target.w && sharpHeight == target.h;
+    const bool twoSteps = !exact && ensureScaledTarget(sharpWidth, sharpHeight);
+    if (twoSteps) {
+      SDL_SetRenderTarget(renderer_, scaled_);
+      SDL_RenderCopy(renderer_, picture_, nullptr, nullptr);
+      SDL_SetRenderTarget(renderer_, nullptr);
+    }
+    SDL_RenderClear(renderer_);
+    SDL_RenderCopy(renderer_, twoSteps ? scaled_ : picture_, nullptr, &target);
+  } else {
+    // Drawn by the processor anyway: the box made by the host, only its changed rows, copied as it
+    // is, black around it where there is anything around it.
+    if (target.x > 0 || target.y > 0 || target.w < width || target.h < height) SDL_RenderClear(renderer_);
+    SDL_RenderCopy(renderer_, boxed_, nullptr, &target);
+  }
   drawNotices({target.x, target.y, target.w, target.h});
   SDL_RenderPresent(renderer_);
   ++presents_;
+}
+
+bool SdlWindow::boxUpToDate(const SDL_Rect& target, Factors factors) {
+  if (boxed_ == nullptr || scaler_.width() != target.w || scaler_.height() != target.h ||
+      boxedFactors_.x != factors.x || boxedFactors_.y != factors.y) {
+    if (boxed_ != nullptr) SDL_DestroyTexture(boxed_);
+    boxed_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, target.w, target.h);
+    if (boxed_ == nullptr) return false;
+    SDL_SetTextureBlendMode(boxed_, SDL_BLENDMODE_NONE);
+    scaler_.setSize(target.w, target.h, factors);
+    boxedFactors_ = factors;
+  }
+  scaler_.scale(displayed_);
+  // The changed rows, a run of them at a time.
+  const std::vector<int>& rows = scaler_.changedRows();
+  for (std::size_t i = 0; i < rows.size();) {
+    std::size_t end = i + 1;
+    while (end < rows.size() && rows[end] == rows[end - 1] + 1) ++end;
+    const SDL_Rect run{0, rows[i], target.w, static_cast<int>(end - i)};
+    if (SDL_UpdateTexture(boxed_, &run, scaler_.row(rows[i]), target.w * 4) != 0) {
+      scaler_.forget();
+      return false;
+    }
+    i = end;
+  }
+  return true;
 }
 
 void SdlWindow::updateRefreshPeriod() {
@@ -334,6 +379,9 @@ void SdlWindow::windowEvent(const SDL_WindowEvent& event) {
 void SdlWindow::renderReset() {
   if (scaled_ != nullptr) SDL_DestroyTexture(scaled_);
   scaled_ = nullptr;
+  if (boxed_ != nullptr) SDL_DestroyTexture(boxed_);
+  boxed_ = nullptr;
+  scaler_.forget();
   scaledWidth_ = scaledHeight_ = 0;
   uploaded_ = false;
   needsRedraw_ = true;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "hosts/sdl/layout.h"
+#include "hosts/sdl/picture_scaler.h"
 #include "hosts/sdl/program_clock.h"
 #include "hosts/sdl/screenshot.h"
 #include "hosts/sdl/settings.h"
@@ -64,16 +65,18 @@ class SdlWindow {
   // Draw the next picture if a refresh is due and the wait to untilUs leaves
   // room for it (always when held: the game stands still).
   void presentIfDue(std::int64_t nowUs, std::int64_t untilUs, bool held);
-  // When the window wants drawing next, or -1 when nothing waits to be drawn.
-  std::int64_t nextPresentUs() const;
+  // When the window wants drawing next in a wait that ends at untilUs, or -1
+  // when nothing waits to be drawn or there is no room for it before then.
+  std::int64_t nextPresentUs(std::int64_t nowUs, std::int64_t untilUs) const;
   // Draw the window again if it needs it (shown anew, resized, its renderer reset).
   void redrawIfNeeded();
   // The window is to be drawn again at the next chance.
   void needsRedraw() { needsRedraw_ = true; }
   // The picture stands still as it is now: the newest one shown, drawn at once.
   void freeze();
-  // How many times the window was drawn, for the benchmark.
+  // How many times the window was drawn, and the renderer ("software" or "accelerated"), for the benchmark.
   std::int64_t presents() const { return presents_; }
+  const char* rendererKind() const { return software_ ? "software" : "accelerated"; }
 
   // The window's own events: drawn again, the display's refresh rate, a new size.
   void windowEvent(const SDL_WindowEvent& event);
@@ -110,6 +113,9 @@ class SdlWindow {
   void drawNotices(const Box& picture);
   bool uploadPicture();
   bool ensureScaledTarget(int width, int height);
+  // With the software renderer: the picture in its box made by the host (PictureScaler), its
+  // changed rows in boxed_; false when that cannot be had.
+  bool boxUpToDate(const SDL_Rect& target, Factors factors);
   void checkFullScreen();
   void noteWindowSize();
   // A window size made no larger than the screen's usable area less the window's frame.
@@ -119,6 +125,8 @@ class SdlWindow {
   void setMinimumSize();
   void updateRefreshPeriod();
   std::int64_t nextPresentDueUs() const;
+  // How much of a wait a present needs.
+  std::int64_t presentRoomUs() const;
 
   const ProgramClock& clock_;
   Settings& settings_;
@@ -127,12 +135,16 @@ class SdlWindow {
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* picture_ = nullptr;  // 320 x 200, the colours of the shown picture
   SDL_Texture* scaled_ = nullptr;   // the picture enlarged by whole factors
+  SDL_Texture* boxed_ = nullptr;    // the picture in its box, made by scaler_ (software renderer)
+  PictureScaler scaler_;
+  Factors boxedFactors_;
   int windowedWidth_ = 0;
   int windowedHeight_ = 0;
   int scaledWidth_ = 0;
   int scaledHeight_ = 0;
   bool targetsSupported_ = false;
   bool vsync_ = false;
+  bool software_ = false;
 
   static constexpr std::size_t queueCapacity = 3;
   std::array<Pixels, queueCapacity> queue_{};

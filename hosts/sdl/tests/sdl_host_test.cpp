@@ -350,18 +350,24 @@ class ControllerTest : public SdlHostTest {
  protected:
   // The virtual device's joystick, once the host has opened it.
   SDL_Joystick* joystick(int deviceIndex) {
+    takeIn();
     keys();
     const SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(deviceIndex);
     return SDL_JoystickFromInstanceID(id);
   }
   // The virtual device is read when events are taken in, so each change is
-  // followed by that.
+  // followed by that, once the host asks the window system again (it asks at
+  // most every 2 ms while the game computes; a real device's events queue up).
   void setButton(SDL_Joystick* stick, SDL_GameControllerButton button, bool down) {
     SDL_JoystickSetVirtualButton(stick, button, down ? 1 : 0);
-    host->pumpInput();
+    takeIn();
   }
   void setAxis(SDL_Joystick* stick, SDL_GameControllerAxis axis, Sint16 value) {
     SDL_JoystickSetVirtualAxis(stick, axis, value);
+    takeIn();
+  }
+  void takeIn() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(3));
     host->pumpInput();
   }
 };

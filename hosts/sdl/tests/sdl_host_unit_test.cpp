@@ -6,7 +6,9 @@
 #include "hosts/sdl/keymap.h"
 #include "hosts/sdl/layout.h"
 #include "hosts/sdl/notice_layout.h"
+#include "hosts/sdl/picture_scaler.h"
 #include "platform/keyboard.h"
+#include "platform/palette.h"
 
 namespace qx::sdl {
 namespace {
@@ -162,6 +164,53 @@ TEST(Layout, IntegerScalingKeepsOneShape) {
     EXPECT_EQ(factors.x, c.x) << c.width << " x " << c.height;
     EXPECT_EQ(factors.y, c.y) << c.width << " x " << c.height;
   }
+}
+
+std::uint32_t colour(int number) {
+  const Rgb& c = palette[static_cast<std::size_t>(number)];
+  return (std::uint32_t{c.red} << 16) | (std::uint32_t{c.green} << 8) | c.blue;
+}
+
+TEST(PictureScaler, SharpWholeFactorsSmoothOnlyTheLastFractionAndRemakeOnlyChangedRows) {
+  Pixels pixels{};
+  pixels[50 * 320 + 10] = 3;  // one white screen pixel
+  // Whole factors that fill the box (integer scaling's 2 x 2): only the four colours, each in place.
+  PictureScaler exact;
+  exact.setSize(640, 400, {2, 2});
+  exact.scale(pixels);
+  EXPECT_EQ(exact.changedRows().size(), 400u);
+  for (int y = 0; y < 400; ++y) {
+    for (int x = 0; x < 640; ++x) {
+      ASSERT_EQ(exact.row(y)[x], colour(x / 2 == 10 && y / 2 == 50 ? 3 : 0)) << x << ", " << y;
+    }
+  }
+  // 960 x 720: 3 x 3 sharp, the rows smoothed from 600 to 720. Across, the pixel is exactly 3 wide.
+  PictureScaler smooth;
+  smooth.setSize(960, 720, {3, 3});
+  smooth.scale(pixels);
+  int lit = 0;
+  int blended = 0;
+  for (int y = 0; y < 720; ++y) {
+    for (int x = 0; x < 960; ++x) {
+      const std::uint32_t c = smooth.row(y)[x];
+      if (c == 0) continue;
+      EXPECT_TRUE(x >= 30 && x < 33) << x << ", " << y;
+      EXPECT_TRUE(y * 200 / 720 >= 49 && y * 200 / 720 <= 51) << x << ", " << y;
+      ++(c == colour(3) ? lit : blended);
+    }
+  }
+  EXPECT_GE(lit, 2 * 3);  // 3.6 rows tall: two whole rows, and blends at the edges
+  EXPECT_GT(blended, 0);
+  // The pixel moves: only the rows of the two screen rows are made again, nothing else.
+  pixels[50 * 320 + 10] = 0;
+  pixels[120 * 320 + 200] = 1;
+  smooth.scale(pixels);
+  ASSERT_FALSE(smooth.changedRows().empty());
+  EXPECT_LE(smooth.changedRows().size(), 12u);
+  for (const int y : smooth.changedRows()) EXPECT_TRUE(std::abs(y - 181) <= 3 || std::abs(y - 434) <= 3) << y;
+  EXPECT_EQ(smooth.row(433)[601], colour(1));
+  smooth.scale(pixels);
+  EXPECT_TRUE(smooth.changedRows().empty());
 }
 
 bool inside(const Box& inner, const Box& outer) {
