@@ -315,6 +315,9 @@ void SdlWindow::present() {
 }
 
 bool SdlWindow::boxUpToDate(const SDL_Rect& target, Factors factors) {
+  // A box beyond any screen's size is left to the renderer rather than held in memory twice.
+  constexpr long long largestBoxPixels = 8192LL * 8192;
+  if (static_cast<long long>(target.w) * target.h > largestBoxPixels) return false;
   if (boxed_ == nullptr || scaler_.width() != target.w || scaler_.height() != target.h ||
       boxedFactors_.x != factors.x || boxedFactors_.y != factors.y) {
     if (boxed_ != nullptr) SDL_DestroyTexture(boxed_);

@@ -334,7 +334,11 @@ def settings_cases(arguments, env, work):
         set_values(env, fullscreen="off", volume="loud")
         program, window, stderr_path = start(arguments, env, work)
         time.sleep(0.5)
+        # Said at start in the title and on the picture (drawn as the pause's message is).
+        title = xdotool(env, "getwindowname", window)
         expect_end(env, program, "F8", 0)
+        if "Settings: quorvix.ini line" not in title or "loud" not in title:
+            raise Failure("a bad value at start: the title is %r" % title)
         with open(stderr_path) as file:
             errors = file.read()
         line = [n for n, text in enumerate(open(settings_file(env)), 1) if text.startswith("volume")][0]
