@@ -39,8 +39,8 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tests", "support", "x11"))
 from xvfb import XvfbError, start_xvfb, stop_xvfb  # noqa: E402
 from xwindow import (  # noqa: E402
-    COURT_CORNERS, HEIGHT, PALETTE, WIDTH, Failure, check_png, check_window, expectations, find_window, grab,
-    wait_for, wait_for_serve, window_pixel, xdotool)
+    COURT_CORNERS, HEIGHT, PALETTE, WIDTH, Failure, check_png, check_window, close_to, expectations, find_window,
+    grab, wait_for, wait_for_serve, window_pixel, xdotool)
 
 SKIP = 77
 
@@ -131,13 +131,11 @@ SCREEN = (1280, 1024)
 
 def check_paused(shot, where):
     """The paused picture: the court's white lines dimmed, the message's white letters in the middle."""
-    dimmed = []
-    for place in COURT_CORNERS:
-        rgb, _ = window_pixel(shot, *place)
-        if not all(40 <= channel <= 140 for channel in rgb):
-            dimmed.append("%s: %s" % (place, rgb))
-    if dimmed:
-        raise Failure("%s the paused picture is not dimmed: the court's corners are %s" % (where, ", ".join(dimmed)))
+    # (The ball may cover one corner.)
+    corners = [window_pixel(shot, *place)[0] for place in COURT_CORNERS]
+    dimmed = [rgb for rgb in corners if all(40 <= channel <= 140 for channel in rgb)]
+    if len(dimmed) < len(corners) - 1 or any(close_to(rgb, 3) for rgb in corners):
+        raise Failure("%s the paused picture is not dimmed: the court's corners are %s" % (where, corners))
     width, height, pixels = shot
     middle = range(height * 2 // 5, height * 3 // 5)
     letters = sum(1 for y in middle for x in range(width)
@@ -243,12 +241,12 @@ def value_of(env, name):
     return None
 
 
-def start(arguments, env, work, *options):
+def start(arguments, env, work, *options, name="^Quorvix$"):
     stderr_path = os.path.join(work, "stderr.txt")
     with open(stderr_path, "w") as stderr_file:
         program = subprocess.Popen([arguments.quorvix, *options], cwd=work, env=env, stdout=subprocess.DEVNULL,
                                    stderr=stderr_file)
-    window = find_window(env, program)
+    window = find_window(env, program, name=name)
     xdotool(env, "windowfocus", "--sync", window, check=False)
     return program, window, stderr_path
 
@@ -332,12 +330,12 @@ def settings_cases(arguments, env, work):
 
     def bad_value():
         set_values(env, fullscreen="off", volume="loud")
-        program, window, stderr_path = start(arguments, env, work)
-        time.sleep(0.5)
-        # Said at start in the title and on the picture (drawn as the pause's message is).
+        # Said at start in the title (and on the picture, drawn as the pause's message is): the window is
+        # found by it.
+        program, window, stderr_path = start(arguments, env, work, name="^Quorvix - Settings: quorvix.ini line")
         title = xdotool(env, "getwindowname", window)
         expect_end(env, program, "F8", 0)
-        if "Settings: quorvix.ini line" not in title or "loud" not in title:
+        if "volume = \"loud\"" not in title:
             raise Failure("a bad value at start: the title is %r" % title)
         with open(stderr_path) as file:
             errors = file.read()
