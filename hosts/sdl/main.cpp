@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "hosts/sdl/command_line.h"
@@ -19,51 +20,6 @@
 #include "program/replay.h"
 
 namespace {
-
-// The settings file: read at the start, written with the defaults when there
-// is none, and kept up to date with what the player changes in the window.
-// The command line's choices hold for this run only; they are not written.
-class SettingsKeeper {
- public:
-  SettingsKeeper(std::string path) : path_(std::move(path)) {}
-
-  qx::sdl::Settings load() {
-    if (path_.empty()) return saved_;
-    std::vector<std::string> messages;
-    const qx::sdl::SettingsFile found = qx::sdl::loadSettingsFile(path_, saved_, messages);
-    for (const std::string& message : messages) std::fprintf(stderr, "%s\n", message.c_str());
-    // A file that cannot be read is left as it is.
-    writable_ = found != qx::sdl::SettingsFile::unreadable;
-    if (found == qx::sdl::SettingsFile::missing) save();
-    return saved_;
-  }
-
-  void changed(qx::sdl::WindowChange change, const qx::sdl::Settings& now) {
-    switch (change) {
-      case qx::sdl::WindowChange::fullscreen: saved_.fullscreen = now.fullscreen; break;
-      case qx::sdl::WindowChange::windowSize:
-        saved_.windowWidth = now.windowWidth;
-        saved_.windowHeight = now.windowHeight;
-        break;
-      case qx::sdl::WindowChange::sound: saved_.mute = now.mute; break;
-    }
-    save();
-  }
-
- private:
-  void save() {
-    if (path_.empty() || !writable_) return;
-    std::string error;
-    if (!qx::sdl::saveSettingsFile(path_, saved_, error)) {
-      std::fprintf(stderr, "quorvix: the settings are not kept: %s\n", error.c_str());
-      writable_ = false;  // said once
-    }
-  }
-
-  std::string path_;
-  qx::sdl::Settings saved_;
-  bool writable_ = true;
-};
 
 // Today's date, as a recording's header has it.
 std::string today() {
@@ -139,11 +95,32 @@ int main(int argc, char** argv) {
   qx::replay::Replay replay;
   if (!line.replayFile.empty() && !readReplay(line.replayFile, replay)) return 2;
 
-  SettingsKeeper keeper(line.configFile.empty() ? qx::sdl::settingsFilePath() : line.configFile);
-  qx::sdl::SdlHost host(line.over(keeper.load()));
+  const std::string settingsPath = line.configFile.empty() ? qx::sdl::settingsFilePath() : line.configFile;
+  if (settingsPath.empty()) {
+#ifdef _WIN32
+    std::fputs("quorvix: no application data folder: the settings are not kept (--config FILE names a file)\n", stderr);
+#else
+    std::fputs(
+        "quorvix: no home folder (HOME is not set to an absolute path): the settings are not kept "
+        "(--config FILE names a file for them)\n",
+        stderr);
+#endif
+  }
+  qx::sdl::SettingsKeeper keeper(settingsPath);
+  std::vector<std::string> messages;
+  qx::sdl::SdlHost host(line.over(keeper.load(messages)));
+  for (const std::string& message : messages) std::fprintf(stderr, "%s\n", message.c_str());
   host.setDataDirectory(line.dataDirectory);
-  host.onWindowChange(
-      [&keeper](qx::sdl::WindowChange change, const qx::sdl::Settings& now) { keeper.changed(change, now); });
+  host.onWindowChange([&keeper](qx::sdl::WindowChange change, const qx::sdl::Settings& now) {
+    std::vector<std::string_view> names;
+    switch (change) {
+      case qx::sdl::WindowChange::fullscreen: names = {"fullscreen"}; break;
+      case qx::sdl::WindowChange::windowSize: names = {"window_width", "window_height"}; break;
+      case qx::sdl::WindowChange::sound: names = {"mute"}; break;
+    }
+    const std::string message = keeper.changed(now, names);
+    if (!message.empty()) std::fprintf(stderr, "%s\n", message.c_str());
+  });
   // For the benchmark (bench/sdl/run.sh): how often the window is drawn.
   if (const char* stats = std::getenv("QX_SDL_STATS")) host.writeStatsTo(stats);
   // For the tests: the tones the game starts.
