@@ -10,6 +10,12 @@ namespace qx {
 // Names are UTF-8 everywhere; on Windows they become the wide names of its own
 // file calls.
 
+// Opens any of standard input, output and error that the program was started
+// without onto the null device, so that no file the program opens takes its
+// number (and a message meant for standard error never lands in a file).
+// First thing in main.
+void keepStandardStreamsOpen();
+
 // Whether path names a folder.
 bool isFolder(const std::string& path);
 

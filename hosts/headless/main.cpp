@@ -91,6 +91,9 @@ std::int64_t realUs() {
 constexpr std::int64_t joinLimitUs = 30'000'000;
 
 int main(int argc, char** argv) {
+  // Before anything else: a signal from the first moment is caught, not the end of a half-started run.
+  qx::headless::catchStopSignals();
+  qx::keepStandardStreamsOpen();
   qx::headless::Options options;
   options.dataDirectory = qx::defaultDataDirectory();
   std::string scriptPath;
@@ -177,7 +180,6 @@ int main(int argc, char** argv) {
     if (hostOnline) std::fprintf(stderr, "quorvix-headless: room %s on %s\n", code.c_str(), relayUrl.c_str());
     session = std::make_unique<qx::online::Session>(
         *transport, qx::online::SessionOptions{role, qx::buildId(), options.clock, realUs});
-    qx::headless::catchStopSignals();
     const std::int64_t startedUs = realUs();
     while (session->state() == qx::online::State::connecting) {
       if (const int signal = qx::headless::caughtStopSignal(); signal != 0) return 128 + signal;
@@ -238,7 +240,6 @@ int main(int argc, char** argv) {
     }
   }
 
-  if (!online) qx::headless::catchStopSignals();
   const auto stopOnSignal = [] {
     if (const int signal = qx::headless::caughtStopSignal(); signal != 0) throw qx::ProgramEnd{128 + signal};
   };
@@ -274,6 +275,8 @@ int main(int argc, char** argv) {
           host.start();
         },
         onlineWatch ? onlineWatch.get() : watch.get());
+    // A stop signal that came while the program ended (in an error stop's message, say) stopped the run.
+    if (const int signal = qx::headless::caughtStopSignal(); signal != 0 && status < 128) status = 128 + signal;
     if (session && session->dropped() > 0) {
       std::fprintf(stderr, "quorvix-headless: dropped %lld messages that were not the game's\n",
                    static_cast<long long>(session->dropped()));

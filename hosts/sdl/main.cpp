@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "hosts/sdl/command_line.h"
+#include "hosts/sdl/end_signals.h"
 #include "hosts/sdl/local_time.h"
 #include "hosts/sdl/replay_folder.h"
 #include "hosts/sdl/replay_recording.h"
@@ -89,6 +90,9 @@ int watchReplay(qx::sdl::SdlHost& host, const qx::replay::Replay& replay) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before anything else: a signal from the first moment is noted, not the end of a half-started window.
+  qx::sdl::catchEndSignals();
+  qx::keepStandardStreamsOpen();
   const qx::sdl::CommandLine line = qx::sdl::parseCommandLine(argc, argv);
   if (line.exitStatus) return *line.exitStatus;
 
@@ -148,5 +152,7 @@ int main(int argc, char** argv) {
   if (recording.failed()) std::fprintf(stderr, "quorvix: the replay %s is not whole\n", recording.path().c_str());
   host.setRecording(nullptr);
   host.close();
+  // A signal that came while the program ended stopped it.
+  if (const int signal = qx::sdl::endSignal(); signal != 0 && status < 128) status = 128 + signal;
   return status;
 }

@@ -46,7 +46,7 @@ bool SdlHost::open(std::string& error) {
   SDL_SetHint(SDL_HINT_APP_NAME, windowTitle);
   // The host notes the end signals itself; its waits see them.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  const bool signalsWake = catchEndSignals([] {
+  const bool signalsWake = wakeOnEndSignals([] {
     SDL_Event wake{};
     wake.type = SDL_USEREVENT;
     SDL_PushEvent(&wake);
@@ -438,7 +438,8 @@ void SdlHost::programEnds(int status, const std::string& errorLine) {
   SDL_PumpEvents();
   SDL_FlushEvents(SDL_KEYDOWN, SDL_TEXTINPUT);
   for (;;) {
-    if (endSignal() != 0) return;
+    // A signal ends the program with its own status, during the message too.
+    if (endSignal() != 0) throw ProgramEnd{signalEndBase + endSignal()};
     SDL_Event event;
     if (SDL_WaitEventTimeout(&event, sleepLimitMs()) == 0) {
       if (window_.savingShots()) reportScreenshots(false);
