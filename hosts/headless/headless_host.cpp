@@ -67,12 +67,19 @@ void HeadlessHost::waitUntilUs(std::int64_t untilUs) {
 }
 
 // A key wait while the script waits for frames can never end: no frame begins
-// before a key comes, and no key comes before the frames.
+// before a key comes, and no key comes before the frames. While the script
+// waits (or a replay plays), no key can come before the script's wait ends or
+// the replay's next key: program time goes there at once, where polling all
+// the way would have come after as many polls (a wait of 10^12 ms at a prompt
+// takes no time).
 void HeadlessHost::idleUntilUs(std::int64_t untilUs) {
   if (blocked_ == Blocked::frames) {
     failRun("frames: the program is waiting for a key at line " + std::to_string(blockedLine_));
   }
-  waitUntilUs(untilUs);
+  std::int64_t nextKeyUs = nextReplayUs();
+  if (blocked_ == Blocked::wait) nextKeyUs = std::min(nextKeyUs, waitUntilUs_);
+  const bool known = options_.session == nullptr && nextKeyUs <= maxProgramTimeUs;
+  waitUntilUs(known ? std::max(untilUs, nextKeyUs) : untilUs);
 }
 
 void HeadlessHost::pumpInput() {
