@@ -75,4 +75,54 @@ SavedPicture saveScreenshot(const std::string& folder, const Pixels& pixels, Scr
   return result;
 }
 
+ScreenshotSaver::~ScreenshotSaver() {
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    ending_ = true;
+  }
+  changed_.notify_all();
+  if (thread_.joinable()) thread_.join();
+}
+
+bool ScreenshotSaver::save(const std::string& folder, const Pixels& pixels, ScreenshotAspect aspect) {
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (waiting_.size() >= mostWaiting) return false;
+    waiting_.push_back({folder, pixels, aspect});
+    if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
+  }
+  changed_.notify_all();
+  return true;
+}
+
+std::vector<SavedPicture> ScreenshotSaver::saved(bool waitForAll) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (waitForAll) changed_.wait(lock, [this] { return waiting_.empty() && !saving_; });
+  std::vector<SavedPicture> out = std::move(done_);
+  done_.clear();
+  return out;
+}
+
+bool ScreenshotSaver::busy() const {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  return !waiting_.empty() || saving_ || !done_.empty();
+}
+
+void ScreenshotSaver::run() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    changed_.wait(lock, [this] { return ending_ || !waiting_.empty(); });
+    if (waiting_.empty()) return;  // ending, and nothing waits
+    Job job = std::move(waiting_.front());
+    waiting_.pop_front();
+    saving_ = true;
+    lock.unlock();
+    SavedPicture picture = saveScreenshot(job.folder, job.pixels, job.aspect);
+    lock.lock();
+    saving_ = false;
+    done_.push_back(std::move(picture));
+    changed_.notify_all();
+  }
+}
+
 }  // namespace qx::sdl

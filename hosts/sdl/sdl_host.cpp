@@ -319,7 +319,9 @@ void SdlHost::windowKey(KeyAction action) {
       window_.toggleFullScreen();
       tell(WindowChange::fullscreen);
       break;
-    case KeyAction::screenshot: window_.saveShot(); break;
+    case KeyAction::screenshot:
+      if (!window_.saveShot()) notify("picture not taken: the last ones are still being saved");
+      break;
     case KeyAction::toggleSound: toggleSound(); break;
     case KeyAction::pause: setPaused(true); break;
     default: break;

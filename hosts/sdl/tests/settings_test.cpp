@@ -418,6 +418,37 @@ Pixels testPicture() {
   return pixels;
 }
 
+// F12 pressed far faster than pictures are saved: one thread saves them in order, and past the few
+// that may wait a press is refused at once, not held (nor given a thread of its own).
+TEST(Screenshot, PressesPastTheFewThatWaitAreRefused) {
+  Folder folder;
+  const Pixels pixels = testPicture();
+  std::vector<SavedPicture> saved;
+  int taken = 0;
+  int refused = 0;
+  {
+    ScreenshotSaver saver;
+    for (int i = 0; i < 40; ++i) {
+      // The large picture takes a while to encode.
+      if (saver.save(folder.path(), pixels, ScreenshotAspect::display)) {
+        ++taken;
+      } else {
+        ++refused;
+      }
+    }
+    EXPECT_TRUE(saver.busy());
+    saved = saver.saved(true);
+    EXPECT_FALSE(saver.busy());
+  }
+  EXPECT_GT(refused, 0);
+  EXPECT_GE(taken, static_cast<int>(ScreenshotSaver::mostWaiting));
+  ASSERT_EQ(saved.size(), static_cast<std::size_t>(taken));
+  for (int i = 0; i < taken; ++i) {
+    EXPECT_TRUE(saved[static_cast<std::size_t>(i)].saved) << saved[static_cast<std::size_t>(i)].error;
+    EXPECT_EQ(saved[static_cast<std::size_t>(i)].path, folder.path() + "/quorvix-" + std::to_string(i + 1) + ".png");
+  }
+}
+
 TEST(Screenshot, ExclusiveCreationNeverOpensAnExistingFile) {
   Folder folder;
   const std::string& dir = folder.path();
