@@ -13,6 +13,8 @@
 #include <chrono>
 #include <cstring>
 
+#include "platform/file_service.h"
+
 namespace qx::replay {
 
 namespace {
@@ -265,11 +267,20 @@ Replay parse(std::string_view text) {
 
 FileSink::FileSink(const std::string& path) : path_(path) {
   file_ = std::fopen(path.c_str(), "wb");
-  if (file_ == nullptr) error_ = "cannot write the replay " + path + ": " + std::strerror(errno);
+  if (file_ == nullptr) {
+    error_ = "cannot write the replay " + path + ": " + std::strerror(errno);
+    return;
+  }
+  // Its name onto the disk, so that a power cut finds the file that was being written.
+  const std::size_t slash = path.find_last_of("/\\");
+  syncFolder(slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash));
 }
 
 FileSink::~FileSink() {
-  if (file_ != nullptr) std::fclose(file_);
+  if (file_ == nullptr) return;
+  lastSync_ = {};  // the whole file onto the disk, however recent the last time
+  flush();
+  std::fclose(file_);
 }
 
 void FileSink::fail() {
