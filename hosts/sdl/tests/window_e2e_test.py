@@ -421,7 +421,8 @@ def file_cases(arguments, env, work):
             with open(stderr_path) as file:
                 errors = file.read()
             if took > 2.0:
-                raise Failure("settings file %s%s: the window took %.2f s to open" % (what, " (--config)" * bool(options), took))
+                raise Failure("settings file %s%s: the window took %.2f s to open"
+                              % (what, " (--config)" * bool(options), took))
             if size != (960, 720):
                 raise Failure("settings file %s: the window is %d x %d, not the default" % ((what,) + size))
             if "cannot read %s" % ini not in errors or "using the defaults" not in errors:
@@ -526,7 +527,8 @@ def file_cases(arguments, env, work):
           " mute, kept an edit made meanwhile, the link and mode 600; F12 into a %d-byte folder" % len(shots))
 
     # Started under nohup (SIGHUP ignored), SIGHUP does not end the window.
-    program, window, _, _ = start_timed(arguments, env, work, preexec=lambda: signal.signal(signal.SIGHUP, signal.SIG_IGN))
+    program, window, _, _ = start_timed(arguments, env, work,
+                                        preexec=lambda: signal.signal(signal.SIGHUP, signal.SIG_IGN))
     program.send_signal(signal.SIGHUP)
     time.sleep(0.5)
     if program.poll() is not None:
