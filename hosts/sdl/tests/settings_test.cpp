@@ -1,11 +1,14 @@
 // The window's settings file, its command line, its folders, and F12's files made by exclusive creation.
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -283,6 +286,25 @@ TEST(SettingsFile, SavedByChangingOnlyTheChangedLines) {
   messages.clear();
   ASSERT_EQ(loadSettingsFile(other, read, messages), SettingsFile::read);
   EXPECT_TRUE(read.mute);  // a new file holds every setting as the run knows them
+}
+
+// A settings folder that cannot be written: the message names the settings file and the real cause,
+// never a temporary file's name.
+TEST(SettingsFile, AFolderThatCannotBeWrittenIsSaidAsIs) {
+  Folder folder;
+  const std::string locked = folder.path() + "/locked";
+  fs::create_directory(locked);
+  // Root writes in any folder it may not: a file system mounted read-only stops it too.
+  const bool mounted = geteuid() == 0 && ::mount("tmpfs", locked.c_str(), "tmpfs", MS_RDONLY, "size=64k") == 0;
+  if (!mounted) ASSERT_EQ(chmod(locked.c_str(), 0555), 0);
+  if (!mounted && access(locked.c_str(), W_OK) == 0) GTEST_SKIP() << "this user writes into a folder of mode 555";
+  const std::string path = locked + "/quorvix.ini";
+  std::string error;
+  EXPECT_FALSE(saveSettingsFile(path, Settings{}, {"mute"}, error));
+  EXPECT_EQ(error, "cannot write " + path + " (its folder " + locked +
+                       " cannot be written: " + std::strerror(mounted ? EROFS : EACCES) + ")");
+  if (mounted) ::umount(locked.c_str());
+  chmod(locked.c_str(), 0755);
 }
 
 TEST(CommandLine, ChoicesForOneRunAndTheEnds) {
