@@ -234,7 +234,9 @@ int main(int argc, char** argv) {
   int scriptFd = STDIN_FILENO;
   if (scriptPath.empty() && !replayPath.empty()) scriptFd = -1;
   if (!scriptPath.empty()) {
+    // A named pipe is a script too, read as it comes; its open waits for a writer, or for a stop signal.
     scriptFd = ::open(scriptPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (const int signal = qx::headless::caughtStopSignal(); scriptFd < 0 && signal != 0) return 128 + signal;
     if (scriptFd < 0) {
       return usage("cannot read the script " + qx::headless::quote(scriptPath) + ": " + std::strerror(errno));
     }
