@@ -105,8 +105,9 @@ TEST(FileService, ANewFileNeverOpensAnythingOfItsName) {
     }
   }
   // A folder that is not there is no taken name.
+  Folder folder;
   FileWriter file;
-  EXPECT_FALSE(file.createNew("/tmp/quorvix-no-such-folder/target"));
+  EXPECT_FALSE(file.createNew(folder.path() + "/no-such-folder/target"));
   EXPECT_FALSE(file.nameTaken());
   EXPECT_FALSE(file.error().empty());
 }
