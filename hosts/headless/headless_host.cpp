@@ -203,7 +203,10 @@ void HeadlessHost::runOnlineTo(std::int64_t targetUs) {
     }
     nowUs_ = std::max(nowUs_, std::min(targetUs, session.mayRunToUs()));
     const bool held = nowUs_ < targetUs;
-    if (session.holdingNotice(held)) std::fprintf(stderr, "quorvix-headless: Waiting for the other player\n");
+    if (session.holdingNotice(held)) {
+      std::fprintf(stderr, "quorvix-headless: %s\n",
+                   session.peerPaused() ? "The other player paused" : "Waiting for the other player");
+    }
     if (!held) return;
     session.reached(nowUs_, true);
     std::this_thread::sleep_for(std::chrono::microseconds(200));
