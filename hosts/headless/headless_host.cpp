@@ -35,6 +35,7 @@ HeadlessHost::HeadlessHost(std::unique_ptr<CommandSource> script, Options option
     if (!path->empty()) refuseSpecialTarget(*path);
   }
   if (!options_.tonesPath.empty()) tones_ = std::make_unique<WholeFile>(options_.tonesPath);
+  if (options_.session != nullptr) lockstep_ = std::make_unique<online::Lockstep>(*options_.session);
 }
 
 HeadlessHost::HeadlessHost(std::vector<Command> script, Options options)
@@ -195,24 +196,19 @@ void HeadlessHost::playReplayEvent() {
 }
 
 void HeadlessHost::runOnlineTo(std::int64_t targetUs) {
-  online::Session& session = *options_.session;
   for (;;) {
     stopOnSignal();
-    session.poll();
-    if (session.state() == online::State::ended && !sessionEndTold_) {
-      sessionEndTold_ = true;
-      std::fprintf(stderr, "quorvix-headless: %s\n", session.endMessage().c_str());
+    nowUs_ = lockstep_->step(nowUs_, targetUs, [this](const online::SessionKey& key) {
+      nowUs_ = std::max(nowUs_, key.atUs);
+      platform_->enterKeyAt(key.key, key.atUs);
+    });
+    if (const std::optional<std::string> ended = lockstep_->takeEndMessage()) {
+      std::fprintf(stderr, "quorvix-headless: %s\n", ended->c_str());
     }
-    session.reached(nowUs_, false);
-    while (std::optional<online::SessionKey> key = session.nextKey(targetUs)) {
-      nowUs_ = std::max(nowUs_, key->atUs);
-      platform_->enterKeyAt(key->key, key->atUs);
-    }
-    nowUs_ = std::max(nowUs_, std::min(targetUs, session.mayRunToUs()));
-    const bool held = nowUs_ < targetUs;
-    if (session.holdingNotice(held)) std::fprintf(stderr, "quorvix-headless: Waiting for the other player\n");
-    if (!held) return;
-    session.reached(nowUs_, true);
+    const std::string hold = lockstep_->holdText();
+    if (!hold.empty() && hold != holdTold_) std::fprintf(stderr, "quorvix-headless: %s\n", hold.c_str());
+    holdTold_ = hold;
+    if (nowUs_ >= targetUs) return;
     std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
 }

@@ -10,6 +10,7 @@
 #include "hosts/headless/output_file.h"
 #include "hosts/headless/run_observer.h"
 #include "hosts/headless/script.h"
+#include "online/lockstep.h"
 #include "online/session.h"
 #include "platform/host.h"
 #include "platform/replay_file.h"
@@ -113,7 +114,8 @@ class HeadlessHost : public Host {
   bool endDelivered_ = false;
   bool runFailed_ = false;
   std::size_t replayKey_ = 0;
-  bool sessionEndTold_ = false;
+  std::unique_ptr<online::Lockstep> lockstep_;
+  std::string holdTold_;
 
   Options options_;
   Platform* platform_ = nullptr;

@@ -21,9 +21,9 @@
 #include "core/game.h"
 #include "hosts/headless/export/exports.h"
 #include "hosts/headless/headless_host.h"
-#include "hosts/headless/relay_client.h"
 #include "hosts/headless/stop_signals.h"
 #include "online/check_watch.h"
+#include "online/relay/relay.h"
 #include "online/room_code.h"
 #include "online/session.h"
 #include "platform/data_directory.h"
@@ -103,7 +103,7 @@ int main(int argc, char** argv) {
   bool hostOnline = false;
   std::string joinCode;
   std::string roomCode;
-  std::string relayUrl = qx::headless::defaultRelayUrl;
+  std::string relayUrl = qx::online::defaultRelayUrl;
   for (int i = 1; i < argc; ++i) {
     const std::string argument = argv[i];
     auto value = [&](std::string& into) {
@@ -175,7 +175,7 @@ int main(int argc, char** argv) {
     }
     const qx::online::Role role = hostOnline ? qx::online::Role::host : qx::online::Role::guest;
     std::string why;
-    transport = qx::headless::connectToRelay(relayUrl, code, role, why);
+    transport = qx::online::connectToRelay(relayUrl, code, role, why);
     if (!transport) return usage(why);
     if (hostOnline) std::fprintf(stderr, "quorvix-headless: room %s on %s\n", code.c_str(), relayUrl.c_str());
     session = std::make_unique<qx::online::Session>(
@@ -279,6 +279,10 @@ int main(int argc, char** argv) {
         onlineWatch ? onlineWatch.get() : watch.get());
     // A stop signal that came while the program ended (in an error stop's message, say) stopped the run.
     if (const int signal = qx::headless::caughtStopSignal(); signal != 0 && status < 128) status = 128 + signal;
+    if (session && session->refused() > 0) {
+      std::fprintf(stderr, "quorvix-headless: told %lld more guests that this game already has two players\n",
+                   static_cast<long long>(session->refused()));
+    }
     if (session && session->dropped() > 0) {
       std::fprintf(stderr, "quorvix-headless: dropped %lld messages that were not the game's\n",
                    static_cast<long long>(session->dropped()));

@@ -17,8 +17,8 @@
 #include <sstream>
 #include <thread>
 
-#include "hosts/headless/relay_client.h"
 #include "online/protocol.h"
+#include "online/relay/relay.h"
 #include "online/room_code.h"
 #include "platform/replay_file.h"
 #include "tests/support/headless_run.h"
@@ -125,7 +125,7 @@ TEST(HeadlessOnline, TwoRunnersPlayThroughTheRelayToTheSameStateAndTheirRecordin
   // Not the game's messages, on the subject the host reads: dropped and counted.
   {
     std::string why;
-    const auto intruder = headless::connectToRelay(relay.url(), code, online::Role::guest, why);
+    const auto intruder = online::connectToRelay(relay.url(), code, online::Role::guest, why);
     ASSERT_TRUE(intruder) << why;
     const std::vector<std::vector<std::uint8_t>> junk = {
         {0xde, 0xad}, {online::protocolVersion, 3, 1}, {online::protocolVersion + 1, 6}};
@@ -171,7 +171,7 @@ TEST(HeadlessOnline, AGuestOfAnotherBuildIsRefusedWithBothNamed) {
   std::thread hostThread([&] { hostRun = host.run("wait 100\n", {"--host", "--room", code, "--relay", relay.url()}); });
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   std::string why;
-  const auto guest = headless::connectToRelay(relay.url(), code, online::Role::guest, why);
+  const auto guest = online::connectToRelay(relay.url(), code, online::Role::guest, why);
   ASSERT_TRUE(guest) << why;
   guest->send(online::encode(online::Hello{online::Role::guest, online::protocolVersion, 1, {1, 2, 3}, "other-build"}));
   hostThread.join();
