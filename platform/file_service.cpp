@@ -230,7 +230,7 @@ Target resolveTarget(const std::string& path) {
     if (!S_ISLNK(info.st_mode)) {
       target.name = name;
       target.exists = true;
-      target.mode = static_cast<unsigned>(info.st_mode & 07777);
+      target.mode = static_cast<unsigned>(info.st_mode & 0777);  // no set-user or set-group bit on a new file
       if (S_ISDIR(info.st_mode)) {
         target.refused = "it is a directory";
       } else if (!S_ISREG(info.st_mode)) {
