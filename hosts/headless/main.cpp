@@ -91,9 +91,11 @@ std::int64_t realUs() {
 constexpr std::int64_t joinLimitUs = 30'000'000;
 
 int main(int argc, char** argv) {
-  // Before anything else: a signal from the first moment is caught, not the end of a half-started run.
-  qx::headless::catchStopSignals();
+  // Before anything else: standard streams the runner was started without are opened (so that no
+  // file or pipe of its own takes their numbers), then a signal from the first moment is caught, not
+  // the end of a half-started run.
   qx::keepStandardStreamsOpen();
+  qx::headless::catchStopSignals();
   qx::headless::Options options;
   options.dataDirectory = qx::defaultDataDirectory();
   std::string scriptPath;

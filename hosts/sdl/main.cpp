@@ -90,9 +90,11 @@ int watchReplay(qx::sdl::SdlHost& host, const qx::replay::Replay& replay) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Before anything else: a signal from the first moment is noted, not the end of a half-started window.
-  qx::sdl::catchEndSignals();
+  // Before anything else: standard streams the window was started without are opened (so that no
+  // file or pipe of its own takes their numbers), then a signal from the first moment is noted, not
+  // the end of a half-started window.
   qx::keepStandardStreamsOpen();
+  qx::sdl::catchEndSignals();
   const qx::sdl::CommandLine line = qx::sdl::parseCommandLine(argc, argv);
   if (line.exitStatus) return *line.exitStatus;
 

@@ -39,9 +39,11 @@ struct Finished {
   std::string stderrText;
 };
 
+constexpr int closedStderr = -2;
+
 // The runner started in the scratch directory with these arguments, its
-// standard input from stdinFd, its standard error into stderr.txt or onto
-// stderrFd, and what the child does before it starts the runner (nohup's
+// standard input from stdinFd, its standard error into stderr.txt, onto
+// stderrFd or closed (closedStderr), and what the child does before it starts the runner (nohup's
 // SIGHUP ignored, say); a run that hangs is ended by SIGALRM.
 pid_t start(const Scratch& scratch, const std::vector<std::string>& arguments, int stdinFd, int stderrFd = -1,
             void (*beforeExec)() = nullptr) {
@@ -50,8 +52,12 @@ pid_t start(const Scratch& scratch, const std::vector<std::string>& arguments, i
     ::alarm(300);
     if (::chdir(scratch.directory().c_str()) != 0) ::_exit(127);
     ::dup2(stdinFd, STDIN_FILENO);
-    const int err = stderrFd >= 0 ? stderrFd : ::open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ::dup2(err, STDERR_FILENO);
+    if (stderrFd == closedStderr) {
+      ::close(STDERR_FILENO);
+    } else {
+      const int err = stderrFd >= 0 ? stderrFd : ::open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      ::dup2(err, STDERR_FILENO);
+    }
     if (beforeExec != nullptr) beforeExec();
     std::vector<std::string> all = {QX_HEADLESS_PATH, "--data-dir", scratch.path("nodata")};
     all.insert(all.end(), arguments.begin(), arguments.end());
@@ -388,6 +394,19 @@ TEST(HeadlessLimits, AClosedStandardErrorOrAFileSizeLimitEndsWithStatus2AndNoTem
     EXPECT_EQ(done.signal, 0) << "ended by signal " << done.signal;
     EXPECT_EQ(done.status, 2);
     EXPECT_NE(scratch.read("tones.log").find(" 800 4\n"), std::string::npos);
+    EXPECT_FALSE(temporaryFileLeft(scratch.directory()));
+  }
+  {
+    // Started without any standard error: no file the runner opens takes its number, so the
+    // message goes nowhere, not into the tone log.
+    Scratch scratch;
+    scratch.write("script.txt", "key i\nwait 100\nno such command\n");
+    const int none = ::open("/dev/null", O_RDONLY);
+    const pid_t runner = start(scratch, {"--tones", "tones.log", "script.txt"}, none, closedStderr);
+    ::close(none);
+    const Finished done = finish(scratch, runner);
+    EXPECT_EQ(done.status, 2);
+    EXPECT_EQ(scratch.read("tones.log"), "0 800 4\n");
     EXPECT_FALSE(temporaryFileLeft(scratch.directory()));
   }
   {
