@@ -23,18 +23,6 @@ namespace qx {
 
 namespace {
 
-std::string folderOf(const std::string& path) {
-#ifdef _WIN32
-  const std::size_t slash = path.find_last_of("/\\");
-#else
-  const std::size_t slash = path.find_last_of('/');
-#endif
-  if (slash == std::string::npos) return ".";
-  // The root folder keeps its slash ("/", and "C:\\" on Windows).
-  if (slash == 0 || (slash == 2 && path[1] == ':')) return path.substr(0, slash + 1);
-  return path.substr(0, slash);
-}
-
 // Random letters for a temporary file's name; its exclusive creation, not
 // the letters, keeps it from any other file.
 std::string randomLetters() {
@@ -286,6 +274,18 @@ std::filesystem::path fileSystemPath(const std::string& name) {
 }
 
 }  // namespace
+
+std::string folderOf(const std::string& path) {
+#ifdef _WIN32
+  const std::size_t slash = path.find_last_of("/\\");
+#else
+  const std::size_t slash = path.find_last_of('/');
+#endif
+  if (slash == std::string::npos) return ".";
+  // The root folder keeps its slash ("/", and "C:\\" on Windows).
+  if (slash == 0 || (slash == 2 && path[1] == ':')) return path.substr(0, slash + 1);
+  return path.substr(0, slash);
+}
 
 void keepStandardStreamsOpen() {
 #ifndef _WIN32

@@ -16,6 +16,10 @@ namespace qx {
 // First thing in main.
 void keepStandardStreamsOpen();
 
+// The folder a path's last name is in: "." for a bare name, "/" (or "C:\\")
+// for one at the root.
+std::string folderOf(const std::string& path);
+
 // Whether path names a folder.
 bool isFolder(const std::string& path);
 

@@ -272,8 +272,7 @@ FileSink::FileSink(const std::string& path) : path_(path) {
     return;
   }
   // Its name onto the disk, so that a power cut finds the file that was being written.
-  const std::size_t slash = path.find_last_of("/\\");
-  syncFolder(slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash));
+  syncFolder(folderOf(path));
 }
 
 FileSink::~FileSink() {

@@ -25,8 +25,7 @@ bool renameFile(const std::string& from, const std::string& to) {
   FileWriter claim;
   if (!claim.createNew(to) || !claim.finish()) return false;
   if (renameRecording(from, to)) {
-    const std::size_t slash = to.find_last_of("/\\");
-    if (slash != std::string::npos) syncFolder(to.substr(0, slash));  // the new name onto the disk
+    syncFolder(folderOf(to));  // the new name onto the disk
     return true;
   }
   removeRecording(to);

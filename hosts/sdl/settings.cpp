@@ -198,9 +198,8 @@ bool saveSettingsFile(const std::string& path, const Settings& settings, const s
     error = "cannot read " + path + " (" + reason + "); it is left as it is";
     return false;
   }
-  const std::size_t slash = path.find_last_of("/\\");
   std::string why;
-  if (slash != std::string::npos && slash > 0 && !createFolders(path.substr(0, slash), why)) {
+  if (!createFolders(folderOf(path), why)) {
     error = "cannot make the folder of " + path + " (" + why + ")";
     return false;
   }
