@@ -227,7 +227,9 @@ int main(int argc, char** argv) {
   }
   std::unique_ptr<qx::replay::FileSink> recordSink;
   if (!recordPath.empty()) {
+    // (A named pipe's open waits for its reader, or for a stop signal.)
     recordSink = std::make_unique<qx::replay::FileSink>(recordPath);
+    if (const int signal = qx::headless::caughtStopSignal(); !recordSink->ok() && signal != 0) return 128 + signal;
     if (!recordSink->ok()) return usage(recordSink->error());
   }
 
