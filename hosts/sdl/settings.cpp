@@ -227,8 +227,7 @@ std::string SettingsKeeper::changed(const Settings& now, const std::vector<std::
     const Field* field = fieldOf(name);
     if (field == nullptr) continue;
     std::string value;
-    const Setting& spec = setting(name);
-    if (readSettingValue(spec, valueOf(now, *field), value)) set(saved_, *field, value);
+    if (readSettingValue(setting(name), valueOf(now, *field), value)) set(saved_, *field, value);
   }
   return save(names);
 }
