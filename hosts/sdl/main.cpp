@@ -7,6 +7,7 @@
 
 #include "hosts/sdl/command_line.h"
 #include "hosts/sdl/local_time.h"
+#include "hosts/sdl/messages.h"
 #include "hosts/sdl/replay_folder.h"
 #include "hosts/sdl/replay_recording.h"
 #include "hosts/sdl/sdl_host.h"
@@ -31,7 +32,7 @@ class SettingsKeeper {
     if (path_.empty()) return saved_;
     std::vector<std::string> messages;
     const qx::sdl::SettingsFile found = qx::sdl::loadSettingsFile(path_, saved_, messages);
-    for (const std::string& message : messages) std::fprintf(stderr, "%s\n", message.c_str());
+    for (const std::string& message : messages) qx::sdl::warnLine(message);
     // A file that cannot be read is left as it is.
     writable_ = found != qx::sdl::SettingsFile::unreadable;
     if (found == qx::sdl::SettingsFile::missing) save();
@@ -55,7 +56,7 @@ class SettingsKeeper {
     if (path_.empty() || !writable_) return;
     std::string error;
     if (!qx::sdl::saveSettingsFile(path_, saved_, error)) {
-      std::fprintf(stderr, "quorvix: the settings are not kept: %s\n", error.c_str());
+      qx::sdl::warning("the settings are not kept: " + error);
       writable_ = false;  // said once
     }
   }
@@ -92,11 +93,7 @@ bool readReplay(const std::string& path, qx::replay::Replay& replay) {
     case qx::FileRead::tooLong: message = "cannot read the replay " + path + ": too long"; break;
     case qx::FileRead::failed: message = "cannot read the replay " + path + ": " + why; break;
   }
-  std::fprintf(stderr, "quorvix: %s\n", message.c_str());
-#ifdef _WIN32
-  // A window program has no console to read it in.
-  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Quorvix", message.c_str(), nullptr);
-#endif
+  qx::sdl::fatal(message);
   return false;
 }
 
@@ -122,7 +119,7 @@ int watchReplay(qx::sdl::SdlHost& host, const qx::replay::Replay& replay) {
   } while (host.replayRestarts());
   host.setPlayback(nullptr, nullptr);
   if (!playback.difference.empty()) {
-    std::fprintf(stderr, "quorvix: %s\n", playback.difference.c_str());
+    qx::sdl::warning(playback.difference);
     return qx::ReplayChecker::differsStatus;
   }
   // Played to its end with every check matching: 0, as the runner says; a takeover's or the player's own end keeps its
@@ -133,24 +130,30 @@ int watchReplay(qx::sdl::SdlHost& host, const qx::replay::Replay& replay) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const qx::sdl::CommandLine line = qx::sdl::parseCommandLine(argc, argv);
+  qx::sdl::useParentConsole();
+  const std::vector<std::string> arguments = qx::sdl::utf8Arguments(argc, argv);
+  std::vector<const char*> pointers;
+  for (const std::string& argument : arguments) pointers.push_back(argument.c_str());
+  const qx::sdl::CommandLine line = qx::sdl::parseCommandLine(static_cast<int>(pointers.size()), pointers.data());
   if (line.exitStatus) return *line.exitStatus;
 
+  const std::string settingsPath = line.configFile.empty() ? qx::sdl::settingsFilePath() : line.configFile;
+  qx::sdl::keepLogBeside(settingsPath);
   qx::replay::Replay replay;
   if (!line.replayFile.empty() && !readReplay(line.replayFile, replay)) return 2;
 
-  SettingsKeeper keeper(line.configFile.empty() ? qx::sdl::settingsFilePath() : line.configFile);
+  SettingsKeeper keeper(settingsPath);
   qx::sdl::SdlHost host(line.over(keeper.load()));
   host.setDataDirectory(line.dataDirectory);
   host.onWindowChange(
       [&keeper](qx::sdl::WindowChange change, const qx::sdl::Settings& now) { keeper.changed(change, now); });
   // For the benchmark (bench/sdl/run.sh): how often the window is drawn.
-  if (const char* stats = std::getenv("QX_SDL_STATS")) host.writeStatsTo(stats);
+  if (const std::string stats = qx::sdl::environmentUtf8("QX_SDL_STATS"); !stats.empty()) host.writeStatsTo(stats);
   // For the tests: the tones the game starts.
-  if (const char* tones = std::getenv("QX_SDL_TONES")) host.writeTonesTo(tones);
+  if (const std::string tones = qx::sdl::environmentUtf8("QX_SDL_TONES"); !tones.empty()) host.writeTonesTo(tones);
   std::string error;
   if (!host.open(error)) {
-    std::fprintf(stderr, "quorvix: %s\n", error.c_str());
+    qx::sdl::fatal(error);
     return 1;
   }
   if (!line.replayFile.empty()) {
@@ -168,7 +171,7 @@ int main(int argc, char** argv) {
     status = qx::runProgram(platform, {}, &recorder);
   }
   recording.close();
-  if (recording.failed()) std::fprintf(stderr, "quorvix: the replay %s is not whole\n", recording.path().c_str());
+  if (recording.failed()) qx::sdl::warning("the replay " + recording.path() + " is not whole");
   host.setRecording(nullptr);
   host.close();
   return status;
