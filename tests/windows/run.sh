@@ -6,7 +6,7 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$root"
 . tools/deps.sh
 . tools/windows/build.sh
-qx_install "${QX_WINDOWS_PACKAGES[@]}" wine wine64 xvfb xdotool xauth libx11-dev python3
+qx_install "${QX_WINDOWS_PACKAGES[@]}" wine wine64 xvfb xdotool xauth libx11-dev python3 icoutils
 started=$SECONDS
 qx_windows_build "$root"
 cmake --build build-windows/game -j "${QX_JOBS:-$(nproc)}" --target windows_files_test
