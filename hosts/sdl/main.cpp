@@ -151,6 +151,11 @@ int main(int argc, char** argv) {
   if (const std::string stats = qx::sdl::environmentUtf8("QX_SDL_STATS"); !stats.empty()) host.writeStatsTo(stats);
   // For the tests: the tones the game starts.
   if (const std::string tones = qx::sdl::environmentUtf8("QX_SDL_TONES"); !tones.empty()) host.writeTonesTo(tones);
+#ifdef _WIN32
+  // The window's size in the display's real pixels at any scaling, as the manifest declares too
+  // (a build without the manifest's resources has only this).
+  SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
+#endif
   std::string error;
   if (!host.open(error)) {
     qx::sdl::fatal(error);

@@ -49,8 +49,10 @@ qx_windows_sdl2() {
   [ -n "$version" ] || { echo "libsdl2-dev is not installed" >&2; return 1; }
   local upstream=${version%%+*}
   upstream=${upstream%%-*}
+  # (-r2: built with its folders' paths mapped out of the DLL, so that it is the same on every
+  # machine; earlier builds of the cache held them.)
   local prefix
-  prefix=$(qx_windows_cache)/sdl2-windows-$upstream
+  prefix=$(qx_windows_cache)/sdl2-windows-$upstream-r2
   if [ "$(cat "$prefix/debian-version" 2>/dev/null)" != "$version" ]; then
     echo "Building SDL2 $version for Windows into $prefix" >&2
     local work=$prefix.work
@@ -59,7 +61,9 @@ qx_windows_sdl2() {
     qx_windows_source libsdl2 "$version" "$work/source" >&2 &&
       cmake -S "$work/source" -B "$work/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
         -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" -DCMAKE_INSTALL_PREFIX="$prefix" \
-        -DSDL_SHARED=ON -DSDL_STATIC=OFF -DSDL_TEST=OFF >"$work/configure.log" 2>&1 &&
+        -DSDL_SHARED=ON -DSDL_STATIC=OFF -DSDL_TEST=OFF \
+        -DCMAKE_C_FLAGS="-ffile-prefix-map=$work/source=sdl2 -ffile-prefix-map=$work/build=sdl2-build" \
+        >"$work/configure.log" 2>&1 &&
       cmake --build "$work/build" -j "${QX_JOBS:-$(nproc)}" >"$work/build.log" 2>&1 &&
       cmake --install "$work/build" >/dev/null || {
       echo "SDL2 for Windows did not build; see $work" >&2
