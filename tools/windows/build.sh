@@ -104,7 +104,7 @@ qx_windows_build() {
   # Configured every time, so that a build folder made before takes today's choices too.
   cmake -S "$root" -B "$game" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQX_RELEASE=ON \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
-    -DQX_WINDOWS_PREFIX="$sdl2;$headers" -DQX_BUILD_TESTS=OFF \
+    -DQX_WINDOWS_PREFIX="$sdl2;$headers" -DSDL2_DIR="$sdl2/lib/cmake/SDL2" -DQX_BUILD_TESTS=OFF \
     -DQX_FONTGEN="$native/fontgen" -DQX_HOST_TOOLS="$native/tools" >/dev/null || return 1
   cmake --build "$game" -j "${QX_JOBS:-$(nproc)}" --target windows_package || return 1
   local zip
