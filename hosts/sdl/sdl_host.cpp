@@ -297,8 +297,9 @@ void SdlHost::keystroke(const std::string& key) {
 }
 
 void SdlHost::keyWaitChanged(KeyWait kind) {
+  input_.keyWaitChanged(kind);
   if (recording_ == nullptr || recording_->started() || watching()) return;
-  if (kind != KeyWait::onePlayer && kind != KeyWait::twoPlayers) return;
+  if (!isPlay(kind)) return;
   const std::time_t now = std::time(nullptr);
   const std::tm local = localTime(now);
   std::string error;

@@ -17,6 +17,7 @@ enum EventKind {
   resumeNow = 7,      // a tap on the paused page: ends the pause, and is dropped
   repeatRate = 8,     // the held-key setting: a KeyRepeatRate
   replayControl = 9,  // a replay's key or on-screen control: a ReplayControl
+  padButton = 10,     // source, a controller's button pressed (the standard mapping's number)
 };
 
 // What a replay's keys and on-screen controls ask for.
