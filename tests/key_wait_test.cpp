@@ -98,7 +98,7 @@ TEST(KeyWait, AControllersButtonsAloneGoThroughTheInstructionsIntoPlayAndBackToT
       return;
     }
     if (kind != presses[next].first) return;
-    for (const PadButton button : presses[next].second) host.press(padButtonKey(kind, button));
+    for (const PadButton button : presses[next].second) host.press(std::string(1, padButtonKey(kind, button)));
     ++next;
   };
   test::Scratch scratch;
@@ -113,8 +113,8 @@ TEST(KeyWait, AControllersButtonsAloneGoThroughTheInstructionsIntoPlayAndBackToT
   EXPECT_EQ(next, presses.size());
   EXPECT_EQ(host.keyWaits.back(), KeyWait::playerCount);
   // Buttons without a use at a moment give nothing: X at the menu, A in play.
-  EXPECT_EQ(padButtonKey(KeyWait::menuLetter, PadButton::x), "");
-  EXPECT_EQ(padButtonKey(KeyWait::twoPlayersSecond, PadButton::a), "");
+  EXPECT_EQ(padButtonKey(KeyWait::menuLetter, PadButton::x), '\0');
+  EXPECT_EQ(padButtonKey(KeyWait::twoPlayersSecond, PadButton::a), '\0');
 }
 
 TEST(KeyWait, TheWinnersPromptTakesAnyKey) {

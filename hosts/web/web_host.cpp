@@ -327,7 +327,8 @@ void WebHost::takeEvents() {
       case resumeNow: resume(); break;
       case padButton: {
         PadButton button = PadButton::a;
-        if (padButtonOf(value, button)) pauseEnded = feed_.stroke(padButtonKey(keyWait_, button), keys_);
+        const char key = padButtonOf(value, button) ? padButtonKey(keyWait_, button) : '\0';
+        if (key != '\0') pauseEnded = feed_.stroke(std::string(1, key), keys_);
         break;
       }
       case replayControl: control(value); break;
