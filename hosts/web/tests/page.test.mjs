@@ -283,6 +283,17 @@ describe('the page', () => {
       await checkAccessibility(page, `play on ${where}`);
       await page.getByRole('button', { name: 'Help' }).click();
       await checkAccessibility(page, `Help on ${where}`);
+      // All of Help on the screen, nothing cut off at the side.
+      const fits = await page.evaluate(() => {
+        const help = document.getElementById('help');
+        const box = help.getBoundingClientRect();
+        const inside = [...help.querySelectorAll('select, button, table')].every((element) => {
+          const part = element.getBoundingClientRect();
+          return part.left >= box.left && part.right <= box.right && element.scrollWidth <= element.clientWidth + 1;
+        });
+        return inside && help.scrollWidth <= help.clientWidth && box.right <= innerWidth && box.bottom <= innerHeight;
+      });
+      assert.ok(fits, `Help fits on ${where}`);
       await context.close();
     }
   });
