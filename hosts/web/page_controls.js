@@ -125,8 +125,11 @@ Module['qxControls'] = (function () {
 
   // F8 on the screen asks first: the game waits paused meanwhile.
   const quitAsk = byId('quit-ask');
+  let quitPaused = false;
   function askQuit() {
     if (!quitAsk.hidden) return;
+    // Going on after the question leaves a pause that was there before it.
+    quitPaused = body.dataset.paused !== 'true';
     send(kinds.pauseNow, -1, 0);
     quitAsk.hidden = false;
     byId('quit-yes').focus();
@@ -137,7 +140,7 @@ Module['qxControls'] = (function () {
       send(kinds.keyDown, sources.screenKeys, f8);
       send(kinds.keyUp, sources.screenKeys, f8);
     } else {
-      send(kinds.resumeNow, -1, 0);
+      if (quitPaused) send(kinds.resumeNow, -1, 0);
       byId('screen').focus();
     }
   }

@@ -32,7 +32,8 @@ enum ReplayControl {
   replayTakeOver = 8,  // Enter: the recorded keys stop, the player's go on
 };
 
-// Where the page's keystrokes come from. Each has its own held-key repeat.
+// Where the page's keystrokes come from: the key feed's sources (the pads and
+// controllers are their player's).
 enum class InputSource {
   keyboard = 0,
   screenKeys = 1,
