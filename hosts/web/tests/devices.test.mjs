@@ -354,25 +354,25 @@ describe('the page on other devices', () => {
     });
     const set = (pad, button, pressed) =>
       page.evaluate(([p, b, down]) => { window.qxTestPads[p].buttons[b].pressed = down; }, [pad, button, pressed]);
-    const press = async (pad, button) => {
+    // A button held until the page shows what it leads to (the page reads the controllers every 16 ms).
+    const press = async (pad, button, what, check) => {
       await set(pad, button, true);
-      await page.waitForTimeout(100);
+      await waitForScreen(page, what, check);
       await set(pad, button, false);
-      await page.waitForTimeout(100);
+      await page.waitForTimeout(300);  // seen as let go before the next press
     };
     const [a, dpadUp, dpadRight, start] = [0, 12, 15, 9];
     await page.goto(server.url);
     await waitForState(page, 'running');
     await waitForScreen(page, 'the menu', showsMenu);
     // Controller 2's up is player 2's I: nothing at the menu.
-    await press(1, dpadUp);
+    await set(1, dpadUp, true);
     assert.equal(await seenWithin(page, 1000, showsInstructions), false);
-    await press(0, a);
-    await waitForScreen(page, 'the players question', showsText(12, 6, 'How many players (1 or 2)? '));
-    await press(0, a);
-    await waitForScreen(page, 'the speed question', showsSpeedQuestion);
-    await press(0, a);
-    const begin = await waitForScreen(page, 'the court', showsCourt);
+    await set(1, dpadUp, false);
+    await press(0, a, 'the players question', showsText(12, 6, 'How many players (1 or 2)? '));
+    await press(0, a, 'the speed question', showsSpeedQuestion);
+    await press(0, a, 'the court', showsCourt);
+    const begin = await screenColours(page);
     const left = leftmostInCourt(begin, player1Colour);
 
     await set(0, dpadRight, true);
@@ -383,8 +383,7 @@ describe('the page on other devices', () => {
     await waitForScreen(page, 'paddle 1 back to the left', (colours) => leftmostInCourt(colours, player1Colour) <= left);
     await page.evaluate(() => { window.qxTestPads[0].axes[0] = 0; });
 
-    await press(0, start);
-    await waitForScreen(page, 'the menu', showsMenu);
+    await press(0, start, 'the menu', showsMenu);
     await page.close();
   });
 
