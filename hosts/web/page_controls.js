@@ -229,7 +229,6 @@ Module['qxControls'] = (function () {
     // The game has ended: nothing is held, nothing asked.
     stop: function () {
       quitAsk.hidden = true;
-      for (const finger of fingers.values()) finger.pad.querySelectorAll('.down').forEach((b) => b.classList.remove('down'));
       fingers.clear();
       presses.clear();
       document.querySelectorAll('#play .down').forEach((button) => button.classList.remove('down'));

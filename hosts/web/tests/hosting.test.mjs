@@ -3,7 +3,7 @@
 // name made from the files' content only.
 import assert from 'node:assert/strict';
 import { spawn, spawnSync } from 'node:child_process';
-import { cpSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer, get } from 'node:http';
 import { tmpdir } from 'node:os';
 import { extname, join } from 'node:path';
@@ -138,7 +138,6 @@ describe('the page as it is hosted', () => {
       const index = join(copy, 'index.html');
       writeFileSync(index, readFileSync(index, 'utf8').replace('<head>', '<head>\n<meta name="qx-test-build" content="2">'));
       writeServiceWorker(copy);
-      assert.ok(statSync(index).size > 0);
 
       let reloads = 0;
       for (; reloads < 2 && (await build()) !== '2'; ++reloads) {
@@ -151,8 +150,7 @@ describe('the page as it is hosted', () => {
         }
         await waitForState(page, 'running');
       }
-      assert.equal(await build(), '2', `the new build within ${reloads} reloads`);
-      assert.ok(reloads <= 2);
+      assert.equal(await build(), '2', 'the new build within two reloads');
       await waitForScreen(page, 'the menu of the new build', showsMenu);
       // And it stays: offline, the new build's cache serves it.
       await context.setOffline(true);
