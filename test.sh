@@ -2,7 +2,8 @@
 # Installs what is missing, builds, and runs every test: the native build, the
 # same under AddressSanitizer and UndefinedBehaviorSanitizer, the window host
 # under Xvfb, the fuzz targets (the title loader, the settings file), the web
-# page, the Debian package and the Windows build under Wine.
+# page, the Debian package, the Windows build under Wine, and two builds of both
+# packages compared byte for byte.
 # Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -36,6 +37,7 @@ step "sanitizer build and tests" build_and_test build-asan -DCMAKE_BUILD_TYPE=De
 [ -x hosts/web/tests/run.sh ] && step "web page" hosts/web/tests/run.sh
 step "Debian package" tests/package/run.sh
 step "Windows build under Wine" tests/windows/run.sh
+step "reproducible builds" tests/reproducible/run.sh
 
 if [ ${#failures[@]} -ne 0 ]; then
   echo "FAILED: ${failures[*]}"

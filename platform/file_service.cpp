@@ -461,4 +461,18 @@ bool replaceFileWhole(const std::string& path, std::string_view bytes, std::stri
   return false;
 }
 
+std::FILE* openFile(const std::string& path, const char* mode) {
+#ifdef _WIN32
+  std::wstring wide;
+  std::wstring wideMode;
+  if (!wideName(path, wide) || !wideName(mode, wideMode)) {
+    errno = EINVAL;
+    return nullptr;
+  }
+  return ::_wfopen(wide.c_str(), wideMode.c_str());
+#else
+  return std::fopen(path.c_str(), mode);
+#endif
+}
+
 }  // namespace qx

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -103,5 +104,8 @@ class FileWriter {
 
 // Writes bytes to path whole (FileWriter::replaceWhole), synced; false with why.
 bool replaceFileWhole(const std::string& path, std::string_view bytes, std::string& error);
+
+// The C library's file of a UTF-8 name (on Windows by its wide name), as std::fopen opens it.
+std::FILE* openFile(const std::string& path, const char* mode);
 
 }  // namespace qx

@@ -266,7 +266,7 @@ Replay parse(std::string_view text) {
 }
 
 FileSink::FileSink(const std::string& path) : path_(path) {
-  file_ = std::fopen(path.c_str(), "wb");
+  file_ = openFile(path, "wb");
   if (file_ == nullptr) {
     error_ = "cannot write the replay " + path + ": " + std::strerror(errno);
     return;

@@ -5,9 +5,9 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <iostream>
 #include <vector>
 
+#include "hosts/sdl/messages.h"
 #include "hosts/sdl/settings_paths.h"
 #include "platform/settings_table.h"
 
@@ -88,15 +88,15 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
-    std::cout << app.help();
+    showUsage(app.help(), false);
     line.exitStatus = 0;
     return line;
   } catch (const CLI::CallForVersion& version) {
-    std::cout << version.what() << "\n";
+    showUsage(std::string(version.what()) + "\n", false);
     line.exitStatus = 0;
     return line;
   } catch (const CLI::ParseError& error) {
-    std::cerr << "quorvix: " << error.what() << "\n\n" << app.help();
+    showUsage("quorvix: " + std::string(error.what()) + "\n\n" + app.help(), true);
     line.exitStatus = 2;
     return line;
   }

@@ -9,6 +9,7 @@
 #include "hosts/sdl/command_line.h"
 #include "hosts/sdl/end_signals.h"
 #include "hosts/sdl/local_time.h"
+#include "hosts/sdl/messages.h"
 #include "hosts/sdl/replay_folder.h"
 #include "hosts/sdl/replay_recording.h"
 #include "hosts/sdl/sdl_host.h"
@@ -49,11 +50,7 @@ bool readReplay(const std::string& path, qx::replay::Replay& replay) {
     case qx::FileRead::tooLong: message = "cannot read the replay " + path + ": too long"; break;
     case qx::FileRead::failed: message = "cannot read the replay " + path + ": " + why; break;
   }
-  std::fprintf(stderr, "quorvix: %s\n", message.c_str());
-#ifdef _WIN32
-  // A window program has no console to read it in.
-  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Quorvix", message.c_str(), nullptr);
-#endif
+  qx::sdl::fatal(message);
   return false;
 }
 
@@ -79,7 +76,7 @@ int watchReplay(qx::sdl::SdlHost& host, const qx::replay::Replay& replay) {
   } while (host.replayRestarts());
   host.setPlayback(nullptr, nullptr);
   if (!playback.difference.empty()) {
-    std::fprintf(stderr, "quorvix: %s\n", playback.difference.c_str());
+    qx::sdl::warning(playback.difference);
     return qx::ReplayChecker::differsStatus;
   }
   // Played to its end with every check matching: 0, as the runner says; a takeover's or the player's own end keeps its
@@ -95,27 +92,31 @@ int main(int argc, char** argv) {
   // the end of a half-started window.
   qx::keepStandardStreamsOpen();
   qx::sdl::catchEndSignals();
-  const qx::sdl::CommandLine line = qx::sdl::parseCommandLine(argc, argv);
+  qx::sdl::useParentConsole();
+  const std::vector<std::string> arguments = qx::sdl::utf8Arguments(argc, argv);
+  std::vector<const char*> pointers;
+  for (const std::string& argument : arguments) pointers.push_back(argument.c_str());
+  const qx::sdl::CommandLine line = qx::sdl::parseCommandLine(static_cast<int>(pointers.size()), pointers.data());
   if (line.exitStatus) return *line.exitStatus;
 
+  const std::string settingsPath = line.configFile.empty() ? qx::sdl::settingsFilePath() : line.configFile;
+  qx::sdl::keepLogBeside(settingsPath);
   qx::replay::Replay replay;
   if (!line.replayFile.empty() && !readReplay(line.replayFile, replay)) return 2;
 
-  const std::string settingsPath = line.configFile.empty() ? qx::sdl::settingsFilePath() : line.configFile;
   if (settingsPath.empty()) {
 #ifdef _WIN32
-    std::fputs("quorvix: no application data folder: the settings are not kept (--config FILE names a file)\n", stderr);
+    qx::sdl::warning("no application data folder: the settings are not kept (--config FILE names a file)");
 #else
-    std::fputs(
-        "quorvix: no home folder (HOME is not set to an absolute path): the settings are not kept "
-        "(--config FILE names a file for them)\n",
-        stderr);
+    qx::sdl::warning(
+        "no home folder (HOME is not set to an absolute path): the settings are not kept (--config FILE names a "
+        "file for them)");
 #endif
   }
   qx::sdl::SettingsKeeper keeper(settingsPath);
   std::vector<std::string> messages;
   qx::sdl::SdlHost host(line.over(keeper.load(messages)));
-  for (const std::string& message : messages) std::fprintf(stderr, "%s\n", message.c_str());
+  for (const std::string& message : messages) qx::sdl::warnLine(message);
   host.setDataDirectory(line.dataDirectory);
   host.onWindowChange([&keeper](qx::sdl::WindowChange change, const qx::sdl::Settings& now) {
     std::vector<std::string_view> names;
@@ -125,15 +126,20 @@ int main(int argc, char** argv) {
       case qx::sdl::WindowChange::sound: names = {"mute"}; break;
     }
     const std::string message = keeper.changed(now, names);
-    if (!message.empty()) std::fprintf(stderr, "%s\n", message.c_str());
+    if (!message.empty()) qx::sdl::warnLine(message);
   });
   // For the benchmark (bench/sdl/run.sh): how often the window is drawn.
-  if (const char* stats = std::getenv("QX_SDL_STATS")) host.writeStatsTo(stats);
+  if (const std::string stats = qx::sdl::environmentUtf8("QX_SDL_STATS"); !stats.empty()) host.writeStatsTo(stats);
   // For the tests: the tones the game starts.
-  if (const char* tones = std::getenv("QX_SDL_TONES")) host.writeTonesTo(tones);
+  if (const std::string tones = qx::sdl::environmentUtf8("QX_SDL_TONES"); !tones.empty()) host.writeTonesTo(tones);
+#ifdef _WIN32
+  // The window's size in the display's real pixels at any scaling, as the manifest declares too
+  // (a build without the manifest's resources has only this).
+  SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
+#endif
   std::string error;
   if (!host.open(error)) {
-    std::fprintf(stderr, "quorvix: %s\n", error.c_str());
+    qx::sdl::fatal(error);
     return 1;
   }
   if (!line.replayFile.empty()) {
@@ -151,7 +157,7 @@ int main(int argc, char** argv) {
     status = qx::runProgram(platform, {}, &recorder);
   }
   recording.close();
-  if (recording.failed()) std::fprintf(stderr, "quorvix: the replay %s is not whole\n", recording.path().c_str());
+  if (recording.failed()) qx::sdl::warning("the replay " + recording.path() + " is not whole");
   host.setRecording(nullptr);
   host.close();
   // A signal that came while the program ended stopped it.

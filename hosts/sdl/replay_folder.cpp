@@ -96,7 +96,10 @@ std::vector<std::string> pruneRecordings(const std::string& folder, int keep) {
   std::vector<std::string> names;
   std::error_code error;
   for (std::filesystem::directory_iterator it(pathOf(folder), error), end; !error && it != end; it.increment(error)) {
-    if (it->is_regular_file(error)) names.push_back(it->path().filename().string());
+    if (it->is_regular_file(error)) {
+      const std::u8string name = it->path().filename().u8string();  // not the code page's
+      names.emplace_back(name.begin(), name.end());
+    }
   }
   std::vector<std::string> removed;
   for (const std::string& name : recordingsToRemove(std::move(names), keep)) {

@@ -54,7 +54,13 @@ SavedPicture saveScreenshot(const std::string& folder, const Pixels& pixels, Scr
   }
   std::string ignored;  // a folder that cannot be made is said by the file that cannot be made in it
   if (folder != "." && !folder.empty()) createFolders(folder, ignored);
-  const std::string prefix = folder.empty() || folder == "." ? std::string() : folder + "/";
+#ifdef _WIN32
+  constexpr char separator = '\\';  // as Windows shows paths
+#else
+  constexpr char separator = '/';
+#endif
+  std::string prefix = folder.empty() || folder == "." ? std::string() : folder;
+  if (!prefix.empty() && prefix.back() != '/' && prefix.back() != separator) prefix += separator;
   for (int n = 1; n <= lastNumber; ++n) {
     result.path = prefix + "quorvix-" + std::to_string(n) + ".png";
     FileWriter file;

@@ -9,8 +9,10 @@
 #include <thread>
 
 #include "hosts/sdl/end_signals.h"
+#include "hosts/sdl/messages.h"
 #include "hosts/sdl/quiet_stderr.h"
 #include "platform/data_directory.h"
+#include "platform/file_service.h"
 #include "platform/keyboard.h"
 #include "platform/pacing.h"
 #include "platform/platform.h"
@@ -78,7 +80,7 @@ bool SdlHost::open(std::string& error) {
   }
   std::string audioError;
   if (!audio_.open(audioError)) {
-    std::fprintf(stderr, "quorvix: no audio device (%s); the game runs silently\n", audioError.c_str());
+    warning("no audio device (" + audioError + "); the game runs silently");
   }
   applySoundLevel();
   input_.open();
@@ -86,12 +88,12 @@ bool SdlHost::open(std::string& error) {
 }
 
 void SdlHost::writeTonesTo(const std::string& path) {
-  tones_ = std::fopen(path.c_str(), "w");
+  tones_ = openFile(path, "w");
   if (tones_ == nullptr) std::fprintf(stderr, "quorvix: cannot write %s\n", path.c_str());
 }
 
 void SdlHost::writeStatsTo(const std::string& path) {
-  stats_ = std::fopen(path.c_str(), "w");
+  stats_ = openFile(path, "w");
   if (stats_ == nullptr) std::fprintf(stderr, "quorvix: cannot write %s\n", path.c_str());
 }
 
@@ -295,12 +297,13 @@ void SdlHost::keystroke(const std::string& key) {
 }
 
 void SdlHost::keyWaitChanged(KeyWait kind) {
+  input_.keyWaitChanged(kind);
   if (recording_ == nullptr || recording_->started() || watching()) return;
-  if (kind != KeyWait::onePlayer && kind != KeyWait::twoPlayers) return;
+  if (!isPlay(kind)) return;
   const std::time_t now = std::time(nullptr);
   const std::tm local = localTime(now);
   std::string error;
-  if (!recording_->start(local, error)) std::fprintf(stderr, "quorvix: this game is not recorded: %s\n", error.c_str());
+  if (!recording_->start(local, error)) warning("this game is not recorded: " + error);
 }
 
 void SdlHost::keepRecording() {
