@@ -62,7 +62,8 @@ class Relay {
     const std::string wsListen = "listen: \"0.0.0.0:4223\"";
     const std::size_t at = config.find(wsListen);
     if (at == std::string::npos) return;
-    config.replace(at, wsListen.size(), "listen: \"127.0.0.1:" + std::to_string(freePort()) + "\"");
+    wsPort = freePort();
+    config.replace(at, wsListen.size(), "listen: \"127.0.0.1:" + std::to_string(wsPort) + "\"");
     scratch.write("relay.conf", config);
     port = freePort();
     const std::string configPath = scratch.path("relay.conf");
@@ -88,6 +89,8 @@ class Relay {
   std::string url() const { return "nats://127.0.0.1:" + std::to_string(port); }
 
   int port = 0;
+  // The WebSocket listener's, for pages.
+  int wsPort = 0;
   bool ready = false;
 
  private:
