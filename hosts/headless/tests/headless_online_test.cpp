@@ -2,7 +2,8 @@
 // ports) started by the test, two runners, host and guest, each with a script of its own keys, playing
 // through it to the same state with every check equal, and the recordings of both sides played again by
 // a single runner each to the same end; messages that are not the game's on the room's subjects are
-// dropped and counted; a guest of another build is refused with both builds named.
+// dropped and counted; a guest of another build is refused with both builds named; the relay refuses what is
+// not a room's and what passes its limits, over TCP and WebSocket.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -12,8 +13,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <poll.h>
+
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -22,6 +27,8 @@
 #include "online/room_code.h"
 #include "platform/replay_file.h"
 #include "tests/support/headless_run.h"
+
+using namespace std::string_literals;
 
 namespace qx {
 namespace {
@@ -109,6 +116,99 @@ std::string guestScript() {
   std::string script;
   for (int i = 0; i < 40; ++i) script += std::string("wait 150\nkey ") + (i % 3 == 0 ? "d" : "a") + "\n";
   return script + "wait 500\nstate state.json\nwait 4000\n";
+}
+
+// NATS's text protocol on a raw TCP connection to the relay: after its INFO, the lines are sent and what the
+// server answers is read up to its PONG (or until it closes the connection).
+std::string natsExchange(int port, const std::string& lines) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    ::close(fd);
+    return "(no connection)";
+  }
+  std::string got;
+  bool sent = false;
+  char buffer[4096];
+  for (;;) {
+    pollfd wait{fd, POLLIN, 0};
+    if (::poll(&wait, 1, 5000) <= 0) break;
+    const ssize_t size = ::read(fd, buffer, sizeof buffer);
+    if (size <= 0) break;
+    got.append(buffer, static_cast<std::size_t>(size));
+    if (!sent && got.find("\r\n") != std::string::npos) {
+      // The INFO line is the server's; the answer is what follows it.
+      got.clear();
+      sent = ::write(fd, lines.data(), lines.size()) == static_cast<ssize_t>(lines.size());
+      if (!sent) break;
+    } else if (sent && got.find("PONG\r\n") != std::string::npos) {
+      break;
+    }
+  }
+  ::close(fd);
+  return got;
+}
+
+// The same over the relay's WebSocket listener, as a page's client talks (relay_websocket_probe.py on Debian's
+// Python and its python3-websockets); nothing when that module is missing.
+std::optional<std::string> natsExchangeWebSocket(const Scratch& scratch, int port, const std::string& lines) {
+  scratch.write("probe-in.txt", lines);
+  const std::string command = "/usr/bin/python3 '" QX_SOURCE_DIR
+                              "/hosts/headless/tests/relay_websocket_probe.py' ws://127.0.0.1:" +
+                              std::to_string(port) + " < '" + scratch.path("probe-in.txt") + "' > '" +
+                              scratch.path("probe-out.txt") + "' 2> '" + scratch.path("probe-err.txt") + "'";
+  const int status = std::system(command.c_str());
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 77) return std::nullopt;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << scratch.read("probe-err.txt");
+  return scratch.read("probe-out.txt");
+}
+
+// The relay's configuration as it ships: anonymous clients publish and subscribe in the rooms' prefix and
+// nowhere else, with a few subscriptions each and messages of at most 1 kB, over TCP and WebSocket alike.
+TEST(HeadlessOnline, TheRelayCarriesRoomsOnlyWithinItsLimits) {
+  Scratch relayScratch;
+  Relay relay(relayScratch);
+  ASSERT_TRUE(relay.ready) << relayScratch.read("relay.log");
+  const std::string connect = "CONNECT {\"verbose\":true,\"pedantic\":false}\r\n";
+  const std::string ping = "PING\r\n";
+  struct Case {
+    const char* what;
+    std::string lines;
+    // In the answer; an allowed case's answer has no error at all.
+    std::string expected;
+    bool allowed;
+  };
+  const Case cases[] = {
+      {"a publish outside the prefix", "PUB other.x 2\r\nhi\r\n",
+       "-ERR 'Permissions Violation for Publish to \"other.x\"'", false},
+      {"a subscription outside the prefix", "SUB other.> 1\r\n",
+       "-ERR 'Permissions Violation for Subscription to \"other.>\"'", false},
+      {"a subscription to everything", "SUB > 1\r\n", "-ERR 'Permissions Violation for Subscription to \">\"'", false},
+      // The prefix is open as a whole, wildcards too: permissions cannot tell a room's subject from a pattern.
+      {"a room's messages", "SUB qxroom.> 1\r\nPUB qxroom.ROOM.g.NAME 2\r\nhi\r\n", "MSG qxroom.ROOM.g.NAME 1 2\r\nhi",
+       true},
+      {"a fifth subscription",
+       "SUB qxroom.a 1\r\nSUB qxroom.b 2\r\nSUB qxroom.c 3\r\nSUB qxroom.d 4\r\nSUB qxroom.e 5\r\n",
+       "-ERR 'maximum subscriptions exceeded'", false},
+      {"a message over 1 kB", "PUB qxroom.ROOM.g.NAME 1025\r\n" + std::string(1025, 'x') + "\r\n",
+       "-ERR 'Maximum Payload Violation'", false},
+  };
+  for (const Case& c : cases) {
+    const std::string tcp = natsExchange(relay.port, connect + c.lines + ping);
+    EXPECT_NE(tcp.find(c.expected), std::string::npos) << c.what << " over TCP: " << tcp;
+    if (c.allowed) {
+      EXPECT_EQ(tcp.find("-ERR"), std::string::npos) << c.what << " over TCP: " << tcp;
+    }
+    const std::optional<std::string> ws = natsExchangeWebSocket(relayScratch, relay.wsPort, connect + c.lines + ping);
+    if (!ws) GTEST_SKIP() << "over WebSocket: Debian's python3-websockets is not installed (./test.sh installs it)";
+    EXPECT_NE(ws->find(c.expected), std::string::npos) << c.what << " over WebSocket: " << *ws;
+    if (c.allowed) {
+      EXPECT_EQ(ws->find("-ERR"), std::string::npos) << c.what << " over WebSocket: " << *ws;
+    }
+  }
 }
 
 TEST(HeadlessOnline, TwoRunnersPlayThroughTheRelayToTheSameStateAndTheirRecordingsPlayAgain) {
