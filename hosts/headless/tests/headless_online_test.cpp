@@ -458,14 +458,14 @@ TEST(HeadlessOnline, AThirdJoinerIsToldTheGameIsFullAndTheMatchGoesOn) {
   Scratch guest;
   test::HeadlessRun hostRun;
   test::HeadlessRun guestRun;
-  // The host keeps to real time, so that the match lasts its 3.5 s while the others come.
+  // The host keeps to real time, so that the match lasts its 5 s while the others come.
   std::thread hostThread([&] {
-    hostRun = host.run(hostScriptOf(20),
+    hostRun = host.run(hostScriptOf(30),
                        {"--host", "--room", code, "--relay", relay.url(), "--record", "online.qxr", "--real-time"});
   });
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   std::thread guestThread([&] {
-    guestRun = guest.run(guestScriptOf(20), {"--join", code, "--relay", relay.url(), "--record", "online.qxr"});
+    guestRun = guest.run(guestScriptOf(30), {"--join", code, "--relay", relay.url(), "--record", "online.qxr"});
   });
   for (int i = 0; i < 300 && guest.read("stderr.txt").find("playing online") == std::string::npos; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -510,7 +510,7 @@ TEST(HeadlessOnline, AThirdJoinerIsToldTheGameIsFullAndTheMatchGoesOn) {
   EXPECT_GE(std::stoi(hostRun.stderrText.substr(told + 5)), 3) << hostRun.stderrText;
   EXPECT_NE(hostRun.stderrText.find("more guests that this game already has two players"), std::string::npos);
   EXPECT_EQ(host.read("state.json"), guest.read("state.json"));
-  expectTheSameGame(host, guest, 3);
+  expectTheSameGame(host, guest, 4);
 }
 
 TEST(HeadlessOnline, AGuestOfAnotherBuildIsRefusedWithBothNamed) {
