@@ -167,8 +167,9 @@ def key_to_picture(runner, data, relay, workdir, seconds):
     timing = {side: room.timing(side) for side in ("host", "guest")}
     print(f"Key to picture on the other side, one room on loopback, {seconds} s of play "
           f"(input delay: host {room.delay_ms('host')} ms, guest {room.delay_ms('guest')} ms):")
-    for presser, viewer in (("host", "guest"), ("guest", "host")):
-        # Each side's keys enter on the other in the order they were pressed.
+    # The other side's picture, and for comparison this side's own, which shows the key at the same stamp.
+    for presser, viewer in (("host", "guest"), ("guest", "host"), ("host", "host"), ("guest", "guest")):
+        # Each side's keys enter on either side in the order they were pressed.
         pressed = timing[presser]["press"]
         shown = [line for line in timing[viewer]["shown"] if line[2] == presser]
         if presser == "host":
@@ -178,7 +179,8 @@ def key_to_picture(runner, data, relay, workdir, seconds):
         # A key that enters while the game draws nothing (it holds its picture for a while after a point) is
         # shown only when it draws again: left out, and counted.
         latencies = [(shown[i][0] - pressed[i]) / 1000 for i in range(count) if shown[i][1] - shown[i][3] <= FRAME_US]
-        print(f"  {presser} to {viewer}: {len(latencies)} keys, mean {statistics.mean(latencies):.1f} ms, "
+        where = f"{presser} to {viewer}" if presser != viewer else f"{presser}'s own"
+        print(f"  {where}: {len(latencies)} keys, mean {statistics.mean(latencies):.1f} ms, "
               f"median {percentile(latencies, 0.5):.1f}, 90 % {percentile(latencies, 0.9):.1f}, "
               f"99 % {percentile(latencies, 0.99):.1f}, longest {max(latencies):.1f} "
               f"({count - len(latencies)} more entered while no picture was drawn)")
