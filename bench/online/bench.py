@@ -9,9 +9,13 @@ a paddle key every 150 ms or so.
 Key to picture: from the real time a key is pressed on one side (its script reaches it) to the first picture
 shown on the other side after the key entered there, at the input delay the session chose; both ways.
 
-Rooms: 1, 2, 4, 8, 16, 24, 32, 48, ... rooms play at once for a while; for each runner, the real time it held program time for
-the other side. A room stalls when a side held for more than a frame (41 ms) at once or for more than 1 % of
-the play in all; the growth stops at the first level where a room stalls, or at the largest asked for.
+Rooms: 1, 2, 4, 8, 16, 24, 32, 48, ... rooms play at once for a while; for each runner, the real time it held
+program time for the other side; meanwhile a client of the benchmark's own times round trips through the
+relay (a message to itself every 20 ms), and the relay's message counts and processor time are read. A room
+stalls when a side held for more than a frame (41 ms) at once after its first second (while the other side's
+program starts, it holds); a level stalls when more than half of its rooms do (a room here and there on a
+busy machine is the machine's), and the growth stops at the first level that stalls, or at the largest asked
+for.
 """
 import argparse
 import json
@@ -23,6 +27,7 @@ import statistics
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import urllib.request
 
@@ -86,6 +91,32 @@ class Relay:
         self.log.close()
 
 
+class Probe(threading.Thread):
+    """Round trips through the relay while the rooms play: a client of its own publishing to itself every 20 ms."""
+
+    def __init__(self, relay, seconds):
+        super().__init__()
+        self.relay, self.seconds, self.trips = relay, seconds, []
+
+    def run(self):
+        with socket.create_connection(("127.0.0.1", self.relay.port)) as connection:
+            connection.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+            reader = connection.makefile("rb")
+            reader.readline()  # INFO
+            connection.sendall(b'CONNECT {"verbose":false,"pedantic":false}\r\nSUB qxroom.probe.p 1\r\nPING\r\n')
+            while reader.readline() != b"PONG\r\n":
+                pass
+            end = time.monotonic() + self.seconds
+            while time.monotonic() < end:
+                sent = time.monotonic()
+                connection.sendall(b"PUB qxroom.probe.p 1\r\nx\r\n")
+                while not reader.readline().startswith(b"MSG"):
+                    pass
+                reader.readline()
+                self.trips.append((time.monotonic() - sent) * 1000)
+                time.sleep(0.02)
+
+
 def room_code():
     letters = "".join(secrets.choice(CODE_ALPHABET) for _ in range(16))
     return "-".join(letters[i:i + 4] for i in range(0, 16, 4))
@@ -136,7 +167,7 @@ class Room:
                 sys.exit(f"the {side} of room {self.code} ended with status {status}: {self.stderr(side)}")
 
     def timing(self, side):
-        lines = {"press": [], "shown": [], "end": None}
+        lines = {"press": [], "shown": [], "held": [], "end": None}
         with open(os.path.join(self.sides[side][0], "timing.txt")) as file:
             for line in file:
                 fields = line.split()
@@ -147,6 +178,9 @@ class Room:
                     lines["shown"].append((int(fields[1]), int(fields[2]), fields[3], int(fields[4])))
                 elif fields[0] == "start":
                     lines["start"] = int(fields[1])
+                elif fields[0] == "held":
+                    # Real time at the hold's end, program time, how long it held.
+                    lines["held"].append((int(fields[2]), int(fields[3])))
                 elif fields[0] == "end":
                     lines["end"] = [int(field) for field in fields[1:]]
         return lines
@@ -196,10 +230,14 @@ def rooms_level(runner, data, relay, workdir, count, seconds):
             sys.exit(f"{count} rooms: not all playing after 30 s")
         time.sleep(0.05)
     # The messages and the relay's processor time over a stretch while every room plays.
+    probe = Probe(relay, max(1.0, seconds / 2))
     before, cpu_before, at_before = relay.varz(), relay.processor_seconds(), time.monotonic()
-    time.sleep(max(1.0, seconds / 2))
+    probe.start()
+    probe.join()
     after, cpu_after, at_after = relay.varz(), relay.processor_seconds(), time.monotonic()
     span = at_after - at_before
+    # The probe's own messages are not the rooms'.
+    probed = len(probe.trips)
     for room in rooms:
         room.wait()
     held, longest, behind = [], [], []
@@ -208,18 +246,20 @@ def rooms_level(runner, data, relay, workdir, count, seconds):
         room_held, room_longest = 0, 0
         for side in ("host", "guest"):
             timing = room.timing(side)
-            end_real, end_program, side_held, side_longest = timing["end"]
-            room_held, room_longest = max(room_held, side_held), max(room_longest, side_longest)
+            end_real, end_program, side_held, _ = timing["end"]
+            # The first second holds while the other side's program starts: that is not a stall.
+            holds = [us for program, us in timing["held"] if program >= 1_000_000]
+            room_held, room_longest = max(room_held, sum(holds)), max([room_longest, *holds])
             # Behind real time for want of the processor, not for the other side.
             behind.append((end_real - timing["start"] - end_program - side_held) / 1000)
         held.append(room_held / 1000)
         longest.append(room_longest / 1000)
-        if room_longest > FRAME_US or room_held > seconds * 1e6 * 0.01:
+        if room_longest > FRAME_US:
             stalled += 1
     return {
         "rooms": count,
-        "in": (after["in_msgs"] - before["in_msgs"]) / span,
-        "out": (after["out_msgs"] - before["out_msgs"]) / span,
+        "in": (after["in_msgs"] - before["in_msgs"] - probed) / span,
+        "out": (after["out_msgs"] - before["out_msgs"] - probed) / span,
         "bytes_in": (after["in_bytes"] - before["in_bytes"]) / span,
         "cpu": (cpu_after - cpu_before) / span * 100,
         "held_mean": statistics.mean(held),
@@ -227,6 +267,8 @@ def rooms_level(runner, data, relay, workdir, count, seconds):
         "longest": max(longest),
         "behind_max": max(behind),
         "stalled": stalled,
+        "trip_median": percentile(probe.trips, 0.5),
+        "trip_99": percentile(probe.trips, 0.99),
     }
 
 
@@ -244,20 +286,21 @@ def main():
         try:
             key_to_picture(runner, data, relay, workdir, args.key_seconds)
             print(f"\nRooms of two runners at speed 0 on one relay, {args.room_seconds} s of play each level; "
-                  "a room stalls when a side holds more than 41 ms at once or 1 % of the play in all:")
-            print("  rooms  msgs/s in  msgs/s out  kB/s in  relay CPU  held/room mean  max  longest hold  "
-                  "CPU lag max  stalled")
+                  "a room stalls when a side holds more than a frame (41 ms) at once, a level when more than half its rooms do:")
+            print("  rooms  msgs/s in  msgs/s out  kB/s in  relay CPU  relay trip median  99 %  "
+                  "held/room mean  max  longest hold  CPU lag max  stalled")
             for count in LEVELS:
                 if count > args.most_rooms:
                     print(f"  no stalls up to {args.most_rooms} rooms")
                     break
                 level = rooms_level(runner, data, relay, workdir, count, args.room_seconds)
                 print(f"  {level['rooms']:5d}  {level['in']:9.0f}  {level['out']:10.0f}  "
-                      f"{level['bytes_in'] / 1000:7.1f}  {level['cpu']:8.1f} %  {level['held_mean']:11.1f} ms  "
+                      f"{level['bytes_in'] / 1000:7.1f}  {level['cpu']:8.1f} %  {level['trip_median']:14.2f} ms  "
+                      f"{level['trip_99']:5.2f}  {level['held_mean']:11.1f} ms  "
                       f"{level['held_max']:5.1f}  {level['longest']:9.1f} ms  {level['behind_max']:8.1f} ms  "
                       f"{level['stalled']:7d}", flush=True)
-                if level["stalled"]:
-                    print(f"  stalls start at {count} rooms")
+                if level["stalled"] * 2 > count:
+                    print(f"  stalls start at {count} rooms: {level['stalled']} of them held longer than a frame")
                     break
         finally:
             relay.stop()

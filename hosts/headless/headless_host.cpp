@@ -230,6 +230,7 @@ void HeadlessHost::countHold(bool held) {
   if (!held && holdSinceUs_ >= 0) {
     heldUs_ += now - holdSinceUs_;
     longestHoldUs_ = std::max(longestHoldUs_, now - holdSinceUs_);
+    timingLine("held " + std::to_string(now) + " " + std::to_string(nowUs_) + " " + std::to_string(now - holdSinceUs_));
     holdSinceUs_ = -1;
   }
 }
@@ -335,8 +336,13 @@ bool HeadlessHost::finishToneLog() {
 
 bool HeadlessHost::finishTimingLog() {
   if (timing_ == nullptr) return true;
-  countHold(false);
   try {
+    if (holdSinceUs_ >= 0) {
+      const std::int64_t heldUs = realUs() - holdSinceUs_;
+      heldUs_ += heldUs;
+      longestHoldUs_ = std::max(longestHoldUs_, heldUs);
+      holdSinceUs_ = -1;
+    }
     timing_->append("end " + std::to_string(realUs()) + " " + std::to_string(nowUs_) + " " + std::to_string(heldUs_) +
                     " " + std::to_string(longestHoldUs_) + "\n");
     timing_->commit();
