@@ -289,8 +289,8 @@ int main(int argc, char** argv) {
         },
         onlineWatch ? onlineWatch.get() : watch.get());
     if (session && session->refused() > 0) {
-      std::fprintf(stderr, "quorvix-headless: told %lld more guests that this game already has two players\n",
-                   static_cast<long long>(session->refused()));
+      std::fprintf(stderr, "quorvix-headless: told %lld more %s that this game already has two players\n",
+                   static_cast<long long>(session->refused()), session->refused() == 1 ? "guest" : "guests");
     }
     if (session && session->dropped() > 0) {
       std::fprintf(stderr, "quorvix-headless: dropped %lld messages that were not the game's\n",

@@ -508,7 +508,7 @@ TEST(HeadlessOnline, AThirdJoinerIsToldTheGameIsFullAndTheMatchGoesOn) {
   const std::size_t told = hostRun.stderrText.find("told ");
   ASSERT_NE(told, std::string::npos) << hostRun.stderrText;
   EXPECT_GE(std::stoi(hostRun.stderrText.substr(told + 5)), 3) << hostRun.stderrText;
-  EXPECT_NE(hostRun.stderrText.find("more guests that this game already has two players"), std::string::npos);
+  EXPECT_NE(hostRun.stderrText.find("that this game already has two players"), std::string::npos);
   EXPECT_EQ(host.read("state.json"), guest.read("state.json"));
   expectTheSameGame(host, guest, 4);
 }
