@@ -8,7 +8,8 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 . tools/deps.sh
-qx_install "${QX_BUILD_PACKAGES[@]}" "${QX_RELAY_PACKAGES[@]}" libgtest-dev clang libclang-rt-14-dev clang-format xvfb xdotool xauth ffmpeg
+qx_install "${QX_BUILD_PACKAGES[@]}" "${QX_RELAY_PACKAGES[@]}" libgtest-dev clang libclang-rt-14-dev clang-format xvfb xdotool xauth ffmpeg \
+  python3-websockets
 
 jobs=$(nproc)
 failures=()

@@ -79,6 +79,7 @@ void Session::poll() {
       (helloSentUs_ < 0 || now - helloSentUs_ >= helloRepeatUs)) {
     ++helloNumber_;
     helloSentUs_ = now;
+    helloTimes_[helloNumber_] = now;
     send(Hello{Role::guest, protocolVersion, helloNumber_, options_.clock, options_.build});
   }
   if (state_ == State::playing && now - lastSentUs_ >= keepAliveUs) send(SentUpTo{sentUpToUs_});
@@ -151,8 +152,8 @@ void Session::handleHello(const Hello& hello, const std::string& from) {
     answeredUs_ = options_.realUs();
   } else {
     if (state_ == State::playing) return;
-    if (hello.number == helloNumber_) {
-      roundTripUs_ = options_.realUs() - helloSentUs_;
+    if (const auto sent = helloTimes_.find(hello.number); sent != helloTimes_.end()) {
+      roundTripUs_ = options_.realUs() - sent->second;
       delayUs_ = inputDelayFor(roundTripUs_);
       roundTripKnown_ = true;
     }

@@ -137,6 +137,8 @@ class Session {
 
   std::uint8_t helloNumber_ = 0;
   std::int64_t helloSentUs_ = -1;
+  // When each hello went out, by its number: an answer may come after the next hello.
+  std::map<std::uint8_t, std::int64_t> helloTimes_;
   std::int64_t answeredUs_ = -1;
   bool roundTripKnown_ = false;
   std::int64_t lastHeardUs_ = 0;

@@ -158,6 +158,29 @@ TEST(OnlineSession, TheHellosStartBothSidesFromTheHostsTimeOfDayWithTheRoundTrip
   EXPECT_EQ(pair.host->dropped(), 0);
 }
 
+// A round trip longer than the hellos' repeat: the answer to the first hello comes after the second went out,
+// and the round trip is still that of the hello it answers.
+TEST(OnlineSession, ARoundTripLongerThanTheHellosRepeatIsMeasuredFromTheHelloAnswered) {
+  std::int64_t nowUs = 0;
+  const auto clock = [&nowUs] { return nowUs; };
+  auto [hostEnd, guestNear] = memoryPair();
+  DelayingTransport guestEnd(std::move(guestNear), 300'000, 0, clock);
+  Session host(*hostEnd, SessionOptions{Role::host, "build-a", {10, 20, 30}, clock});
+  Session guest(guestEnd, SessionOptions{Role::guest, "build-a", {1, 2, 3}, clock});
+  guest.poll();
+  host.poll();
+  // The answer is on its way: due at 300 ms.
+  guest.poll();
+  nowUs = helloRepeatUs;
+  guest.poll();
+  host.poll();
+  nowUs = 300'000;
+  guest.poll();
+  ASSERT_EQ(guest.state(), State::playing);
+  EXPECT_EQ(guest.roundTripUs(), 300'000);
+  EXPECT_EQ(guest.inputDelayUs(), 150'000 + delayMarginUs);
+}
+
 TEST(OnlineSession, ProgramTimePassesOnlyAsFarAsTheOtherSidesKeysAndTheyEnterInStampOrderHostFirst) {
   Pair pair;
   pair.exchange();

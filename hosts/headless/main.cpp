@@ -3,7 +3,8 @@
 // quorvix-headless [--clock HH:MM:SS] [--data-dir DIR] [--tones FILE]
 //                  [--end-text FILE] [--end-dump FILE] [--record FILE | --replay FILE]
 //                  [--video OUT.webm|OUT.mp4] [--gif OUT.gif]
-//                  [--host [--room CODE] | --join CODE] [--relay URL] [SCRIPT]
+//                  [--host [--room CODE] | --join CODE] [--relay URL] [--real-time] [--timing FILE]
+//                  [SCRIPT]
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -43,7 +44,7 @@ int usage(const std::string& problem) {
                "quorvix-headless: %s\nusage: quorvix-headless [--clock HH:MM:SS] [--data-dir DIR] "
                "[--tones FILE] [--end-text FILE] [--end-dump FILE] [--record FILE | --replay FILE]\n"
                "       [--video OUT.webm|OUT.mp4] [--gif OUT.gif] [--host [--room CODE] | --join CODE] [--relay URL]\n"
-               "       [SCRIPT]\n",
+               "       [--real-time] [--timing FILE] [SCRIPT]\n",
                problem.c_str());
   return runFailureStatus;
 }
@@ -142,6 +143,10 @@ int main(int argc, char** argv) {
       if (!value(joinCode)) return usage("--join needs a room code");
     } else if (argument == "--relay") {
       if (!value(relayUrl)) return usage("--relay needs the relay's address (nats://HOST:PORT)");
+    } else if (argument == "--real-time") {
+      options.realTime = true;
+    } else if (argument == "--timing") {
+      if (!value(options.timingPath)) return usage("--timing needs a file");
     } else if (argument.size() > 1 && argument[0] == '-') {
       return usage("unknown option " + qx::headless::quote(argument));
     } else if (scriptPath.empty()) {
@@ -195,6 +200,15 @@ int main(int argc, char** argv) {
     if (session->state() == qx::online::State::ended) {
       std::fprintf(stderr, "quorvix-headless: %s\n", session->endMessage().c_str());
       return runFailureStatus;
+    }
+    // The host hears its round trip from the guest's first message after the answer: it waits for that
+    // here, so that the time its own program takes to start is not counted in it.
+    const std::int64_t answeredUs = realUs();
+    while (hostOnline && session->state() == qx::online::State::playing && session->roundTripUs() == 0 &&
+           realUs() - answeredUs < 1'000'000) {
+      if (const int signal = qx::headless::caughtStopSignal(); signal != 0) return 128 + signal;
+      session->poll();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     options.clock = session->startClock();
     options.session = session.get();
@@ -284,8 +298,8 @@ int main(int argc, char** argv) {
     // A stop signal that came while the program ended (in an error stop's message, say) stopped the run.
     if (const int signal = qx::headless::caughtStopSignal(); signal != 0 && status < 128) status = 128 + signal;
     if (session && session->refused() > 0) {
-      std::fprintf(stderr, "quorvix-headless: told %lld more guests that this game already has two players\n",
-                   static_cast<long long>(session->refused()));
+      std::fprintf(stderr, "quorvix-headless: told %lld more %s that this game already has two players\n",
+                   static_cast<long long>(session->refused()), session->refused() == 1 ? "guest" : "guests");
     }
     if (session && session->dropped() > 0) {
       std::fprintf(stderr, "quorvix-headless: dropped %lld messages that were not the game's\n",
@@ -294,6 +308,7 @@ int main(int argc, char** argv) {
     // Two games that differed: the recording shows where.
     if (session && session->differed() && status == 0) status = qx::ReplayChecker::differsStatus;
     if (!host.finishToneLog()) status = runFailureStatus;
+    if (!host.finishTimingLog()) status = runFailureStatus;
     // The exports of a run that failed or was stopped by a signal are not written.
     if (recorder != nullptr && status != runFailureStatus && status < 128) {
       try {
