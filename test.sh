@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the native build, the
 # same under AddressSanitizer and UndefinedBehaviorSanitizer, the window host
-# under Xvfb, the loader's fuzz target, the web page, the Debian package and the
-# Windows build under Wine.
+# under Xvfb, the fuzz targets (the title loader, the settings file), the web
+# page, the Debian package, the Windows build under Wine, and two builds of both
+# packages compared byte for byte.
 # Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")"
 . tools/deps.sh
-qx_install "${QX_BUILD_PACKAGES[@]}" "${QX_RELAY_PACKAGES[@]}" libgtest-dev clang libclang-rt-14-dev clang-format xvfb xdotool xauth x11-utils openbox wmctrl ffmpeg
+qx_install "${QX_BUILD_PACKAGES[@]}" "${QX_RELAY_PACKAGES[@]}" libgtest-dev clang libclang-rt-14-dev clang-format xvfb xdotool xauth ffmpeg \
+  python3-websockets x11-utils openbox wmctrl
 
 jobs=$(nproc)
 failures=()
@@ -32,10 +34,11 @@ step "native build and tests" build_and_test build -DCMAKE_BUILD_TYPE=RelWithDeb
 # The window host runs under Xvfb in the first build; here the game and the
 # other hosts run under the sanitizers.
 step "sanitizer build and tests" build_and_test build-asan -DCMAKE_BUILD_TYPE=Debug -DQX_SANITIZE=ON -DQX_BUILD_SDL=OFF
-[ -x tools/fuzz/run.sh ] && step "loader fuzzing" tools/fuzz/run.sh 60
+[ -x tools/fuzz/run.sh ] && step "fuzzing: the title loader and the settings file, 30 s each" tools/fuzz/run.sh 60
 [ -x hosts/web/tests/run.sh ] && step "web page" hosts/web/tests/run.sh
 step "Debian package" tests/package/run.sh
 step "Windows build under Wine" tests/windows/run.sh
+step "reproducible builds" tests/reproducible/run.sh
 
 if [ ${#failures[@]} -ne 0 ]; then
   echo "FAILED: ${failures[*]}"

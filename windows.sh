@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Installs what is missing and builds the game for 64-bit Windows into
-# build-windows/quorvix-windows-x64.zip (quorvix.exe, SDL2.dll, the title file, the README
-# and the licences); prints the zip's path last.
+# build-windows/quorvix-VERSION-windows-x64.zip (one folder of that name: quorvix.exe, SDL2.dll,
+# the title file, the README and the licences); prints the zip's path last.
 set -euo pipefail
 cd "$(dirname "$0")"
 . tools/deps.sh
 . tools/windows/build.sh
 qx_install "${QX_WINDOWS_PACKAGES[@]}"
 qx_windows_build "$PWD"
-ls -l build-windows/quorvix-windows-x64.zip
+ls "$QX_WINDOWS_ZIP"

@@ -36,8 +36,8 @@ install(FILES ${CMAKE_SOURCE_DIR}/data/copyright ${qx_documents}/changelog.Debia
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME quorvix)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_VENDOR "The Quorvix developers")
-set(CPACK_PACKAGE_CONTACT "The Quorvix developers <quorvix@users.noreply.invalid>")
+set(CPACK_PACKAGE_VENDOR "${QX_AUTHORS}")
+set(CPACK_PACKAGE_CONTACT "${QX_AUTHORS} <quorvix@users.noreply.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "racket-ball game in a box-shaped court for one or two players")
 set(CPACK_PACKAGE_DESCRIPTION
   "Quorvix looks into a box-shaped court drawn in perspective: the ball flies from

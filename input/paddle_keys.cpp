@@ -21,14 +21,14 @@ constexpr float paddleStep = 10;
 
 }  // namespace
 
+int movingPlayer(const GameState& s) { return s.activePlayer == 2 && s.playerCount == 2 ? 2 : 1; }
+
 void handlePaddleKey(Game& game, const std::string& key) {
   if (key == std::string(1, keys::escape)) enterFlowPoint(FlowPoint::resetToMenu);
   GameState& s = game.state;
-  // Paddle 2 is on the screen only in a two-player game. Alone, player 1 plays
-  // even in the first frame after a switch from two players, while the turn is
-  // still 2 until the collision step: moving the paddle that is not drawn
-  // would leave two of its outlines behind.
-  const int player = s.activePlayer == 2 && s.playerCount == 2 ? 2 : 1;
+  // Paddle 2 is on the screen only in a two-player game: moving the paddle
+  // that is not drawn would leave two of its outlines behind.
+  const int player = movingPlayer(s);
   const auto p = static_cast<std::size_t>(player);
   float& x = player == 2 ? s.paddle2X : s.paddle1X;
   float& y = player == 2 ? s.paddle2Y : s.paddle1Y;

@@ -8,6 +8,7 @@
 namespace qx {
 
 struct Game;
+struct GameState;
 
 // Each player's keys. A key's position selects the move: two keys (both cases)
 // for each of left, right, up and down, in that order. Player 2's down key is
@@ -23,6 +24,11 @@ inline std::string paddleMoveKey(int player, PaddleMove move) {
   const std::string_view table = player == 2 ? player2Keys : player1Keys;
   return std::string(1, table[2 * static_cast<std::size_t>(move)]);
 }
+
+// The player whose keys move a paddle now: the active player in a two-player
+// game, else player 1 (even in the first frame after a switch from two
+// players, while the turn is still 2 until the collision step).
+int movingPlayer(const GameState& state);
 
 // Move the active player's paddle for key (player 1's in a one-player game),
 // or leave play for the menu on Esc.

@@ -98,8 +98,10 @@ std::vector<std::uint8_t> encode(const Message& message) {
         } else if constexpr (std::is_same_v<M, Pause>) {
           out.byte(static_cast<std::uint8_t>(Kind::pause));
           out.byte(m.on ? 1 : 0);
-        } else {
+        } else if constexpr (std::is_same_v<M, Leave>) {
           out.byte(static_cast<std::uint8_t>(Kind::leave));
+        } else {
+          out.byte(static_cast<std::uint8_t>(Kind::full));
         }
       },
       message);
@@ -166,6 +168,9 @@ std::optional<Message> decode(std::span<const std::uint8_t> bytes) {
     case Kind::leave:
       if (!in.done()) return std::nullopt;
       return Leave{};
+    case Kind::full:
+      if (!in.done()) return std::nullopt;
+      return Full{};
     default: return std::nullopt;
   }
 }

@@ -21,7 +21,7 @@ inline constexpr std::size_t largestMessageBytes = 512;
 // A keys message holds at most this many keys.
 inline constexpr std::size_t mostKeysInMessage = 32;
 
-enum class Kind : std::uint8_t { hello = 1, keys = 2, sentUpTo = 3, check = 4, pause = 5, leave = 6 };
+enum class Kind : std::uint8_t { hello = 1, keys = 2, sentUpTo = 3, check = 4, pause = 5, leave = 6, full = 7 };
 
 enum class Role : std::uint8_t { host = 1, guest = 2 };
 
@@ -63,7 +63,10 @@ struct Pause {
 
 struct Leave {};
 
-using Message = std::variant<Hello, Keys, SentUpTo, Check, Pause, Leave>;
+// The host's answer to a guest's hello when it already plays with another guest.
+struct Full {};
+
+using Message = std::variant<Hello, Keys, SentUpTo, Check, Pause, Leave, Full>;
 
 std::vector<std::uint8_t> encode(const Message& message);
 

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <string>
 
 #if defined(__linux__)
 #include <sys/random.h>
@@ -64,6 +65,14 @@ std::optional<std::string> normalRoomCode(std::string_view typed) {
     code += digits[i];
   }
   return code;
+}
+
+std::optional<std::string> secureGuestName() {
+  const std::optional<RoomBytes> bytes = secureRoomBytes();
+  if (!bytes) return std::nullopt;
+  std::string name = roomCode(*bytes);
+  std::erase(name, '-');
+  return name;
 }
 
 }  // namespace qx::online

@@ -22,4 +22,7 @@ std::string roomCode(const RoomBytes& bytes);
 // O read as 0, I and L as 1) back in its written form, or nothing when it is not one.
 std::optional<std::string> normalRoomCode(std::string_view typed);
 
+// A guest's name on the relay: a code of fresh secure bytes without its dashes; nothing without a source.
+std::optional<std::string> secureGuestName();
+
 }  // namespace qx::online

@@ -26,6 +26,8 @@ std::int64_t inputDelayFor(std::int64_t roundTripUs) {
   return std::max(shortestDelayUs, roundTripUs / 2 + delayMarginUs);
 }
 
+std::string commitOf(const std::string& build) { return build.substr(0, build.find(' ')); }
+
 std::string asPlayer2Key(const std::string& key) {
   if (key.size() != 1) return key;
   const std::size_t at = player1Keys.find(key[0]);
@@ -40,6 +42,7 @@ Session::Session(Transport& transport, SessionOptions options) : transport_(tran
 void Session::send(const Message& message) {
   const std::vector<std::uint8_t> bytes = encode(message);
   transport_.send(bytes);
+  lastSentUs_ = options_.realUs();
 }
 
 void Session::end(const std::string& message) {
@@ -49,15 +52,26 @@ void Session::end(const std::string& message) {
 }
 
 void Session::poll() {
-  while (std::optional<Bytes> bytes = transport_.receive()) {
-    const std::optional<Message> message = decode(*bytes);
+  while (std::optional<Received> received = transport_.receive()) {
+    const std::optional<Message> message = decode(received->bytes);
     if (!message) {
       ++dropped_;
       continue;
     }
     if (state_ == State::ended) continue;
+    if (options_.role == Role::host && guest_ && received->from != *guest_) {
+      // Someone else who found the room: a guest is told the game is full, anything else is dropped.
+      const auto* hello = std::get_if<Hello>(&*message);
+      if (hello != nullptr && hello->role == Role::guest) {
+        ++refused_;
+        transport_.sendTo(received->from, encode(Full{}));
+      } else {
+        ++dropped_;
+      }
+      continue;
+    }
     lastHeardUs_ = options_.realUs();
-    handle(*message);
+    handle(*message, received->from);
   }
   if (state_ == State::ended) return;
   const std::int64_t now = options_.realUs();
@@ -65,20 +79,28 @@ void Session::poll() {
       (helloSentUs_ < 0 || now - helloSentUs_ >= helloRepeatUs)) {
     ++helloNumber_;
     helloSentUs_ = now;
+    helloTimes_[helloNumber_] = now;
     send(Hello{Role::guest, protocolVersion, helloNumber_, options_.clock, options_.build});
   }
+  if (state_ == State::playing && now - lastSentUs_ >= keepAliveUs) send(SentUpTo{sentUpToUs_});
   if (state_ == State::playing && now - lastHeardUs_ >= silenceLimitUs) {
     end("No word from the other player for " + std::to_string(silenceLimitUs / 1'000'000) +
         " s: the game goes on alone");
   }
 }
 
-void Session::handle(const Message& message) {
+void Session::handle(const Message& message, const std::string& from) {
   std::visit(
-      [this](const auto& m) {
+      [this, &from](const auto& m) {
         using M = std::decay_t<decltype(m)>;
         if constexpr (std::is_same_v<M, Hello>) {
-          handleHello(m);
+          handleHello(m, from);
+        } else if constexpr (std::is_same_v<M, Full>) {
+          if (options_.role == Role::guest && state_ == State::connecting) {
+            end("This game already has two players");
+          } else {
+            ++dropped_;
+          }
         } else if (state_ != State::playing) {
           ++dropped_;
         } else if constexpr (std::is_same_v<M, Keys>) {
@@ -101,7 +123,8 @@ void Session::handle(const Message& message) {
           peerChecks_[m.atUs] = m.hash;
           compareChecks();
         } else if constexpr (std::is_same_v<M, Pause>) {
-          // Pausing both sides is for the hosts that pause; the lockstep holds program time meanwhile anyway.
+          // The lockstep holds this side's program time meanwhile; its host says why.
+          peerPaused_ = m.on;
         } else {
           end("The other player has left");
         }
@@ -109,13 +132,17 @@ void Session::handle(const Message& message) {
       message);
 }
 
-void Session::handleHello(const Hello& hello) {
+void Session::handleHello(const Hello& hello, const std::string& from) {
   if (hello.role == options_.role) {
     ++dropped_;
     return;
   }
-  const bool same = hello.protocol == protocolVersion && hello.build == options_.build;
+  const bool same = hello.protocol == protocolVersion && commitOf(hello.build) == commitOf(options_.build);
   if (options_.role == Role::host) {
+    if (!guest_) {
+      guest_ = from;
+      transport_.choose(from);
+    }
     if (state_ == State::playing) {
       // A guest repeating its hello before it heard the answer is answered again.
       send(Hello{Role::host, protocolVersion, hello.number, options_.clock, options_.build});
@@ -125,8 +152,8 @@ void Session::handleHello(const Hello& hello) {
     answeredUs_ = options_.realUs();
   } else {
     if (state_ == State::playing) return;
-    if (hello.number == helloNumber_) {
-      roundTripUs_ = options_.realUs() - helloSentUs_;
+    if (const auto sent = helloTimes_.find(hello.number); sent != helloTimes_.end()) {
+      roundTripUs_ = options_.realUs() - sent->second;
       delayUs_ = inputDelayFor(roundTripUs_);
       roundTripKnown_ = true;
     }
@@ -212,6 +239,12 @@ void Session::compareChecks() {
       peerChecks_.erase(peer);
     }
   }
+}
+
+void Session::pauseLocal(bool on) {
+  if (on == localPaused_) return;
+  localPaused_ = on;
+  if (state_ == State::playing) send(Pause{on});
 }
 
 void Session::leave() {

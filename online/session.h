@@ -25,6 +25,13 @@ inline constexpr std::int64_t waitingNoticeUs = 2'000'000;
 inline constexpr std::int64_t silenceLimitUs = 15'000'000;
 // A "sent up to" goes out when it has moved this far, and always before a side holds.
 inline constexpr std::int64_t sentUpToStepUs = 10'000;
+// A side that has sent nothing this long (held, paused, at a prompt) says how far it has sent again, so
+// that silence means the other side is gone.
+inline constexpr std::int64_t keepAliveUs = 1'000'000;
+
+// The word a build's id begins with: its commit. Sides of one commit play together whatever their compilers
+// (the checks would tell if they computed apart).
+std::string commitOf(const std::string& build);
 
 // Half the round trip plus the margin, and at least a frame.
 std::int64_t inputDelayFor(std::int64_t roundTripUs);
@@ -75,8 +82,13 @@ class Session {
   TimeOfDay startClock() const { return startClock_; }
   std::int64_t inputDelayUs() const { return delayUs_; }
   std::int64_t roundTripUs() const { return roundTripUs_; }
-  // Messages that were not this protocol's, of the wrong size, or out of place: dropped.
+  // Messages that were not this protocol's, of the wrong size, out of place, or from a guest the host does not
+  // play with: dropped.
   std::int64_t dropped() const { return dropped_; }
+  // Guests the host told that it already plays with another.
+  std::int64_t refused() const { return refused_; }
+  // The other side's player has paused (its program time holds until it goes on).
+  bool peerPaused() const { return peerPaused_; }
 
   // A key pressed on this side at program time nowUs: sent with its stamp
   // (nowUs plus the input delay) and entered at that time here too.
@@ -92,14 +104,16 @@ class Session {
   std::optional<SessionKey> nextKey(std::int64_t upToUs);
   // This side's check hash at a whole second; a difference from the other's ends the session.
   void check(std::int64_t atUs, std::uint64_t hash);
+  // This side's pause begins or ends: the other side is told.
+  void pauseLocal(bool on);
   // This side leaves (F8, its program ended): the other side is told.
   void leave();
   // A host holding program time for the other side calls this: true once, when it has held long enough to say so.
   bool holdingNotice(bool holding);
 
  private:
-  void handle(const Message& message);
-  void handleHello(const Hello& hello);
+  void handle(const Message& message, const std::string& from);
+  void handleHello(const Hello& hello, const std::string& from);
   void send(const Message& message);
   void end(const std::string& message);
   void compareChecks();
@@ -114,9 +128,17 @@ class Session {
   std::int64_t delayUs_ = shortestDelayUs + delayMarginUs;
   std::int64_t roundTripUs_ = 0;
   std::int64_t dropped_ = 0;
+  std::int64_t refused_ = 0;
+  bool peerPaused_ = false;
+  bool localPaused_ = false;
+  // The guest the host plays with, once one said hello.
+  std::optional<std::string> guest_;
+  std::int64_t lastSentUs_ = 0;
 
   std::uint8_t helloNumber_ = 0;
   std::int64_t helloSentUs_ = -1;
+  // When each hello went out, by its number: an answer may come after the next hello.
+  std::map<std::uint8_t, std::int64_t> helloTimes_;
   std::int64_t answeredUs_ = -1;
   bool roundTripKnown_ = false;
   std::int64_t lastHeardUs_ = 0;

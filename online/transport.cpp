@@ -17,12 +17,12 @@ class MemoryEnd : public Transport {
     const std::lock_guard lock(out_->mutex);
     out_->messages.emplace_back(bytes.begin(), bytes.end());
   }
-  std::optional<Bytes> receive() override {
+  std::optional<Received> receive() override {
     const std::lock_guard lock(in_->mutex);
     if (in_->messages.empty()) return std::nullopt;
-    Bytes bytes = std::move(in_->messages.front());
+    Received received{std::move(in_->messages.front()), {}};
     in_->messages.pop_front();
-    return bytes;
+    return received;
   }
 
  private:
@@ -42,17 +42,17 @@ DelayingTransport::DelayingTransport(std::unique_ptr<Transport> inner, std::int6
                                      std::function<std::int64_t()> nowUs, std::uint32_t seed)
     : inner_(std::move(inner)), meanUs_(meanUs), jitterUs_(jitterUs), nowUs_(std::move(nowUs)), random_(seed) {}
 
-std::optional<Bytes> DelayingTransport::receive() {
+std::optional<Received> DelayingTransport::receive() {
   const std::int64_t now = nowUs_();
-  while (std::optional<Bytes> bytes = inner_->receive()) {
+  while (std::optional<Received> bytes = inner_->receive()) {
     std::uniform_int_distribution<std::int64_t> delay(meanUs_ - jitterUs_, meanUs_ + jitterUs_);
     lastDueUs_ = std::max(lastDueUs_, now + delay(random_));
     late_.emplace_back(lastDueUs_, std::move(*bytes));
   }
   if (late_.empty() || late_.front().first > now) return std::nullopt;
-  Bytes bytes = std::move(late_.front().second);
+  Received received = std::move(late_.front().second);
   late_.pop_front();
-  return bytes;
+  return received;
 }
 
 }  // namespace qx::online

@@ -9,6 +9,7 @@
 #include <optional>
 #include <random>
 #include <span>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -16,15 +17,28 @@ namespace qx::online {
 
 using Bytes = std::vector<std::uint8_t>;
 
+// A message as it arrived, with who sent it: on a relay a host hears every
+// guest of its room, each under a name of its own; a channel with one peer
+// leaves the name empty.
+struct Received {
+  Bytes bytes;
+  std::string from;
+};
+
 // A channel to the other side. Messages arrive whole and in the order they
 // were sent, or not at all; anything may arrive (a relay carries what anyone
-// publishes on the room's subjects). Neither call blocks.
+// publishes on the room's subjects). No call blocks.
 class Transport {
  public:
   virtual ~Transport() = default;
+  // To the other side: the host's chosen guest, or the host.
   virtual void send(std::span<const std::uint8_t> bytes) = 0;
+  // To one sender by its name (a host's answer to a guest it does not play with).
+  virtual void sendTo(const std::string& /*peer*/, std::span<const std::uint8_t> bytes) { send(bytes); }
+  // The host plays with this guest: send() goes to it from now on.
+  virtual void choose(const std::string& /*peer*/) {}
   // The next message received, or nothing when none waits.
-  virtual std::optional<Bytes> receive() = 0;
+  virtual std::optional<Received> receive() = 0;
 };
 
 // Two transports joined to each other in memory; either may be used from its own thread.
@@ -38,7 +52,9 @@ class DelayingTransport : public Transport {
   DelayingTransport(std::unique_ptr<Transport> inner, std::int64_t meanUs, std::int64_t jitterUs,
                     std::function<std::int64_t()> nowUs, std::uint32_t seed = 1);
   void send(std::span<const std::uint8_t> bytes) override { inner_->send(bytes); }
-  std::optional<Bytes> receive() override;
+  void sendTo(const std::string& peer, std::span<const std::uint8_t> bytes) override { inner_->sendTo(peer, bytes); }
+  void choose(const std::string& peer) override { inner_->choose(peer); }
+  std::optional<Received> receive() override;
 
  private:
   std::unique_ptr<Transport> inner_;
@@ -46,7 +62,7 @@ class DelayingTransport : public Transport {
   std::int64_t jitterUs_;
   std::function<std::int64_t()> nowUs_;
   std::mt19937 random_;
-  std::deque<std::pair<std::int64_t, Bytes>> late_;
+  std::deque<std::pair<std::int64_t, Received>> late_;
   std::int64_t lastDueUs_ = 0;
 };
 

@@ -56,13 +56,20 @@ std::string executableDirectory() {
 }  // namespace
 
 std::string defaultDataDirectory() {
-  const std::string build = QX_BUILD_BINARY_DIR;
   const std::string here = executableDirectory();
+#ifdef QX_BUILD_DATA_DIR
+  const std::string build = QX_BUILD_BINARY_DIR;
   if (!here.empty() && here.compare(0, build.size() + 1, build + "/") == 0) return QX_BUILD_DATA_DIR;
+#endif
   // An installed program finds share/quorvix beside its bin, wherever it was installed.
   if (!here.empty() && isDirectory(here + "/../share/quorvix")) return here + "/../share/quorvix";
+#ifdef QX_BUILD_DATA_DIR
   if (isDirectory(QX_INSTALL_DATA_DIR)) return QX_INSTALL_DATA_DIR;
   return QX_BUILD_DATA_DIR;
+#else
+  // A release build knows no build folder: its data is where it is installed.
+  return QX_INSTALL_DATA_DIR;
+#endif
 }
 
 #endif

@@ -13,6 +13,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -21,18 +22,6 @@
 namespace qx {
 
 namespace {
-
-std::string folderOf(const std::string& path) {
-#ifdef _WIN32
-  const std::size_t slash = path.find_last_of("/\\");
-#else
-  const std::size_t slash = path.find_last_of('/');
-#endif
-  if (slash == std::string::npos) return ".";
-  // The root folder keeps its slash ("/", and "C:\\" on Windows).
-  if (slash == 0 || (slash == 2 && path[1] == ':')) return path.substr(0, slash + 1);
-  return path.substr(0, slash);
-}
 
 // Random letters for a temporary file's name; its exclusive creation, not
 // the letters, keeps it from any other file.
@@ -49,10 +38,19 @@ std::string randomLetters() {
 
 constexpr int temporaryTries = 100;
 
+// The file a name to be written names: where it is, whether it is there with
+// its permissions, and why it cannot be written ("" when it can).
+struct Target {
+  std::string name;
+  bool exists = false;
+  unsigned mode = 0;
+  std::string refused;
+};
+
 #ifdef _WIN32
 
 // The host system's calls, on UTF-8 names.
-int openNew(const std::string& path) {
+int openNew(const std::string& path, bool /*ownerOnly*/) {
   std::wstring wide;
   if (!wideName(path, wide)) {
     errno = EINVAL;
@@ -88,10 +86,38 @@ bool statOf(const std::string& path, bool& directory, bool& plain) {
   return true;
 }
 
+// What a name to be written names: on Windows the name itself (no links are
+// followed, nor permissions kept).
+Target resolveTarget(const std::string& path) {
+  Target target;
+  target.name = path;
+  bool directory = false;
+  bool plain = false;
+  if (!statOf(path, directory, plain)) return target;
+  target.exists = true;
+  if (directory) {
+    target.refused = "it is a directory";
+  } else if (!plain) {
+    target.refused = "not a plain file (a pipe, a device or a socket)";
+  }
+  return target;
+}
+
+bool fileSize(int fd, std::uint64_t& size) {
+  struct _stat64 info {};
+  if (::_fstat64(fd, &info) != 0) return false;
+  size = static_cast<std::uint64_t>(info.st_size);
+  return true;
+}
+
+bool keepMode(int /*fd*/, unsigned /*mode*/) { return true; }
+
 int writeSome(int fd, const char* data, std::size_t size) {
   return ::_write(fd, data, static_cast<unsigned>(size > (1u << 30) ? (1u << 30) : size));
 }
 bool syncFile(int fd) { return ::_commit(fd) == 0; }
+// MoveFileExW's MOVEFILE_WRITE_THROUGH puts a rename on the disk itself.
+bool syncFolderOf(const std::string& /*folder*/) { return true; }
 bool closeFile(int fd) { return ::_close(fd) == 0; }
 
 void removeFile(const std::string& path) {
@@ -117,16 +143,27 @@ bool renameOver(const std::string& from, const std::string& to, std::string& why
 
 #else
 
-int openNew(const std::string& path) {
-  return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+// Made by this call alone, never through a link; a file that replaces one
+// starts private and takes the old one's permissions before anything is in it.
+int openNew(const std::string& path, bool ownerOnly) {
+  return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, ownerOnly ? 0600 : 0666);
 }
 
 // Non-blocking, so that a pipe or device of that name cannot hang the open.
-int openForReading(const std::string& path) { return ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC); }
+int openForReading(const std::string& path) {
+  return ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+}
 
 bool isPlainFile(int fd) {
   struct stat info {};
   return ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool fileSize(int fd, std::uint64_t& size) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return false;
+  size = static_cast<std::uint64_t>(info.st_size);
+  return true;
 }
 
 int readSome(int fd, char* into, std::size_t size) { return static_cast<int>(::read(fd, into, size)); }
@@ -139,10 +176,89 @@ bool statOf(const std::string& path, bool& directory, bool& plain) {
   return true;
 }
 
+bool startsWithFolder(const std::string& name, std::string_view folder) {
+  return name.compare(0, folder.size(), folder) == 0 && (name.size() == folder.size() || name[folder.size()] == '/');
+}
+
+// The system's devices and its view of the processes: nothing there is ever
+// replaced (/dev/stdout names whatever standard output is).
+bool underSystemFolder(const std::string& name) {
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(name, error);
+  const std::string normal = error ? name : absolute.lexically_normal().string();
+  return startsWithFolder(normal, "/dev") || startsWithFolder(normal, "/proc");
+}
+
+// The system's own rule for links (Linux's protected_symlinks): a link in a
+// folder that everyone may write in and that keeps each one's names (the
+// sticky bit, as /tmp) is followed only when its owner is the follower or
+// the folder's owner.
+bool mayFollow(const std::string& link, const struct stat& linkInfo) {
+  struct stat folder {};
+  if (::stat(folderOf(link).c_str(), &folder) != 0) return false;
+  const bool shared = (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
+  return !shared || linkInfo.st_uid == ::geteuid() || linkInfo.st_uid == folder.st_uid;
+}
+
+// What a name to be written names, through its links.
+Target resolveTarget(const std::string& path) {
+  constexpr int mostLinks = 40;  // as the system's own limit
+  Target target;
+  std::string name = path;
+  for (int links = 0;; ++links) {
+    if (underSystemFolder(name)) {
+      target.refused = "it is under /dev or /proc";
+      return target;
+    }
+    struct stat info {};
+    if (::lstat(name.c_str(), &info) != 0) {
+      target.name = name;  // not there yet, or found out when written
+      return target;
+    }
+    if (!S_ISLNK(info.st_mode)) {
+      target.name = name;
+      target.exists = true;
+      target.mode = static_cast<unsigned>(info.st_mode & 0777);  // no set-user or set-group bit on a new file
+      if (S_ISDIR(info.st_mode)) {
+        target.refused = "it is a directory";
+      } else if (!S_ISREG(info.st_mode)) {
+        target.refused = "not a plain file (a pipe, a device or a socket)";
+      }
+      return target;
+    }
+    if (links == mostLinks) {
+      target.refused = std::strerror(ELOOP);
+      return target;
+    }
+    if (!mayFollow(name, info)) {
+      target.refused = "it is a link in a shared folder that another user owns";
+      return target;
+    }
+    char to[4096];
+    const ssize_t length = ::readlink(name.c_str(), to, sizeof to);
+    if (length <= 0 || static_cast<std::size_t>(length) >= sizeof to) {
+      target.refused = length < 0 ? std::strerror(errno) : "its link is too long";
+      return target;
+    }
+    const std::string next(to, static_cast<std::size_t>(length));
+    name = next[0] == '/' ? next : folderOf(name) + "/" + next;
+  }
+}
+
+bool keepMode(int fd, unsigned mode) { return ::fchmod(fd, static_cast<mode_t>(mode)) == 0; }
+
 int writeSome(int fd, const char* data, std::size_t size) { return static_cast<int>(::write(fd, data, size)); }
 bool syncFile(int fd) { return ::fsync(fd) == 0 || errno == EINVAL || errno == EROFS; }
 bool closeFile(int fd) { return ::close(fd) == 0; }
 void removeFile(const std::string& path) { ::unlink(path.c_str()); }
+
+bool syncFolderOf(const std::string& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool synced = ::fsync(fd) == 0 || errno == EINVAL || errno == EROFS;
+  ::close(fd);
+  return synced;
+}
 
 bool renameOver(const std::string& from, const std::string& to, std::string& why) {
   if (std::rename(from.c_str(), to.c_str()) == 0) return true;
@@ -159,6 +275,29 @@ std::filesystem::path fileSystemPath(const std::string& name) {
 
 }  // namespace
 
+std::string folderOf(const std::string& path) {
+#ifdef _WIN32
+  const std::size_t slash = path.find_last_of("/\\");
+#else
+  const std::size_t slash = path.find_last_of('/');
+#endif
+  if (slash == std::string::npos) return ".";
+  // The root folder keeps its slash ("/", and "C:\\" on Windows).
+  if (slash == 0 || (slash == 2 && path[1] == ':')) return path.substr(0, slash + 1);
+  return path.substr(0, slash);
+}
+
+void keepStandardStreamsOpen() {
+#ifndef _WIN32
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free number: this one.
+    const int opened = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    if (opened >= 0 && opened != fd) ::close(opened);
+  }
+#endif
+}
+
 bool isFolder(const std::string& path) {
   std::error_code error;
   return !path.empty() && std::filesystem::is_directory(fileSystemPath(path), error);
@@ -173,10 +312,11 @@ bool createFolders(const std::string& path, std::string& error) {
 }
 
 FileRead readWholeFile(const std::string& path, std::size_t capBytes, std::string& bytes, std::string& why) {
+  // Refused before it is opened: opening a device may do something of its own.
   bool directory = false;
   bool plain = false;
-  if (statOf(path, directory, plain) && directory) {
-    why = "it is a folder";
+  if (statOf(path, directory, plain) && !plain) {
+    why = directory ? "it is a folder" : "not a plain file (a pipe, a device or a socket)";
     return FileRead::failed;
   }
   const int fd = openForReading(path);
@@ -185,15 +325,23 @@ FileRead readWholeFile(const std::string& path, std::size_t capBytes, std::strin
     why = std::strerror(errno);
     return FileRead::failed;
   }
-  if (!isPlainFile(fd)) {
+  // Again on what was opened, which may have changed since.
+  std::uint64_t size = 0;
+  if (!isPlainFile(fd) || !fileSize(fd, size)) {
     closeFile(fd);
     why = "not a plain file (a pipe, a device or a socket)";
     return FileRead::failed;
   }
+  if (size > capBytes) {
+    closeFile(fd);
+    return FileRead::tooLong;
+  }
   std::string read;
   char buffer[16 * 1024];
   for (;;) {
-    const int got = readSome(fd, buffer, sizeof buffer);
+    // At most one byte past the cap: a file that grew is found too long without reading on.
+    const std::size_t room = capBytes + 1 - read.size();
+    const int got = readSome(fd, buffer, room < sizeof buffer ? room : sizeof buffer);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) {
       why = std::strerror(errno);
@@ -212,22 +360,19 @@ FileRead readWholeFile(const std::string& path, std::size_t capBytes, std::strin
   return FileRead::read;
 }
 
-std::string refusedTarget(const std::string& path) {
-  bool directory = false;
-  bool plain = false;
-  if (!statOf(path, directory, plain)) return "";  // not there yet, or found out when written
-  if (directory) return "it is a directory";
-  if (!plain) return "not a plain file (a pipe, a device or a socket)";
-  return "";
-}
+std::string refusedTarget(const std::string& path) { return resolveTarget(path).refused; }
+
+bool syncFolder(const std::string& folder) { return syncFolderOf(folder); }
 
 FileWriter::~FileWriter() { discard(); }
 
-bool FileWriter::createNew(const std::string& path) {
+bool FileWriter::createNew(const std::string& path, Durability durability) {
   discard();
   path_ = path;
+  target_ = path;
+  durability_ = durability;
   nameTaken_ = false;
-  fd_ = openNew(path);
+  fd_ = openNew(path, false);
   if (fd_ < 0) {
     nameTaken_ = errno == EEXIST;
     return fail(std::strerror(errno));
@@ -236,25 +381,30 @@ bool FileWriter::createNew(const std::string& path) {
   return true;
 }
 
-bool FileWriter::replaceWhole(const std::string& path, std::string_view temporaryPrefix) {
+bool FileWriter::replaceWhole(const std::string& path, std::string_view temporaryPrefix, Durability durability) {
   discard();
   path_ = path;
+  durability_ = durability;
   nameTaken_ = false;
   if (path.empty()) return fail("no name");
-  const std::string refused = refusedTarget(path);
-  if (!refused.empty()) return fail(refused);
-  const std::string folder = folderOf(path);
+  const Target target = resolveTarget(path);
+  if (!target.refused.empty()) return fail(target.refused);
+  target_ = target.name;
+  const std::string folder = folderOf(target_);
   for (int tries = 0; tries < temporaryTries; ++tries) {
     const std::string name = folder + "/" + std::string(temporaryPrefix) + randomLetters();
-    fd_ = openNew(name);
+    fd_ = openNew(name, target.exists);
     if (fd_ >= 0) {
       temporary_ = name;
       created_ = true;
+      if (target.exists && !keepMode(fd_, target.mode)) return fail(std::strerror(errno));
       return true;
     }
     if (errno != EEXIST) break;
   }
-  return fail(std::strerror(errno));
+  const int code = errno;
+  // The temporary file's name means nothing to the player: the folder does.
+  return fail("its folder " + folder + " cannot be written: " + std::strerror(code));
 }
 
 bool FileWriter::write(std::string_view bytes) {
@@ -270,19 +420,23 @@ bool FileWriter::write(std::string_view bytes) {
 
 bool FileWriter::finish() {
   if (fd_ < 0) return fail("the file is not open");
-  if (!syncFile(fd_)) return fail(std::strerror(errno));
+  const bool synced = durability_ == Durability::synced;
+  if (synced && !syncFile(fd_)) return fail(std::strerror(errno));
   const int fd = fd_;
   fd_ = -1;
   if (!closeFile(fd)) return fail(std::strerror(errno));
   if (!temporary_.empty()) {
     // The target may have become a pipe or a directory while the file was written.
-    const std::string refused = refusedTarget(path_);
-    if (!refused.empty()) return fail(refused);
+    const Target target = resolveTarget(path_);
+    if (!target.refused.empty()) return fail(target.refused);
+    if (target.name != target_) return fail("it was replaced by a link while it was written");
     std::string why;
-    if (!renameOver(temporary_, path_, why)) return fail(why);
+    if (!renameOver(temporary_, target_, why)) return fail(why);
     temporary_.clear();
   }
   created_ = false;
+  // The new name onto the disk too, where the system can.
+  if (synced) syncFolderOf(folderOf(target_));
   return true;
 }
 
@@ -305,6 +459,20 @@ bool replaceFileWhole(const std::string& path, std::string_view bytes, std::stri
   if (file.replaceWhole(path) && file.write(bytes) && file.finish()) return true;
   error = file.error();
   return false;
+}
+
+std::FILE* openFile(const std::string& path, const char* mode) {
+#ifdef _WIN32
+  std::wstring wide;
+  std::wstring wideMode;
+  if (!wideName(path, wide) || !wideName(mode, wideMode)) {
+    errno = EINVAL;
+    return nullptr;
+  }
+  return ::_wfopen(wide.c_str(), wideMode.c_str());
+#else
+  return std::fopen(path.c_str(), mode);
+#endif
 }
 
 }  // namespace qx

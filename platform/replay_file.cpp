@@ -13,6 +13,8 @@
 #include <chrono>
 #include <cstring>
 
+#include "platform/file_service.h"
+
 namespace qx::replay {
 
 namespace {
@@ -264,12 +266,20 @@ Replay parse(std::string_view text) {
 }
 
 FileSink::FileSink(const std::string& path) : path_(path) {
-  file_ = std::fopen(path.c_str(), "wb");
-  if (file_ == nullptr) error_ = "cannot write the replay " + path + ": " + std::strerror(errno);
+  file_ = openFile(path, "wb");
+  if (file_ == nullptr) {
+    error_ = "cannot write the replay " + path + ": " + std::strerror(errno);
+    return;
+  }
+  // Its name onto the disk, so that a power cut finds the file that was being written.
+  syncFolder(folderOf(path));
 }
 
 FileSink::~FileSink() {
-  if (file_ != nullptr) std::fclose(file_);
+  if (file_ == nullptr) return;
+  lastSync_ = {};  // the whole file onto the disk, however recent the last time
+  flush();
+  std::fclose(file_);
 }
 
 void FileSink::fail() {

@@ -106,8 +106,9 @@ class Sink {
 };
 
 // A sink on a file, written as it goes: each flush hands the lines to the
-// system, and at most once a real second onto the disk. A write that fails is
-// remembered and the rest dropped.
+// system, and at most once a real second onto the disk; its folder goes onto
+// the disk once the file is made, and the file once more when it is closed.
+// A write that fails is remembered and the rest dropped.
 class FileSink : public Sink {
  public:
   // Opens (creates or empties) the file; ok() says whether that worked.

@@ -7,13 +7,17 @@ namespace {
 
 constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
 
+// Every blank, so that a line that starts with one is a line of its own like any other.
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; }
+
+bool startsComment(char c) { return c == '#' || c == ';'; }
 
 // Where one line's parts are, as offsets into the line (its break left out).
 struct LineParts {
   enum class Kind { nothing = 0, setting = 1, notUnderstood = 2 } kind = Kind::nothing;
   std::size_t nameBegin = 0;
   std::size_t nameEnd = 0;
+  std::size_t equals = 0;
   std::size_t valueBegin = 0;
   std::size_t valueEnd = 0;
 };
@@ -22,16 +26,17 @@ LineParts partsOf(std::string_view line) {
   LineParts parts;
   std::size_t begin = 0;
   while (begin < line.size() && isBlank(line[begin])) ++begin;
-  if (begin == line.size() || line[begin] == '#' || line[begin] == ';') return parts;
-  // The line's end: before an inline comment (a ';' after a blank), without trailing blanks.
+  if (begin == line.size() || startsComment(line[begin])) return parts;
+  // The line's end: before an inline comment (a '#' or ';' after a blank), without trailing blanks.
   std::size_t end = begin;
-  while (end < line.size() && !(line[end] == ';' && end > begin && isBlank(line[end - 1]))) ++end;
+  while (end < line.size() && !(startsComment(line[end]) && end > begin && isBlank(line[end - 1]))) ++end;
   while (end > begin && isBlank(line[end - 1])) --end;
   const std::size_t equals = line.substr(0, end).find('=', begin);
   parts.kind = LineParts::Kind::notUnderstood;
   if (equals == std::string_view::npos) return parts;
   parts.nameBegin = begin;
   parts.nameEnd = equals;
+  parts.equals = equals;
   while (parts.nameEnd > begin && isBlank(line[parts.nameEnd - 1])) --parts.nameEnd;
   if (parts.nameEnd == begin) return parts;
   parts.valueBegin = equals + 1;
@@ -106,12 +111,16 @@ std::string editSettingsText(std::string_view text, const std::vector<SettingsVa
         while (begin < line.size() && isBlank(line[begin])) ++begin;
         end = begin;
       }
+      const std::string& value = values[i].value;
+      // A value that starts as a comment does follows the '=' at once, as it would not be read after a blank.
+      const bool commentLike = !value.empty() && startsComment(value.front());
+      if (commentLike) begin = parts.equals + 1;
       out.append(at, line.data() + begin);
       // A value where there was none gets a blank after the '=' and before a
       // comment that follows it.
-      const bool spaced = wasEmpty && !values[i].value.empty();
-      if (spaced && line[begin - 1] == '=') out += ' ';
-      out += values[i].value;
+      const bool spaced = wasEmpty && !value.empty();
+      if (spaced && !commentLike && line[begin - 1] == '=') out += ' ';
+      out += value;
       if (spaced && end < line.size()) out += ' ';
       at = line.data() + end;
       break;
@@ -127,8 +136,9 @@ std::string editSettingsText(std::string_view text, const std::vector<SettingsVa
     out += lineEnd;
     appendComment(out, values[i].comment, lineEnd);
     out += values[i].name;
-    out += " = ";
-    out += values[i].value;
+    const std::string& value = values[i].value;
+    out += !value.empty() && startsComment(value.front()) ? " =" : " = ";
+    out += value;
     out += lineEnd;
   }
   return out;

@@ -22,10 +22,11 @@ struct SettingsLine {
 
 // The lines of text that are neither blank nor comments, in order. The
 // format: lines end with LF or CR LF, and may be of any length; a UTF-8 byte
-// order mark at the start is skipped; blanks around names and values do not
-// count; a line whose first character is '#' or ';' is a comment, and so is
-// the rest of a line from a ';' after a blank; the name is what stands before
-// the first '=', and must not be empty.
+// order mark at the start is skipped; blanks (space, tab, CR, FF, VT) around
+// names and values do not count, and a line that starts with them is a line
+// of its own; a line whose first character is '#' or ';' is a comment, and so
+// is the rest of a line from a '#' or ';' after a blank; the name is what
+// stands before the first '=', and must not be empty.
 std::vector<SettingsLine> readSettingsLines(std::string_view text);
 
 // A setting's value to write, and the comment (lines without their "# ")
@@ -42,6 +43,8 @@ struct SettingsValue {
 // their order. A value that has no line is added at the end, after a blank
 // line and its comment. An empty text starts with heading (comment lines,
 // each without its "# "). Added lines end as the text's first line does.
+// Every value reads back as it was written, but one that starts or ends with
+// a blank or holds a '#' or ';' after a blank, which no line can hold.
 std::string editSettingsText(std::string_view text, const std::vector<SettingsValue>& values, std::string_view heading);
 
 }  // namespace qx

@@ -2,15 +2,37 @@
 #include "platform/settings_table.h"
 
 #include <charconv>
+#include <initializer_list>
 
 namespace qx {
+
+namespace {
+
+// Words are the same whatever their letters' case ("ON", "Integer").
+bool sameWord(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+bool oneOf(std::string_view word, std::initializer_list<std::string_view> words) {
+  for (const std::string_view each : words) {
+    if (sameWord(word, each)) return true;
+  }
+  return false;
+}
+
+}  // namespace
 
 bool readSettingValue(const Setting& setting, std::string_view word, std::string& value) {
   switch (setting.kind) {
     case SettingKind::onOff:
-      if (word == "on" || word == "yes" || word == "true" || word == "1") {
+      if (oneOf(word, {"on", "yes", "true", "1"})) {
         value = "on";
-      } else if (word == "off" || word == "no" || word == "false" || word == "0") {
+      } else if (oneOf(word, {"off", "no", "false", "0"})) {
         value = "off";
       } else {
         return false;
@@ -26,10 +48,12 @@ bool readSettingValue(const Setting& setting, std::string_view word, std::string
       value = std::to_string(number);
       return true;
     }
-    case SettingKind::choice:
-      if (settingWordNumber(setting, word) < 0) return false;
-      value = word;
+    case SettingKind::choice: {
+      const int number = settingWordNumber(setting, word);
+      if (number < 0) return false;
+      value = settingWord(setting, number);
       return true;
+    }
     case SettingKind::text: value = word; return true;
   }
   return false;
@@ -42,7 +66,7 @@ std::string_view settingWord(const Setting& setting, int number) {
 
 int settingWordNumber(const Setting& setting, std::string_view word) {
   for (std::size_t i = 0; i < settingWordCount(setting); ++i) {
-    if (setting.words[i] == word) return static_cast<int>(i);
+    if (sameWord(setting.words[i], word)) return static_cast<int>(i);
   }
   return -1;
 }

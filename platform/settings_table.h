@@ -10,7 +10,7 @@ namespace qx {
 
 // What a setting's value may be.
 enum class SettingKind {
-  onOff = 0,   // on or off (read also as yes or no, true or false, 1 or 0)
+  onOff = 0,   // on or off (read also as yes or no, true or false, 1 or 0; in any case)
   whole = 1,   // a whole number from lowest to highest
   choice = 2,  // one of its words
   text = 3,    // any text on one line
@@ -178,8 +178,9 @@ constexpr const Setting& setting(std::string_view name) {
 }
 
 // The value a word gives the setting, as a settings file writes it (a
-// switch's "yes" is "on", a number has no leading zeros); false when the
-// setting cannot take it.
+// switch's "yes" or "ON" is "on", a choice's "Integer" is "integer", a
+// number has no leading zeros); false when the setting cannot take it.
+// Words are read whatever their letters' case.
 bool readSettingValue(const Setting& setting, std::string_view word, std::string& value);
 
 // A choice's word for the host's number of it, and back (-1: not one of them).

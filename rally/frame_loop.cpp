@@ -88,7 +88,10 @@ void frameDelay(Game& game) {
 void runFrameLoop(Game& game) {
   GameState& state = game.state;
   for (;;) {
-    game.platform.setKeyWait(state.playerCount == 2 ? KeyWait::twoPlayers : KeyWait::onePlayer);
+    // Whose turn it is, for a host that takes a player's own pad only in that player's turn.
+    KeyWait play = KeyWait::onePlayer;
+    if (state.playerCount == 2) play = movingPlayer(state) == 2 ? KeyWait::twoPlayersSecond : KeyWait::twoPlayersFirst;
+    game.platform.setKeyWait(play);
     game.platform.frameBegins();
     game.platform.checkPoint();
     moveBall(state);

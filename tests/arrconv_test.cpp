@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/temp_folder.h"
 #include "tools/arrconv/arr_format.h"
 
 namespace {
@@ -16,7 +17,11 @@ Picture filled(int width, int height, std::uint8_t colour = 0) {
   return Picture{width, height, std::vector<std::uint8_t>(static_cast<std::size_t>(width * height), colour)};
 }
 
-std::string tempPath(const std::string& name) { return testing::TempDir() + "arrconv_test_" + name; }
+// Files in a folder of the test's own, removed when the test program ends.
+std::string tempPath(const std::string& name) {
+  static const qx::test::TempFolder folder("arrconv-test");
+  return folder.path(name);
+}
 
 std::string errorOf(auto&& action) {
   try {

@@ -6,8 +6,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -103,8 +105,9 @@ TEST(FileService, ANewFileNeverOpensAnythingOfItsName) {
     }
   }
   // A folder that is not there is no taken name.
+  Folder folder;
   FileWriter file;
-  EXPECT_FALSE(file.createNew("/tmp/quorvix-no-such-folder/target"));
+  EXPECT_FALSE(file.createNew(folder.path() + "/no-such-folder/target"));
   EXPECT_FALSE(file.nameTaken());
   EXPECT_FALSE(file.error().empty());
 }
@@ -116,8 +119,8 @@ TEST(FileService, AReplacedFileIsTheOldOneOrTheWholeNewOne) {
   } cases[] = {
       {Before::nothing, nullptr},
       {Before::file, nullptr},
-      {Before::link, nullptr},  // the link is replaced; the file it names is not written through
-      {Before::danglingLink, nullptr},
+      {Before::link, nullptr},          // written through: the file it names is replaced, the link stays
+      {Before::danglingLink, nullptr},  // the file it names is made
       {Before::folder, "it is a directory"},
       {Before::pipe, "not a plain file (a pipe, a device or a socket)"},
   };
@@ -132,6 +135,7 @@ TEST(FileService, AReplacedFileIsTheOldOneOrTheWholeNewOne) {
     EXPECT_EQ(refusedTarget(target), c.refused == nullptr ? "" : c.refused);
     std::vector<std::string> namesAfter = namesBefore;
     if (c.before == Before::nothing && written) namesAfter = {"target"};
+    if (c.before == Before::danglingLink && written) namesAfter = {"nowhere", "target"};
     EXPECT_EQ(folder.names(), namesAfter) << "a temporary file is left";
     if (c.refused != nullptr) {
       EXPECT_FALSE(written);
@@ -140,13 +144,84 @@ TEST(FileService, AReplacedFileIsTheOldOneOrTheWholeNewOne) {
     }
     ASSERT_TRUE(written) << file.error();
     EXPECT_EQ(readAll(target), "new text");
-    EXPECT_FALSE(fs::is_symlink(target));
-    if (c.before == Before::link) {
-      EXPECT_EQ(readAll(folder.path() + "/someone"), "someone's");
-    }
-    if (c.before == Before::danglingLink) {
-      EXPECT_FALSE(fs::exists(folder.path() + "/nowhere"));
-    }
+    const bool linked = c.before == Before::link || c.before == Before::danglingLink;
+    EXPECT_EQ(fs::is_symlink(target), linked);
+    if (c.before == Before::link) EXPECT_EQ(readAll(folder.path() + "/someone"), "new text");
+  }
+}
+
+TEST(FileService, AReplacedFileKeepsItsPermissionsAndItsLinks) {
+  Folder folder;
+  // A chain of links, the last one relative, to a private file in a folder of its own.
+  fs::create_directory(folder.path() + "/dotfiles");
+  const std::string real = folder.path() + "/dotfiles/real.ini";
+  put(real, "old");
+  ASSERT_EQ(chmod(real.c_str(), 0600), 0);
+  fs::create_symlink("dotfiles/real.ini", folder.path() + "/first");
+  fs::create_symlink(folder.path() + "/first", folder.path() + "/second");
+  std::string error;
+  ASSERT_TRUE(replaceFileWhole(folder.path() + "/second", "new", error)) << error;
+  EXPECT_EQ(readAll(real), "new");
+  EXPECT_TRUE(fs::is_symlink(folder.path() + "/first"));
+  EXPECT_TRUE(fs::is_symlink(folder.path() + "/second"));
+  struct stat info {};
+  ASSERT_EQ(stat(real.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0600u);
+  EXPECT_EQ(folder.names(), (std::vector<std::string>{"dotfiles", "first", "second"}));
+
+  // A new file gets the usual permissions (the umask's), not a private temporary file's.
+  const mode_t mask = umask(022);
+  ASSERT_TRUE(replaceFileWhole(folder.path() + "/fresh", "new", error)) << error;
+  umask(mask);
+  ASSERT_EQ(stat((folder.path() + "/fresh").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0644u);
+}
+
+TEST(FileService, NothingUnderDevOrThroughAStrangersLinkIsReplaced) {
+  Folder folder;
+  fs::create_symlink("/dev/null", folder.path() + "/to-null");
+  fs::create_symlink("/dev/shm/quorvix-test-nowhere", folder.path() + "/to-dev");
+  fs::create_symlink(folder.path() + "/loop", folder.path() + "/loop");
+  const struct {
+    std::string path;
+    std::string refused;
+  } cases[] = {
+      {"/dev/null", "it is under /dev or /proc"},
+      {"/dev/stdout", "it is under /dev or /proc"},
+      {"/proc/self/fd/1", "it is under /dev or /proc"},
+      {"/tmp/../dev/null", "it is under /dev or /proc"},
+      {folder.path() + "/to-null", "it is under /dev or /proc"},
+      {folder.path() + "/to-dev", "it is under /dev or /proc"},  // not there: not made either
+      {folder.path() + "/loop", std::strerror(ELOOP)},
+  };
+  for (const auto& c : cases) {
+    std::string error;
+    EXPECT_EQ(refusedTarget(c.path), c.refused) << c.path;
+    EXPECT_FALSE(replaceFileWhole(c.path, "new", error)) << c.path;
+    EXPECT_EQ(error, c.refused) << c.path;
+  }
+  EXPECT_FALSE(fs::exists("/dev/shm/quorvix-test-nowhere"));
+  struct stat info {};
+  ASSERT_EQ(stat("/dev/null", &info), 0);
+  EXPECT_TRUE(S_ISCHR(info.st_mode));
+
+  // In a shared folder that keeps each one's names (as /tmp), a link another user planted is not
+  // followed, as the system itself would not follow it; one's own is.
+  const std::string shared = folder.path() + "/shared";
+  fs::create_directory(shared);
+  ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+  const std::string victim = folder.path() + "/victim";
+  put(victim, "victim's");
+  fs::create_symlink(victim, shared + "/mine");
+  std::string error;
+  EXPECT_TRUE(replaceFileWhole(shared + "/mine", "mine", error)) << error;
+  EXPECT_EQ(readAll(victim), "mine");
+  if (geteuid() == 0) {
+    fs::create_symlink(victim, shared + "/planted");
+    ASSERT_EQ(lchown((shared + "/planted").c_str(), 4321, 4321), 0);
+    EXPECT_FALSE(replaceFileWhole(shared + "/planted", "planted", error));
+    EXPECT_EQ(error, "it is a link in a shared folder that another user owns");
+    EXPECT_EQ(readAll(victim), "mine");
   }
 }
 
@@ -217,6 +292,13 @@ TEST(FileService, FilesReadWholeUpToTheirCap) {
   put(folder.path() + "/file", "some text");
   fs::create_directory(folder.path() + "/folder");
   ASSERT_EQ(mkfifo((folder.path() + "/pipe").c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", folder.path() + "/zeros");
+  fs::create_symlink(folder.path() + "/file", folder.path() + "/link");
+  // A sparse file of 3 GB: refused by its size, at once, without reading it.
+  {
+    std::ofstream(folder.path() + "/huge", std::ios::binary).close();
+    fs::resize_file(folder.path() + "/huge", std::uintmax_t{3} << 30);
+  }
   const struct {
     const char* name;
     std::size_t capBytes;
@@ -230,6 +312,9 @@ TEST(FileService, FilesReadWholeUpToTheirCap) {
       {"missing/below", 100, FileRead::missing, ""},
       {"folder", 100, FileRead::failed, "it is a folder"},
       {"pipe", 100, FileRead::failed, "not a plain file (a pipe, a device or a socket)"},
+      {"zeros", 100, FileRead::failed, "not a plain file (a pipe, a device or a socket)"},
+      {"link", 100, FileRead::read, "some text"},
+      {"huge", 64 * 1024, FileRead::tooLong, ""},
   };
   for (const auto& c : cases) {
     std::string bytes;

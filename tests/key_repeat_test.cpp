@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/key_feed.h"
+#include "platform/key_wait.h"
 #include "platform/keyboard.h"
 
 namespace qx {
@@ -105,11 +106,13 @@ TEST(KeyRepeatTest, RateWords) {
 
 // What a host reports at a moment.
 struct FeedStep {
-  enum class Kind { press = 0, release = 1, stroke = 2, pause = 3 };
+  enum class Kind { press = 0, release = 1, stroke = 2, pause = 3, wait = 4 };
   std::int64_t atMs = 0;
   Kind kind = Kind::press;
   std::size_t source = 0;
   std::string key;
+  // What the game waits for from here on (Kind::wait).
+  KeyWait wait = KeyWait::none;
 };
 
 struct FeedCase {
@@ -129,8 +132,12 @@ struct FeedRun {
 // The feed driven by a host that, when sleeping, polls every millisecond, or
 // sleeps to the next step or the feed's next due time (rounded up to whole
 // milliseconds, as the page's timers are).
+// Sources 0 and 1 are shared (a keyboard, the page's keys), 2 is player 1's
+// pad and 3 player 2's.
 FeedRun feed(const FeedCase& c, bool sleepToTheNextDueTime) {
-  KeyFeed feed(3);
+  KeyFeed feed(4);
+  feed.setOwner(2, 1);
+  feed.setOwner(3, 2);
   FeedRun run;
   std::vector<std::string> keys;
   auto given = [&](std::int64_t ms) {
@@ -148,10 +155,11 @@ FeedRun feed(const FeedCase& c, bool sleepToTheNextDueTime) {
         case FeedStep::Kind::release: feed.release(step.source, step.key); break;
         case FeedStep::Kind::stroke: ended = feed.stroke(step.key, keys); break;
         case FeedStep::Kind::pause: feed.pause(); break;
+        case FeedStep::Kind::wait: feed.setKeyWait(step.wait); break;
       }
       if (ended) run.pauseEndsMs.push_back(ms);
       // A key the feed said it drops ends the pause and gives nothing.
-      if (dropped && step.kind != FeedStep::Kind::release) {
+      if (dropped && step.kind != FeedStep::Kind::release && step.kind != FeedStep::Kind::wait) {
         EXPECT_TRUE(ended && keys.empty()) << c.name << " " << ms;
       }
       given(ms);
@@ -175,25 +183,44 @@ const std::string f8 = scanKey(keys::f8Scan);
 using Kind = FeedStep::Kind;
 
 // At the reference rate: the first repeat 500 ms after the press, then every 91.74 ms.
+const FeedStep play{0, Kind::wait, 0, "", KeyWait::twoPlayersFirst};
 const FeedCase feedCases[] = {
-    {"a key and a pad direction held and let go, each on its source",
-     {{0, Kind::press, 0, "d"},
-      {300, Kind::press, 2, "1"},
-      {700, Kind::release, 0, "d"},
-      {900, Kind::release, 2, "1"},
+    {"a key and a pad direction held and let go: only the one pressed last repeats",
+     {play,
+      {0, Kind::press, 0, "d"},
+      {300, Kind::press, 2, "a"},
+      {700, Kind::release, 0, "d"},  // a goes on repeating
+      {900, Kind::release, 2, "a"},
       {1000, Kind::press, 7, "x"}},  // a source the feed does not have
      1600,
-     {{"d", 0}, {"1", 300}, {"d", 500}, {"d", 592}, {"d", 684}, {"1", 800}, {"1", 892}},
+     {{"d", 0}, {"a", 300}, {"a", 800}, {"a", 892}},
      {}},
-    {"two sources, each repeating only the key pressed last on it",
+    {"two sources: the key pressed last on either repeats, and a release of another leaves it",
      {{0, Kind::press, 0, "a"},
       {50, Kind::press, 1, "x"},
       {100, Kind::press, 0, "w"},
-      {200, Kind::release, 0, "a"},  // w goes on repeating
-      {700, Kind::release, 0, "w"},
-      {700, Kind::release, 1, "x"}},
+      {200, Kind::release, 0, "a"},
+      {300, Kind::release, 1, "x"},
+      {700, Kind::release, 0, "w"}},
      1400,
-     {{"a", 0}, {"x", 50}, {"w", 100}, {"x", 550}, {"w", 600}, {"x", 642}, {"w", 692}},
+     {{"a", 0}, {"x", 50}, {"w", 100}, {"w", 600}, {"w", 692}},
+     {}},
+    {"a player's pad feeds the game only in play and in its player's turn; its held key is pressed when the turn comes",
+     {{0, Kind::wait, 0, "", KeyWait::menuLetter},
+      {0, Kind::press, 2, "a"},  // at the menu: nothing
+      {100, Kind::release, 2, "a"},
+      {100, Kind::wait, 0, "", KeyWait::twoPlayersFirst},
+      {200, Kind::press, 3, "j"},  // not player 2's turn: nothing
+      {300, Kind::press, 2, "d"},
+      {500, Kind::wait, 0, "", KeyWait::twoPlayersSecond},  // d stops, j is pressed now
+      {1050, Kind::wait, 0, "", KeyWait::twoPlayersFirst},  // j stops, d (still down) is pressed again
+      {1200, Kind::release, 2, "d"},
+      {1200, Kind::release, 3, "j"},
+      {1300, Kind::wait, 0, "", KeyWait::onePlayer},
+      {1400, Kind::press, 3, "l"},  // no player 2 alone
+      {1500, Kind::press, 2, "w"}},
+     1700,
+     {{"d", 300}, {"j", 500}, {"j", 1000}, {"d", 1050}, {"w", 1500}},
      {}},
     {"the key that ends a pause is dropped and not held on, but F1 and F8 act",
      {{0, Kind::press, 0, "d"},
@@ -223,27 +250,37 @@ TEST(KeyFeedTest, KeystrokesOfEverySourceByTheHeldKeyRuleAndThePause) {
   }
 }
 
-TEST(KeyFeedTest, TheNextDueTimeIsTheEarliestOfAllSourcesAndNoneInAPause) {
-  KeyFeed feed(2, KeyRepeatRate::fast);
+TEST(KeyFeedTest, TheNextDueTimeIsTheRepeatingKeysAndNoneInAPause) {
+  KeyFeed feed(3, KeyRepeatRate::fast);
+  feed.setOwner(2, 1);
   std::vector<std::string> keys;
   EXPECT_EQ(feed.nextDueUs(), -1);
-  feed.press(1, "x", 100'000, keys);
-  feed.press(0, "a", 0, keys);
+  feed.press(0, "x", 0, keys);
   EXPECT_EQ(feed.nextDueUs(), 250'000);
-  feed.due(250'000, keys);
-  EXPECT_EQ(feed.nextDueUs(), 283'333);  // a's next, before x's first at 350 ms
-  feed.release(0, "a");
-  EXPECT_EQ(feed.nextDueUs(), 350'000);
+  feed.press(1, "a", 100'000, keys);
+  EXPECT_EQ(feed.nextDueUs(), 350'000);  // a took over
+  feed.due(350'000, keys);
+  EXPECT_EQ(feed.nextDueUs(), 383'333);
+  feed.release(1, "a");
+  EXPECT_EQ(feed.nextDueUs(), -1);  // x, still down, does not repeat again
+  feed.press(1, "a", 400'000, keys);
   feed.setRate(KeyRepeatRate::reference);
-  EXPECT_EQ(feed.nextDueUs(), 600'000);
+  EXPECT_EQ(feed.nextDueUs(), 900'000);
+  // Player 1's pad outside play, then its turn: its key is due at once.
+  feed.press(2, "d", 450'000, keys);
+  EXPECT_EQ(feed.nextDueUs(), 900'000);
+  feed.setKeyWait(KeyWait::onePlayer);
+  EXPECT_EQ(feed.nextDueUs(), 0);
+  feed.due(460'000, keys);
+  EXPECT_EQ(feed.nextDueUs(), 960'000);
   feed.pause();
   EXPECT_EQ(feed.nextDueUs(), -1);
   EXPECT_TRUE(feed.drops("a"));
   EXPECT_FALSE(feed.drops(f8));
   feed.resume();
   EXPECT_FALSE(feed.drops("a"));
-  EXPECT_EQ(feed.nextDueUs(), -1);  // x was let go by the pause
-  EXPECT_EQ(keys, (std::vector<std::string>{"x", "a", "a"}));
+  EXPECT_EQ(feed.nextDueUs(), -1);  // everything was let go by the pause
+  EXPECT_EQ(keys, (std::vector<std::string>{"x", "a", "a", "a", "d"}));
 }
 
 }  // namespace

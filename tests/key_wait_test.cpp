@@ -9,6 +9,7 @@
 
 #include "core/game.h"
 #include "platform/keyboard.h"
+#include "platform/pad_buttons.h"
 #include "program/program.h"
 #include "rally/scores.h"
 #include "tests/support/headless_run.h"
@@ -48,10 +49,10 @@ TEST(KeyWait, EveryPromptAndPlayTellTheHostTheirKindOnceAsTheyBegin) {
       {KeyWait::anyKey, {" ", " ", " "}},
       {KeyWait::playerCount, {"2", enter}},
       {KeyWait::gameSpeed, {"0", enter}},
-      {KeyWait::twoPlayers, {scanKey(keys::f1Scan)}},
+      {KeyWait::twoPlayersFirst, {scanKey(keys::f1Scan)}},
       {KeyWait::gameSpeed, {"3", enter}},
       {KeyWait::yesNo, {"n"}},
-      {KeyWait::twoPlayers, {escape}},
+      {KeyWait::twoPlayersFirst, {escape}},
       {KeyWait::menuLetter, {"b"}},
       {KeyWait::playerCount, {"1", enter}},
       {KeyWait::gameSpeed, {"0", enter}},
@@ -76,6 +77,44 @@ TEST(KeyWait, EveryPromptAndPlayTellTheHostTheirKindOnceAsTheyBegin) {
   ASSERT_EQ(::chdir(previous), 0);
   EXPECT_EQ(status, 0);
   EXPECT_EQ(host.keyWaits, kindsOf(answers));
+}
+
+TEST(KeyWait, AControllersButtonsAloneGoThroughTheInstructionsIntoPlayAndBackToTheMenu) {
+  // Y shows the instructions, A turns their pages, A at the menu begins, B
+  // answers two players, A takes the speed as it stands (none: 0), Start in
+  // play goes back to the menu; then F8 ends.
+  // (A kind is told once as it begins: the three pages' buttons are pressed at once.)
+  const std::vector<std::pair<KeyWait, std::vector<PadButton>>> presses{
+      {KeyWait::menuLetter, {PadButton::y}},          {KeyWait::anyKey, {PadButton::a, PadButton::x, PadButton::start}},
+      {KeyWait::playerCount, {PadButton::b}},         {KeyWait::gameSpeed, {PadButton::a}},
+      {KeyWait::twoPlayersFirst, {PadButton::start}}, {KeyWait::menuLetter, {PadButton::a}},
+  };
+  KeyWaitHost host;
+  host.limitUs = 600'000'000;
+  std::size_t next = 0;
+  host.onKeyWait = [&](KeyWait kind) {
+    if (next == presses.size()) {
+      host.press(scanKey(keys::f8Scan));
+      return;
+    }
+    if (kind != presses[next].first) return;
+    for (const PadButton button : presses[next].second) host.press(std::string(1, padButtonKey(kind, button)));
+    ++next;
+  };
+  test::Scratch scratch;
+  char previous[4096];
+  ASSERT_NE(::getcwd(previous, sizeof previous), nullptr);
+  ASSERT_EQ(::chdir(scratch.directory().c_str()), 0);
+  host.dataDir = scratch.path("nodata");
+  Platform platform(host);
+  const int status = runProgram(platform, nullptr);
+  ASSERT_EQ(::chdir(previous), 0);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(next, presses.size());
+  EXPECT_EQ(host.keyWaits.back(), KeyWait::playerCount);
+  // Buttons without a use at a moment give nothing: X at the menu, A in play.
+  EXPECT_EQ(padButtonKey(KeyWait::menuLetter, PadButton::x), '\0');
+  EXPECT_EQ(padButtonKey(KeyWait::twoPlayersSecond, PadButton::a), '\0');
 }
 
 TEST(KeyWait, TheWinnersPromptTakesAnyKey) {

@@ -2,6 +2,7 @@
 // delay, the wait rule with the keys of both sides in one order, the checks, the silence, the room code.
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <set>
 
 #include "online/protocol.h"
@@ -21,6 +22,7 @@ TEST(OnlineProtocol, EveryKindComesBackAsItWasSent) {
       Check{5'000'000, 0xfedcba9876543210},
       Pause{true},
       Leave{},
+      Full{},
   };
   for (const Message& message : messages) {
     const std::vector<std::uint8_t> bytes = encode(message);
@@ -65,6 +67,7 @@ std::vector<std::vector<std::uint8_t>> notMessages() {
       resized(upTo, upTo.size() + 1),
       resized(check, check.size() - 3),
       resized(encode(Leave{}), 3),
+      resized(encode(Full{}), 3),
       withByte(upTo, 0, protocolVersion + 1),
       withByte(keys, 2, 0),   // no keys
       withByte(keys, 2, 2),   // says two, holds one
@@ -155,6 +158,29 @@ TEST(OnlineSession, TheHellosStartBothSidesFromTheHostsTimeOfDayWithTheRoundTrip
   EXPECT_EQ(pair.host->dropped(), 0);
 }
 
+// A round trip longer than the hellos' repeat: the answer to the first hello comes after the second went out,
+// and the round trip is still that of the hello it answers.
+TEST(OnlineSession, ARoundTripLongerThanTheHellosRepeatIsMeasuredFromTheHelloAnswered) {
+  std::int64_t nowUs = 0;
+  const auto clock = [&nowUs] { return nowUs; };
+  auto [hostEnd, guestNear] = memoryPair();
+  DelayingTransport guestEnd(std::move(guestNear), 300'000, 0, clock);
+  Session host(*hostEnd, SessionOptions{Role::host, "build-a", {10, 20, 30}, clock});
+  Session guest(guestEnd, SessionOptions{Role::guest, "build-a", {1, 2, 3}, clock});
+  guest.poll();
+  host.poll();
+  // The answer is on its way: due at 300 ms.
+  guest.poll();
+  nowUs = helloRepeatUs;
+  guest.poll();
+  host.poll();
+  nowUs = 300'000;
+  guest.poll();
+  ASSERT_EQ(guest.state(), State::playing);
+  EXPECT_EQ(guest.roundTripUs(), 300'000);
+  EXPECT_EQ(guest.inputDelayUs(), 150'000 + delayMarginUs);
+}
+
 TEST(OnlineSession, ProgramTimePassesOnlyAsFarAsTheOtherSidesKeysAndTheyEnterInStampOrderHostFirst) {
   Pair pair;
   pair.exchange();
@@ -241,6 +267,83 @@ TEST(OnlineSession, APeerOfAnotherBuildOrProtocolIsRefusedWithBothNamed) {
     // The game goes on alone: nothing holds it.
     EXPECT_GT(pair.host->mayRunToUs(), std::int64_t{1} << 62);
   }
+}
+
+TEST(OnlineSession, SidesOfOneCommitPlayTogetherWhateverTheirCompilers) {
+  Pair pair("1a2b3c gnu-12.2.0 Linux-x86_64", "1a2b3c clang-17.0.0 Emscripten-x86");
+  pair.exchange();
+  EXPECT_EQ(pair.host->state(), State::playing);
+  EXPECT_EQ(pair.guest->state(), State::playing);
+}
+
+// The host's end of a room on a relay: every guest's messages under its name, and what the host sends to whom.
+struct RoomEnd : Transport {
+  void send(std::span<const std::uint8_t> bytes) override {
+    sent.emplace_back(chosen, Bytes(bytes.begin(), bytes.end()));
+  }
+  void sendTo(const std::string& peer, std::span<const std::uint8_t> bytes) override {
+    sent.emplace_back(peer, Bytes(bytes.begin(), bytes.end()));
+  }
+  void choose(const std::string& peer) override { chosen = peer; }
+  std::optional<Received> receive() override {
+    if (inbox.empty()) return std::nullopt;
+    Received next = std::move(inbox.front());
+    inbox.pop_front();
+    return next;
+  }
+  std::deque<Received> inbox;
+  std::vector<std::pair<std::string, Bytes>> sent;
+  std::string chosen;
+};
+
+TEST(OnlineSession, TheHostPlaysWithTheFirstGuestAndTellsAThirdDeviceTheGameIsFull) {
+  RoomEnd room;
+  std::int64_t nowUs = 0;
+  Session host(room, SessionOptions{Role::host, "build-a", {10, 20, 30}, [&nowUs] { return nowUs; }});
+  const Bytes hello = encode(Hello{Role::guest, protocolVersion, 1, {1, 2, 3}, "build-a"});
+  room.inbox.push_back({hello, "first"});
+  room.inbox.push_back({hello, "third"});
+  room.inbox.push_back({encode(Keys{{{500'000, "d"}}}), "third"});
+  room.inbox.push_back({encode(Leave{}), "third"});
+  host.poll();
+  EXPECT_EQ(host.state(), State::playing);
+  EXPECT_EQ(room.chosen, "first");
+  EXPECT_EQ(host.refused(), 1);
+  // The third device's other messages are never acted on: its Leave does not end the game.
+  EXPECT_EQ(host.dropped(), 2);
+  ASSERT_EQ(room.sent.size(), 2U);
+  EXPECT_EQ(room.sent[0].first, "first");
+  EXPECT_TRUE(std::holds_alternative<Hello>(*decode(room.sent[0].second)));
+  EXPECT_EQ(room.sent[1].first, "third");
+  EXPECT_TRUE(std::holds_alternative<Full>(*decode(room.sent[1].second)));
+
+  // The third guest hears it and says so.
+  auto [toGuest, fromHost] = memoryPair();
+  Session third(*fromHost, SessionOptions{Role::guest, "build-a", {1, 2, 3}, [&nowUs] { return nowUs; }});
+  third.poll();
+  toGuest->send(room.sent[1].second);
+  third.poll();
+  EXPECT_EQ(third.state(), State::ended);
+  EXPECT_EQ(third.endMessage(), "This game already has two players");
+}
+
+TEST(OnlineSession, APauseIsToldAndASideThatSaysNothingElseStillKeepsTheSessionAlive) {
+  Pair pair;
+  pair.exchange();
+  pair.guest->pauseLocal(true);
+  pair.host->poll();
+  EXPECT_TRUE(pair.host->peerPaused());
+  // A minute of pause: the paused side polls and says how far it has sent every second; the host stays.
+  for (int second = 0; second < 60; ++second) {
+    pair.nowUs += keepAliveUs;
+    pair.guest->poll();
+    pair.host->poll();
+  }
+  EXPECT_EQ(pair.host->state(), State::playing);
+  pair.guest->pauseLocal(false);
+  pair.host->poll();
+  EXPECT_FALSE(pair.host->peerPaused());
+  EXPECT_EQ(pair.host->dropped(), 0);
 }
 
 TEST(OnlineSession, EqualChecksAreCountedAndADifferenceEndsTheSessionOnBothSides) {

@@ -35,15 +35,16 @@ TEST(SettingsFileReader, ReadsNameValueLines) {
       {"a byte order mark and Windows line ends",
        "\xEF\xBB\xBFvolume = 5\r\nmute = off\r\n",
        {"1 volume|5", "2 mute|off"}},
-      {"comments: whole lines, and inline only after a blank",
-       "; a\n# b\n  # c\nkey = a;b\nkey2 = a ;b\nkey3 = #x\n",
-       {"4 key|a;b", "5 key2|a", "6 key3|#x"}},
+      {"comments: whole lines, and inline ('#' or ';') only after a blank",
+       "; a\n# b\n  # c\nkey = a;b\nkey2 = a ;b\nkey3 = #x\nkey4 = a#b\nvolume = 50 # half\nkey5 = x\t;y\n",
+       {"4 key|a;b", "5 key2|a", "6 key3|", "7 key4|a#b", "8 volume|50", "9 key5|x"}},
+      {"a comment mark right after the '=' is the value's", "folder =;x\nother =#y\n", {"1 folder|;x", "2 other|#y"}},
       {"an empty value, one that is only a comment, and '=' in a value",
        "a =\nb = ; none\nc = x=y\n",
        {"1 a|", "2 b|", "3 c|x=y"}},
-      {"an indented line is a line of its own",
-       "key = first\n  second\nother = 1\n",
-       {"1 key|first", "2 ?", "3 other|1"}},
+      {"an indented line is a line of its own, whatever its blanks",
+       "key = first\n  second\nother = 1\n\vv = 2\n\ff = 3\n\rr = 4\n\v\f\r\n",
+       {"1 key|first", "2 ?", "3 other|1", "4 v|2", "5 f|3", "6 r|4"}},
       {"lines not understood: no '=', no name, a section; each named",
        "ok = 1\njust words\n = 2\n[open]\nlater = 2\n",
        {"1 ok|1", "2 ?", "3 ?", "4 ?", "5 later|2"}},
@@ -89,6 +90,14 @@ TEST(SettingsFileWriter, EditsTheLinesInPlaceAndAddsWhatIsMissing) {
     }
     for (const std::string& each : read) EXPECT_TRUE(each == "volume60" || each == "muteon") << c.what << each;
   }
+  // A value that starts as a comment does is written right after the '=', in place and added,
+  // and reads back as it was.
+  for (const std::string value : {";x", "#x"}) {
+    const std::string edited = editSettingsText("folder = old ; mine\nsize =\n",
+                                                {{"folder", value, ""}, {"size", value, ""}, {"new", value, ""}}, "");
+    EXPECT_EQ(edited, "folder =" + value + " ; mine\nsize =" + value + "\n\nnew =" + value + "\n");
+    EXPECT_EQ(lines(edited), (std::vector<std::string>{"1 folder|" + value, "2 size|" + value, "4 new|" + value}));
+  }
   // An empty value is written as "name = ", and read back as empty.
   const std::string empty = editSettingsText("", {{"folder", "", "Where."}}, "");
   EXPECT_EQ(empty, "\n# Where.\nfolder = \n");
@@ -104,7 +113,10 @@ TEST(SettingsTable, ValuesByKind) {
       {"fullscreen", "on", "on"},
       {"fullscreen", "yes", "on"},
       {"fullscreen", "0", "off"},
-      {"fullscreen", "On", nullptr},
+      {"fullscreen", "On", "on"},
+      {"fullscreen", "OFF", "off"},
+      {"fullscreen", "Yes", "on"},
+      {"fullscreen", "onn", nullptr},
       {"fullscreen", "", nullptr},
       {"volume", "0", "0"},
       {"volume", "007", "7"},
@@ -118,7 +130,9 @@ TEST(SettingsTable, ValuesByKind) {
       {"window_width", "320", "320"},
       {"window_height", "16385", nullptr},
       {"scaling", "integer", "integer"},
-      {"scaling", "Integer", nullptr},
+      {"scaling", "Integer", "integer"},
+      {"scaling", "SHARP", "sharp"},
+      {"scaling", "integers", nullptr},
       {"on_screen_controls", "off", "off"},
       {"screenshot_folder", "~/My Shots", "~/My Shots"},
   };

@@ -1,12 +1,11 @@
 // The title screen: the picture from the title file, the text title after a recoverable file error, the stops.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,6 +16,7 @@
 #include "platform/program_end.h"
 #include "platform/screen.h"
 #include "tests/support/screen_text.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/test_host.h"
 
 namespace {
@@ -69,18 +69,15 @@ std::string padded(std::string text) {
 class TitleTest : public testing::Test {
  protected:
   void SetUp() override {
-    const auto* test = testing::UnitTest::GetInstance()->current_test_info();
-    directory_ = fs::temp_directory_path() /
-                 ("qx_title_" + std::to_string(::getpid()) + "_" + test->test_suite_name() + "_" + test->name());
-    fs::remove_all(directory_);
-    fs::create_directories(directory_);
+    folder_ = std::make_unique<qx::test::TempFolder>("title-test");
+    directory_ = folder_->path();
     previous_ = fs::current_path();
     fs::current_path(directory_);
     host.dataDir = (directory_ / "no data here").string();
   }
   void TearDown() override {
     fs::current_path(previous_);
-    fs::remove_all(directory_);
+    folder_.reset();
   }
 
   void writeTitleFile(const Bytes& bytes) {
@@ -112,6 +109,7 @@ class TitleTest : public testing::Test {
   std::int64_t lastKeyUs = 0;
 
  private:
+  std::unique_ptr<qx::test::TempFolder> folder_;
   fs::path directory_;
   fs::path previous_;
 };

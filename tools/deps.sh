@@ -20,3 +20,14 @@ QX_RELAY_PACKAGES=(nats-server)
 # What every build needs.
 QX_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libfreetype-dev fonts-pc libstb-dev libsdl2-dev libcli11-dev libnats-dev
   libavformat-dev libavcodec-dev libavutil-dev libgif-dev)
+
+# qx_source_date_epoch ROOT: SOURCE_DATE_EPOCH for a release build, unless it is set already: the
+# time of the last commit, else of the newest entry of the package's changelog. Release builds
+# take every time stamp they write from it, so that two builds of one commit are the same.
+qx_source_date_epoch() {
+  if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
+    SOURCE_DATE_EPOCH=$(git -C "$1" log -1 --format=%ct 2>/dev/null) ||
+      SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -l "$1/data/changelog.Debian" -STimestamp)
+  fi
+  export SOURCE_DATE_EPOCH
+}

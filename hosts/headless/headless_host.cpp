@@ -35,6 +35,10 @@ HeadlessHost::HeadlessHost(std::unique_ptr<CommandSource> script, Options option
     if (!path->empty()) refuseSpecialTarget(*path);
   }
   if (!options_.tonesPath.empty()) tones_ = std::make_unique<WholeFile>(options_.tonesPath);
+  if (!options_.timingPath.empty()) timing_ = std::make_unique<WholeFile>(options_.timingPath);
+  if (options_.session != nullptr) lockstep_ = std::make_unique<online::Lockstep>(*options_.session);
+  realStartUs_ = realUs();
+  if (timing_ != nullptr) timing_->append("start " + std::to_string(realStartUs_) + "\n");
 }
 
 HeadlessHost::HeadlessHost(std::vector<Command> script, Options options)
@@ -49,12 +53,14 @@ void HeadlessHost::waitUntilUs(std::int64_t untilUs) {
     const bool scriptDue = blocked_ != Blocked::no && waitUntilUs_ <= untilUs;
     const std::int64_t replayUs = nextReplayUs();
     if (replayUs <= untilUs && (!scriptDue || replayUs <= waitUntilUs_)) {
+      paceTo(replayUs);
       nowUs_ = std::max(nowUs_, replayUs);
       playReplayEvent();
       continue;
     }
     if (options_.session != nullptr) runOnlineTo(scriptDue ? std::max(nowUs_, waitUntilUs_) : untilUs);
     if (!scriptDue) break;
+    paceTo(waitUntilUs_);
     nowUs_ = std::max(nowUs_, waitUntilUs_);
     if (blocked_ == Blocked::frames) {
       failRun("frames: no frame began in " + std::to_string(frameGapLimitUs / 1'000'000) +
@@ -63,16 +69,24 @@ void HeadlessHost::waitUntilUs(std::int64_t untilUs) {
     blocked_ = Blocked::no;
     runScript();
   }
+  paceTo(untilUs);
   nowUs_ = std::max(nowUs_, untilUs);
 }
 
 // A key wait while the script waits for frames can never end: no frame begins
-// before a key comes, and no key comes before the frames.
+// before a key comes, and no key comes before the frames. While the script
+// waits (or a replay plays), no key can come before the script's wait ends or
+// the replay's next key: program time goes there at once, where polling all
+// the way would have come after as many polls (a wait of 10^12 ms at a prompt
+// takes no time).
 void HeadlessHost::idleUntilUs(std::int64_t untilUs) {
   if (blocked_ == Blocked::frames) {
     failRun("frames: the program is waiting for a key at line " + std::to_string(blockedLine_));
   }
-  waitUntilUs(untilUs);
+  std::int64_t nextKeyUs = nextReplayUs();
+  if (blocked_ == Blocked::wait) nextKeyUs = std::min(nextKeyUs, waitUntilUs_);
+  const bool known = options_.session == nullptr && nextKeyUs <= maxProgramTimeUs;
+  waitUntilUs(known ? std::max(untilUs, nextKeyUs) : untilUs);
 }
 
 void HeadlessHost::pumpInput() {
@@ -134,6 +148,7 @@ void HeadlessHost::runCommand(const Command& command) {
         for (const std::string& key : command.keys) {
           // F8 ends this side's program only; the session tells the other side.
           if (options_.session != nullptr && key != scanKey(keys::f8Scan)) {
+            timingLine("press " + std::to_string(realUs()) + " " + std::to_string(nowUs_));
             options_.session->pressLocal(key, nowUs_);
           } else {
             platform_->enterKey(key);
@@ -188,25 +203,68 @@ void HeadlessHost::playReplayEvent() {
 }
 
 void HeadlessHost::runOnlineTo(std::int64_t targetUs) {
-  online::Session& session = *options_.session;
   for (;;) {
     stopOnSignal();
-    session.poll();
-    if (session.state() == online::State::ended && !sessionEndTold_) {
-      sessionEndTold_ = true;
-      std::fprintf(stderr, "quorvix-headless: %s\n", session.endMessage().c_str());
+    const std::int64_t dueUs = options_.realTime ? std::clamp(pacedNowUs(), nowUs_, targetUs) : targetUs;
+    nowUs_ = lockstep_->step(nowUs_, dueUs, [this](const online::SessionKey& key) {
+      nowUs_ = std::max(nowUs_, key.atUs);
+      platform_->enterKeyAt(key.key, key.atUs);
+      if (timing_ != nullptr) unshown_.push_back(key);
+    });
+    if (const std::optional<std::string> ended = lockstep_->takeEndMessage()) {
+      std::fprintf(stderr, "quorvix-headless: %s\n", ended->c_str());
     }
-    session.reached(nowUs_, false);
-    while (std::optional<online::SessionKey> key = session.nextKey(targetUs)) {
-      nowUs_ = std::max(nowUs_, key->atUs);
-      platform_->enterKeyAt(key->key, key->atUs);
+    const std::string hold = lockstep_->holdText();
+    if (!hold.empty() && hold != holdTold_) std::fprintf(stderr, "quorvix-headless: %s\n", hold.c_str());
+    holdTold_ = hold;
+    const bool held = nowUs_ < dueUs;
+    countHold(held);
+    if (nowUs_ >= targetUs) return;
+    if (!options_.realTime) {
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    } else if (held) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    } else {
+      // Paced, the session is looked at as often as a window at 60 Hz looks for its events.
+      std::this_thread::sleep_for(std::chrono::microseconds(std::min<std::int64_t>(targetUs - nowUs_, 16'000)));
     }
-    nowUs_ = std::max(nowUs_, std::min(targetUs, session.mayRunToUs()));
-    const bool held = nowUs_ < targetUs;
-    if (session.holdingNotice(held)) std::fprintf(stderr, "quorvix-headless: Waiting for the other player\n");
-    if (!held) return;
-    session.reached(nowUs_, true);
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+}
+
+void HeadlessHost::countHold(bool held) {
+  const std::int64_t now = realUs();
+  if (held && holdSinceUs_ < 0) holdSinceUs_ = now;
+  if (!held && holdSinceUs_ >= 0) {
+    heldUs_ += now - holdSinceUs_;
+    longestHoldUs_ = std::max(longestHoldUs_, now - holdSinceUs_);
+    timingLine("held " + std::to_string(now) + " " + std::to_string(nowUs_) + " " + std::to_string(now - holdSinceUs_));
+    holdSinceUs_ = -1;
+  }
+}
+
+void HeadlessHost::paceTo(std::int64_t us) {
+  if (!options_.realTime) return;
+  for (;;) {
+    stopOnSignal();
+    const std::int64_t aheadUs = us - pacedNowUs();
+    if (aheadUs <= 0) return;
+    // A stop signal is heard within 50 ms.
+    std::this_thread::sleep_for(std::chrono::microseconds(std::min<std::int64_t>(aheadUs, 50'000)));
+  }
+}
+
+std::int64_t HeadlessHost::realUs() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+void HeadlessHost::timingLine(const std::string& line) {
+  if (timing_ == nullptr) return;
+  try {
+    timing_->append(line + "\n");
+  } catch (const OutputError& error) {
+    timing_.reset();
+    failRun(error.message);
   }
 }
 
@@ -221,6 +279,14 @@ void HeadlessHost::deliverScriptEnd() {
 
 void HeadlessHost::showPicture(const GraphicsScreen& screen) {
   if (observer_ != nullptr) observer_->picture(screen.pixels(), nowUs_);
+  if (!unshown_.empty()) {
+    const std::string now = std::to_string(realUs()) + " " + std::to_string(nowUs_);
+    std::vector<online::SessionKey> keys = std::move(unshown_);
+    unshown_.clear();
+    for (const online::SessionKey& key : keys) {
+      timingLine("shown " + now + (key.from == online::Role::host ? " host " : " guest ") + std::to_string(key.atUs));
+    }
+  }
 }
 
 void HeadlessHost::startTone(int frequencyHz, float durationTicks, std::int64_t startUs, std::int64_t durationUs) {
@@ -270,6 +336,27 @@ bool HeadlessHost::finishToneLog() {
     return true;
   } catch (const OutputError& error) {
     tones_.reset();
+    std::fprintf(stderr, "quorvix-headless: %s\n", error.message.c_str());
+    return false;
+  }
+}
+
+bool HeadlessHost::finishTimingLog() {
+  if (timing_ == nullptr) return true;
+  try {
+    if (holdSinceUs_ >= 0) {
+      const std::int64_t heldUs = realUs() - holdSinceUs_;
+      heldUs_ += heldUs;
+      longestHoldUs_ = std::max(longestHoldUs_, heldUs);
+      holdSinceUs_ = -1;
+    }
+    timing_->append("end " + std::to_string(realUs()) + " " + std::to_string(nowUs_) + " " + std::to_string(heldUs_) +
+                    " " + std::to_string(longestHoldUs_) + "\n");
+    timing_->commit();
+    timing_.reset();
+    return true;
+  } catch (const OutputError& error) {
+    timing_.reset();
     std::fprintf(stderr, "quorvix-headless: %s\n", error.message.c_str());
     return false;
   }

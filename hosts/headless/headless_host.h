@@ -10,6 +10,7 @@
 #include "hosts/headless/output_file.h"
 #include "hosts/headless/run_observer.h"
 #include "hosts/headless/script.h"
+#include "online/lockstep.h"
 #include "online/session.h"
 #include "platform/host.h"
 #include "platform/replay_file.h"
@@ -30,6 +31,12 @@ struct Options {
   // time passes only as far as the session lets it (held, in real time, while
   // the other side is behind).
   online::Session* session = nullptr;
+  // Keep program time to real time, as a window does: a wait ends no sooner than real time since the
+  // program's start, less the time held for the other side of an online game (held, program time stops as
+  // in a pause and does not catch up). Pacing only: the program computes the same.
+  bool realTime = false;
+  // Write the real times of an online game here (timingLine): for the online benchmark.
+  std::string timingPath;
 };
 
 // The exit status of a run that failed: a script that cannot be read or run
@@ -81,6 +88,8 @@ class HeadlessHost : public Host {
   // Put the tone log in place, whatever way the program ended; false (with
   // its message on stderr) when it cannot be written.
   bool finishToneLog();
+  // The same for the timing file, after its last line ("end").
+  bool finishTimingLog();
 
   std::int64_t framesBegun() const { return framesBegun_; }
   // The run failed (a script error, a file that cannot be written): its status is runFailureStatus.
@@ -100,6 +109,15 @@ class HeadlessHost : public Host {
   // of both sides at their times; holds while the other side is behind.
   void runOnlineTo(std::int64_t targetUs);
   void writeEndFiles();
+  // Real time in microseconds (the steady clock, the same for every process of the machine).
+  static std::int64_t realUs();
+  // Program time as pacing allows it now: real time since the start, less the time held.
+  std::int64_t pacedNowUs() const { return realUs() - realStartUs_ - heldUs_; }
+  // With realTime, sleep until pacing allows program time to reach us.
+  void paceTo(std::int64_t us);
+  // Whether this step of an online wait was held for the other side: the time held is counted.
+  void countHold(bool held);
+  void timingLine(const std::string& line);
   // End the program now on a stop signal that has come.
   void stopOnSignal();
   [[noreturn]] void failRun(const std::string& message);
@@ -113,7 +131,8 @@ class HeadlessHost : public Host {
   bool endDelivered_ = false;
   bool runFailed_ = false;
   std::size_t replayKey_ = 0;
-  bool sessionEndTold_ = false;
+  std::unique_ptr<online::Lockstep> lockstep_;
+  std::string holdTold_;
 
   Options options_;
   Platform* platform_ = nullptr;
@@ -123,6 +142,15 @@ class HeadlessHost : public Host {
   std::int64_t nowUs_ = 0;
   std::int64_t framesBegun_ = 0;
   std::unique_ptr<WholeFile> tones_;
+
+  std::int64_t realStartUs_ = 0;
+  // Real time held for the other side in all, the longest hold, and since when this one (-1: not held).
+  std::int64_t heldUs_ = 0;
+  std::int64_t longestHoldUs_ = 0;
+  std::int64_t holdSinceUs_ = -1;
+  std::unique_ptr<WholeFile> timing_;
+  // Keys of the session entered since the last picture shown: who pressed each, and its stamp.
+  std::vector<online::SessionKey> unshown_;
 };
 
 // Program milliseconds as the runner writes them: whole, or with three decimals.

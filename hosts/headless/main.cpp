@@ -3,7 +3,8 @@
 // quorvix-headless [--clock HH:MM:SS] [--data-dir DIR] [--tones FILE]
 //                  [--end-text FILE] [--end-dump FILE] [--record FILE | --replay FILE]
 //                  [--video OUT.webm|OUT.mp4] [--gif OUT.gif]
-//                  [--host [--room CODE] | --join CODE] [--relay URL] [SCRIPT]
+//                  [--host [--room CODE] | --join CODE] [--relay URL] [--real-time] [--timing FILE]
+//                  [SCRIPT]
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -21,9 +22,9 @@
 #include "core/game.h"
 #include "hosts/headless/export/exports.h"
 #include "hosts/headless/headless_host.h"
-#include "hosts/headless/relay_client.h"
 #include "hosts/headless/stop_signals.h"
 #include "online/check_watch.h"
+#include "online/relay/relay.h"
 #include "online/room_code.h"
 #include "online/session.h"
 #include "platform/data_directory.h"
@@ -43,7 +44,7 @@ int usage(const std::string& problem) {
                "quorvix-headless: %s\nusage: quorvix-headless [--clock HH:MM:SS] [--data-dir DIR] "
                "[--tones FILE] [--end-text FILE] [--end-dump FILE] [--record FILE | --replay FILE]\n"
                "       [--video OUT.webm|OUT.mp4] [--gif OUT.gif] [--host [--room CODE] | --join CODE] [--relay URL]\n"
-               "       [SCRIPT]\n",
+               "       [--real-time] [--timing FILE] [SCRIPT]\n",
                problem.c_str());
   return runFailureStatus;
 }
@@ -91,6 +92,11 @@ std::int64_t realUs() {
 constexpr std::int64_t joinLimitUs = 30'000'000;
 
 int main(int argc, char** argv) {
+  // Before anything else: standard streams the runner was started without are opened (so that no
+  // file or pipe of its own takes their numbers), then a signal from the first moment is caught, not
+  // the end of a half-started run.
+  qx::keepStandardStreamsOpen();
+  qx::headless::catchStopSignals();
   qx::headless::Options options;
   options.dataDirectory = qx::defaultDataDirectory();
   std::string scriptPath;
@@ -100,7 +106,7 @@ int main(int argc, char** argv) {
   bool hostOnline = false;
   std::string joinCode;
   std::string roomCode;
-  std::string relayUrl = qx::headless::defaultRelayUrl;
+  std::string relayUrl = qx::online::defaultRelayUrl;
   for (int i = 1; i < argc; ++i) {
     const std::string argument = argv[i];
     auto value = [&](std::string& into) {
@@ -137,6 +143,10 @@ int main(int argc, char** argv) {
       if (!value(joinCode)) return usage("--join needs a room code");
     } else if (argument == "--relay") {
       if (!value(relayUrl)) return usage("--relay needs the relay's address (nats://HOST:PORT)");
+    } else if (argument == "--real-time") {
+      options.realTime = true;
+    } else if (argument == "--timing") {
+      if (!value(options.timingPath)) return usage("--timing needs a file");
     } else if (argument.size() > 1 && argument[0] == '-') {
       return usage("unknown option " + qx::headless::quote(argument));
     } else if (scriptPath.empty()) {
@@ -172,12 +182,11 @@ int main(int argc, char** argv) {
     }
     const qx::online::Role role = hostOnline ? qx::online::Role::host : qx::online::Role::guest;
     std::string why;
-    transport = qx::headless::connectToRelay(relayUrl, code, role, why);
+    transport = qx::online::connectToRelay(relayUrl, code, role, why);
     if (!transport) return usage(why);
     if (hostOnline) std::fprintf(stderr, "quorvix-headless: room %s on %s\n", code.c_str(), relayUrl.c_str());
     session = std::make_unique<qx::online::Session>(
         *transport, qx::online::SessionOptions{role, qx::buildId(), options.clock, realUs});
-    qx::headless::catchStopSignals();
     const std::int64_t startedUs = realUs();
     while (session->state() == qx::online::State::connecting) {
       if (const int signal = qx::headless::caughtStopSignal(); signal != 0) return 128 + signal;
@@ -191,6 +200,15 @@ int main(int argc, char** argv) {
     if (session->state() == qx::online::State::ended) {
       std::fprintf(stderr, "quorvix-headless: %s\n", session->endMessage().c_str());
       return runFailureStatus;
+    }
+    // The host hears its round trip from the guest's first message after the answer: it waits for that
+    // here, so that the time its own program takes to start is not counted in it.
+    const std::int64_t answeredUs = realUs();
+    while (hostOnline && session->state() == qx::online::State::playing && session->roundTripUs() == 0 &&
+           realUs() - answeredUs < 1'000'000) {
+      if (const int signal = qx::headless::caughtStopSignal(); signal != 0) return 128 + signal;
+      session->poll();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     options.clock = session->startClock();
     options.session = session.get();
@@ -223,7 +241,9 @@ int main(int argc, char** argv) {
   }
   std::unique_ptr<qx::replay::FileSink> recordSink;
   if (!recordPath.empty()) {
+    // (A named pipe's open waits for its reader, or for a stop signal.)
     recordSink = std::make_unique<qx::replay::FileSink>(recordPath);
+    if (const int signal = qx::headless::caughtStopSignal(); !recordSink->ok() && signal != 0) return 128 + signal;
     if (!recordSink->ok()) return usage(recordSink->error());
   }
 
@@ -232,13 +252,14 @@ int main(int argc, char** argv) {
   int scriptFd = STDIN_FILENO;
   if (scriptPath.empty() && !replayPath.empty()) scriptFd = -1;
   if (!scriptPath.empty()) {
+    // A named pipe is a script too, read as it comes; its open waits for a writer, or for a stop signal.
     scriptFd = ::open(scriptPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (const int signal = qx::headless::caughtStopSignal(); scriptFd < 0 && signal != 0) return 128 + signal;
     if (scriptFd < 0) {
       return usage("cannot read the script " + qx::headless::quote(scriptPath) + ": " + std::strerror(errno));
     }
   }
 
-  if (!online) qx::headless::catchStopSignals();
   const auto stopOnSignal = [] {
     if (const int signal = qx::headless::caughtStopSignal(); signal != 0) throw qx::ProgramEnd{128 + signal};
   };
@@ -274,6 +295,12 @@ int main(int argc, char** argv) {
           host.start();
         },
         onlineWatch ? onlineWatch.get() : watch.get());
+    // A stop signal that came while the program ended (in an error stop's message, say) stopped the run.
+    if (const int signal = qx::headless::caughtStopSignal(); signal != 0 && status < 128) status = 128 + signal;
+    if (session && session->refused() > 0) {
+      std::fprintf(stderr, "quorvix-headless: told %lld more %s that this game already has two players\n",
+                   static_cast<long long>(session->refused()), session->refused() == 1 ? "guest" : "guests");
+    }
     if (session && session->dropped() > 0) {
       std::fprintf(stderr, "quorvix-headless: dropped %lld messages that were not the game's\n",
                    static_cast<long long>(session->dropped()));
@@ -281,6 +308,7 @@ int main(int argc, char** argv) {
     // Two games that differed: the recording shows where.
     if (session && session->differed() && status == 0) status = qx::ReplayChecker::differsStatus;
     if (!host.finishToneLog()) status = runFailureStatus;
+    if (!host.finishTimingLog()) status = runFailureStatus;
     // The exports of a run that failed or was stopped by a signal are not written.
     if (recorder != nullptr && status != runFailureStatus && status < 128) {
       try {

@@ -19,7 +19,8 @@ void refuseSpecialTarget(const std::string& path) {
 
 WholeFile::WholeFile(std::string path) : path_(std::move(path)) {
   refuseSpecialTarget(path_);
-  if (!file_.replaceWhole(path_, ".quorvix-headless-")) fail();
+  // The runner's outputs are left to the system to write out: a run writes many, and speed matters more.
+  if (!file_.replaceWhole(path_, ".quorvix-headless-", Durability::cached)) fail();
 }
 
 void WholeFile::append(std::string_view bytes) {

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "platform/keyboard.h"
+#include "platform/quoted_text.h"
 
 namespace qx::headless {
 
@@ -90,24 +91,7 @@ std::int64_t count(std::string_view word, std::int64_t max, std::int64_t line, s
 
 }  // namespace
 
-std::string quote(std::string_view text) {
-  const bool cut = text.size() > maxQuotedBytes;
-  if (cut) text = text.substr(0, maxQuotedBytes);
-  std::string quoted = "'";
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte < 0x7F && c != '\\') {
-      quoted += c;
-    } else {
-      static const char hex[] = "0123456789abcdef";
-      quoted += "\\x";
-      quoted += hex[byte >> 4];
-      quoted += hex[byte & 15];
-    }
-  }
-  quoted += cut ? "'..." : "'";
-  return quoted;
-}
+std::string quote(std::string_view text) { return quotedText(text); }
 
 std::string keyFromName(std::string_view name) {
   if (name.size() == 1 && name[0] > ' ' && name[0] < 127) return std::string(name);

@@ -26,8 +26,6 @@ inline constexpr std::int64_t maxWaitMs = 1'000'000'000'000;  // 10^12 ms, some 
 inline constexpr std::int64_t maxFrames = 1'000'000'000;      // 10^9 frames
 // The longest line of a script, without its line end.
 inline constexpr std::size_t maxLineBytes = 1 << 20;
-// The most bytes of a script's text that a message quotes.
-inline constexpr std::size_t maxQuotedBytes = 80;
 
 // A script that cannot be read or holds a command that is not known.
 struct ScriptError {
@@ -87,8 +85,7 @@ std::optional<Command> parseLine(std::string_view text, std::int64_t line);
 // when the name is not known.
 std::string keyFromName(std::string_view name);
 
-// Text from outside for a message: at most maxQuotedBytes of it ("..." marks
-// the cut), every byte outside printable ASCII written as \xHH.
+// Text from outside for a message, as every message quotes it (platform/quoted_text.h).
 std::string quote(std::string_view text);
 
 }  // namespace qx::headless

@@ -5,10 +5,10 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <iostream>
 #include <vector>
 
 #include "frontend/title.h"
+#include "hosts/sdl/messages.h"
 #include "hosts/sdl/settings_paths.h"
 #include "platform/file_service.h"
 #include "platform/settings_table.h"
@@ -109,15 +109,15 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
-    std::cout << app.help();
+    showUsage(app.help(), false);
     line.exitStatus = 0;
     return line;
   } catch (const CLI::CallForVersion& version) {
-    std::cout << version.what() << "\n";
+    showUsage(std::string(version.what()) + "\n", false);
     line.exitStatus = 0;
     return line;
   } catch (const CLI::ParseError& error) {
-    std::cerr << "quorvix: " << error.what() << "\n\n" << app.help();
+    showUsage("quorvix: " + std::string(error.what()) + "\n\n" + app.help(), true);
     line.exitStatus = 2;
     return line;
   }
@@ -131,8 +131,8 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
   if (*volumeOption) line.volume = std::stoi(volume);
   if (!line.dataDirectory.empty() && !hasTitleFile(".") && !hasTitleFile(line.dataDirectory)) {
     // The game would stop at its start without the title picture.
-    std::cerr << "quorvix: --data-dir: the folder \"" << line.dataDirectory << "\" holds no " << titleFileName
-              << " (the title picture), and neither does the working directory\n";
+    fatal("--data-dir: the folder \"" + line.dataDirectory + "\" holds no " + titleFileName +
+          " (the title picture), and neither does the working directory");
     line.exitStatus = 2;
   }
   return line;

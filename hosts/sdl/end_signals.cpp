@@ -35,15 +35,26 @@ extern "C" void noteSignal(int number) {
 #endif
 }
 
+#ifndef _WIN32
+// Noted from now on, unless the program started with it ignored.
+void catchUnlessIgnored(int number) {
+  struct sigaction before {};
+  if (::sigaction(number, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) return;
+  struct sigaction action {};
+  action.sa_handler = noteSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  ::sigaction(number, &action, nullptr);
+}
+#endif
+
 // Starts the thread that calls wake for each noted signal; false when there is no such way.
 bool startWaker(std::function<void()> wake) {
 #ifdef _WIN32
   (void)wake;
   return false;
 #else
-  if (::pipe(wakePipe) != 0) return false;
-  for (const int end : wakePipe) ::fcntl(end, F_SETFD, FD_CLOEXEC);
-  ::fcntl(wakePipe[1], F_SETFL, O_NONBLOCK);
+  if (wakePipe[0] < 0) return false;
   std::thread([wake = std::move(wake)] {
     for (;;) {
       char byte = 0;
@@ -61,17 +72,31 @@ bool startWaker(std::function<void()> wake) {
 
 }  // namespace
 
-bool catchEndSignals(std::function<void()> wake) {
+void catchEndSignals() {
   static std::once_flag once;
-  static bool wakes = false;
-  std::call_once(once, [&wake] {
-    wakes = startWaker(std::move(wake));
-    std::signal(SIGTERM, noteSignal);
-    std::signal(SIGINT, noteSignal);
-#ifdef SIGHUP
-    std::signal(SIGHUP, noteSignal);
+  std::call_once(once, [] {
+#ifdef _WIN32
+    for (const int number : {SIGTERM, SIGINT}) {
+      if (std::signal(number, noteSignal) == SIG_IGN) std::signal(number, SIG_IGN);
+    }
+#else
+    // The pipe before the handlers, so that a signal from the first moment wakes the waits once they begin.
+    if (::pipe(wakePipe) == 0) {
+      for (const int end : wakePipe) ::fcntl(end, F_SETFD, FD_CLOEXEC);
+      ::fcntl(wakePipe[1], F_SETFL, O_NONBLOCK);
+    } else {
+      wakePipe[0] = wakePipe[1] = -1;
+    }
+    for (const int number : {SIGTERM, SIGINT, SIGHUP}) catchUnlessIgnored(number);
 #endif
   });
+}
+
+bool wakeOnEndSignals(std::function<void()> wake) {
+  catchEndSignals();
+  static std::once_flag once;
+  static bool wakes = false;
+  std::call_once(once, [&wake] { wakes = startWaker(std::move(wake)); });
   return wakes;
 }
 

@@ -3,10 +3,13 @@
 #include <cstdlib>
 #include <ctime>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "hosts/sdl/command_line.h"
+#include "hosts/sdl/end_signals.h"
 #include "hosts/sdl/local_time.h"
+#include "hosts/sdl/messages.h"
 #include "hosts/sdl/replay_folder.h"
 #include "hosts/sdl/replay_recording.h"
 #include "hosts/sdl/sdl_host.h"
@@ -20,57 +23,6 @@
 
 namespace {
 
-// The settings file: read at the start, written with the defaults when there
-// is none, and kept up to date with what the player changes in the window.
-// The command line's choices hold for this run only; they are not written.
-class SettingsKeeper {
- public:
-  SettingsKeeper(std::string path) : path_(std::move(path)) {}
-
-  qx::sdl::Settings load() {
-    if (path_.empty()) return saved_;
-    std::vector<std::string> messages;
-    const qx::sdl::SettingsFile found = qx::sdl::loadSettingsFile(path_, saved_, messages);
-    for (const std::string& message : messages) std::fprintf(stderr, "%s\n", message.c_str());
-    messages_ = messages;
-    // A file that cannot be read is left as it is.
-    writable_ = found != qx::sdl::SettingsFile::unreadable;
-    if (found == qx::sdl::SettingsFile::missing) save();
-    return saved_;
-  }
-
-  // What reading the file reported (a refused value, an unknown name), for the window to show too.
-  const std::vector<std::string>& messages() const { return messages_; }
-
-  void changed(qx::sdl::WindowChange change, const qx::sdl::Settings& now) {
-    switch (change) {
-      case qx::sdl::WindowChange::fullscreen: saved_.fullscreen = now.fullscreen; break;
-      case qx::sdl::WindowChange::windowSize:
-        saved_.windowWidth = now.windowWidth;
-        saved_.windowHeight = now.windowHeight;
-        saved_.maximised = now.maximised;
-        break;
-      case qx::sdl::WindowChange::sound: saved_.mute = now.mute; break;
-    }
-    save();
-  }
-
- private:
-  void save() {
-    if (path_.empty() || !writable_) return;
-    std::string error;
-    if (!qx::sdl::saveSettingsFile(path_, saved_, error)) {
-      std::fprintf(stderr, "quorvix: the settings are not kept: %s\n", error.c_str());
-      writable_ = false;  // said once
-    }
-  }
-
-  std::string path_;
-  std::vector<std::string> messages_;
-  qx::sdl::Settings saved_;
-  bool writable_ = true;
-};
-
 // How long the settings file's messages stay on the picture at start.
 constexpr std::int64_t settingsNoticeUs = 8'000'000;
 
@@ -82,7 +34,7 @@ std::string settingsNotice(const std::vector<std::string>& messages, const std::
   const std::size_t at = text.find(path);
   const std::size_t slash = path.find_last_of("/\\");
   if (at != std::string::npos && slash != std::string::npos) text.replace(at, path.size(), path.substr(slash + 1));
-  if (messages.size() > 1) text += " (and " + std::to_string(messages.size() - 1) + " more on standard error)";
+  if (messages.size() > 1) text += " (and " + std::to_string(messages.size() - 1) + " more)";
   return "Settings: " + text;
 }
 
@@ -113,11 +65,7 @@ bool readReplay(const std::string& path, qx::replay::Replay& replay) {
     case qx::FileRead::tooLong: message = "cannot read the replay " + path + ": too long"; break;
     case qx::FileRead::failed: message = "cannot read the replay " + path + ": " + why; break;
   }
-  std::fprintf(stderr, "quorvix: %s\n", message.c_str());
-#ifdef _WIN32
-  // A window program has no console to read it in.
-  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Quorvix", message.c_str(), nullptr);
-#endif
+  qx::sdl::fatal(message);
   return false;
 }
 
@@ -143,7 +91,7 @@ int watchReplay(qx::sdl::SdlHost& host, const qx::replay::Replay& replay) {
   } while (host.replayRestarts());
   host.setPlayback(nullptr, nullptr);
   if (!playback.difference.empty()) {
-    std::fprintf(stderr, "quorvix: %s\n", playback.difference.c_str());
+    qx::sdl::warning(playback.difference);
     return qx::ReplayChecker::differsStatus;
   }
   // Played to its end with every check matching: 0, as the runner says; a takeover's or the player's own end keeps its
@@ -154,28 +102,62 @@ int watchReplay(qx::sdl::SdlHost& host, const qx::replay::Replay& replay) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const qx::sdl::CommandLine line = qx::sdl::parseCommandLine(argc, argv);
+  // Before anything else: standard streams the window was started without are opened (so that no
+  // file or pipe of its own takes their numbers), then a signal from the first moment is noted, not
+  // the end of a half-started window.
+  qx::keepStandardStreamsOpen();
+  qx::sdl::catchEndSignals();
+  qx::sdl::useParentConsole();
+  const std::vector<std::string> arguments = qx::sdl::utf8Arguments(argc, argv);
+  std::vector<const char*> pointers;
+  for (const std::string& argument : arguments) pointers.push_back(argument.c_str());
+  const qx::sdl::CommandLine line = qx::sdl::parseCommandLine(static_cast<int>(pointers.size()), pointers.data());
   if (line.exitStatus) return *line.exitStatus;
 
+  const std::string settingsPath = line.configFile.empty() ? qx::sdl::settingsFilePath() : line.configFile;
+  qx::sdl::keepLogBeside(settingsPath);
   qx::replay::Replay replay;
   if (!line.replayFile.empty() && !readReplay(line.replayFile, replay)) return 2;
 
-  const std::string settingsPath = line.configFile.empty() ? qx::sdl::settingsFilePath() : line.configFile;
-  SettingsKeeper keeper(settingsPath);
-  qx::sdl::SdlHost host(line.over(keeper.load()));
+  if (settingsPath.empty()) {
+#ifdef _WIN32
+    qx::sdl::warning("no application data folder: the settings are not kept (--config FILE names a file)");
+#else
+    qx::sdl::warning(
+        "no home folder (HOME is not set to an absolute path): the settings are not kept (--config FILE names a "
+        "file for them)");
+#endif
+  }
+  qx::sdl::SettingsKeeper keeper(settingsPath);
+  std::vector<std::string> messages;
+  qx::sdl::SdlHost host(line.over(keeper.load(messages)));
+  for (const std::string& message : messages) qx::sdl::warnLine(message);
   host.setDataDirectory(line.dataDirectory);
-  host.onWindowChange(
-      [&keeper](qx::sdl::WindowChange change, const qx::sdl::Settings& now) { keeper.changed(change, now); });
+  host.onWindowChange([&keeper](qx::sdl::WindowChange change, const qx::sdl::Settings& now) {
+    std::vector<std::string_view> names;
+    switch (change) {
+      case qx::sdl::WindowChange::fullscreen: names = {"fullscreen"}; break;
+      case qx::sdl::WindowChange::windowSize: names = {"window_width", "window_height", "maximised"}; break;
+      case qx::sdl::WindowChange::sound: names = {"mute"}; break;
+    }
+    const std::string message = keeper.changed(now, names);
+    if (!message.empty()) qx::sdl::warnLine(message);
+  });
   // For the benchmark (bench/sdl/run.sh): how often the window is drawn.
-  if (const char* stats = std::getenv("QX_SDL_STATS")) host.writeStatsTo(stats);
+  if (const std::string stats = qx::sdl::environmentUtf8("QX_SDL_STATS"); !stats.empty()) host.writeStatsTo(stats);
   // For the tests: the tones the game starts.
-  if (const char* tones = std::getenv("QX_SDL_TONES")) host.writeTonesTo(tones);
+  if (const std::string tones = qx::sdl::environmentUtf8("QX_SDL_TONES"); !tones.empty()) host.writeTonesTo(tones);
+#ifdef _WIN32
+  // The window's size in the display's real pixels at any scaling, as the manifest declares too
+  // (a build without the manifest's resources has only this).
+  SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
+#endif
   std::string error;
   if (!host.open(error)) {
-    std::fprintf(stderr, "quorvix: %s\n", error.c_str());
+    qx::sdl::fatal(error);
     return 1;
   }
-  if (!keeper.messages().empty()) host.showNotice(settingsNotice(keeper.messages(), settingsPath), settingsNoticeUs);
+  if (!messages.empty()) host.showNotice(settingsNotice(messages, settingsPath), settingsNoticeUs);
   if (!line.replayFile.empty()) {
     const int status = watchReplay(host, replay);
     host.close();
@@ -191,8 +173,10 @@ int main(int argc, char** argv) {
     status = qx::runProgram(platform, {}, &recorder);
   }
   recording.close();
-  if (recording.failed()) std::fprintf(stderr, "quorvix: the replay %s is not whole\n", recording.path().c_str());
+  if (recording.failed()) qx::sdl::warning("the replay " + recording.path() + " is not whole");
   host.setRecording(nullptr);
   host.close();
+  // A signal that came while the program ended stopped it.
+  if (const int signal = qx::sdl::endSignal(); signal != 0 && status < 128) status = 128 + signal;
   return status;
 }

@@ -7,8 +7,9 @@
 #include <filesystem>
 #include <string_view>
 #include <system_error>
-#ifdef _WIN32
+
 #include "hosts/sdl/settings_paths.h"
+#ifdef _WIN32
 #include "platform/wide_name.h"
 #endif
 
@@ -47,9 +48,9 @@ std::string replaysFolder() {
   // $XDG_DATA_HOME when it is an absolute path (the desktop's rule), else ~/.local/share.
   const char* xdg = std::getenv("XDG_DATA_HOME");
   if (xdg != nullptr && xdg[0] == '/') return std::string(xdg) + "/quorvix/replays";
-  const char* home = std::getenv("HOME");
-  if (home == nullptr || home[0] == '\0') return {};
-  return std::string(home) + "/.local/share/quorvix/replays";
+  const std::string home = homeFolder();
+  if (home.empty()) return {};
+  return home + "/.local/share/quorvix/replays";
 }
 
 #endif
@@ -95,7 +96,10 @@ std::vector<std::string> pruneRecordings(const std::string& folder, int keep) {
   std::vector<std::string> names;
   std::error_code error;
   for (std::filesystem::directory_iterator it(pathOf(folder), error), end; !error && it != end; it.increment(error)) {
-    if (it->is_regular_file(error)) names.push_back(it->path().filename().string());
+    if (it->is_regular_file(error)) {
+      const std::u8string name = it->path().filename().u8string();  // not the code page's
+      names.emplace_back(name.begin(), name.end());
+    }
   }
   std::vector<std::string> removed;
   for (const std::string& name : recordingsToRemove(std::move(names), keep)) {

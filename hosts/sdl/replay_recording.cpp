@@ -24,7 +24,10 @@ std::string fileNameOf(const std::string& path) {
 bool renameFile(const std::string& from, const std::string& to) {
   FileWriter claim;
   if (!claim.createNew(to) || !claim.finish()) return false;
-  if (renameRecording(from, to)) return true;
+  if (renameRecording(from, to)) {
+    syncFolder(folderOf(to));  // the new name onto the disk
+    return true;
+  }
   removeRecording(to);
   return false;
 }

@@ -68,7 +68,13 @@ SavedPicture saveScreenshot(const std::string& folder, const Pixels& pixels, Scr
   const std::string whole = wholeName(folder.empty() ? std::string(".") : folder);
   std::string ignored;  // a folder that cannot be made is said by the file that cannot be made in it
   createFolders(whole, ignored);
-  const std::string prefix = whole + "/";
+#ifdef _WIN32
+  constexpr char separator = '\\';  // as Windows shows paths
+#else
+  constexpr char separator = '/';
+#endif
+  std::string prefix = whole;
+  if (prefix.back() != '/' && prefix.back() != separator) prefix += separator;
   for (int n = 1; n <= lastNumber; ++n) {
     result.path = prefix + "quorvix-" + std::to_string(n) + ".png";
     FileWriter file;
@@ -87,6 +93,56 @@ SavedPicture saveScreenshot(const std::string& folder, const Pixels& pixels, Scr
   result.path = prefix + "quorvix-N.png";
   result.error = "no free number up to " + std::to_string(lastNumber);
   return result;
+}
+
+ScreenshotSaver::~ScreenshotSaver() {
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    ending_ = true;
+  }
+  changed_.notify_all();
+  if (thread_.joinable()) thread_.join();
+}
+
+bool ScreenshotSaver::save(const std::string& folder, const Pixels& pixels, ScreenshotAspect aspect) {
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (waiting_.size() >= mostWaiting) return false;
+    waiting_.push_back({folder, pixels, aspect});
+    if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
+  }
+  changed_.notify_all();
+  return true;
+}
+
+std::vector<SavedPicture> ScreenshotSaver::saved(bool waitForAll) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (waitForAll) changed_.wait(lock, [this] { return waiting_.empty() && !saving_; });
+  std::vector<SavedPicture> out = std::move(done_);
+  done_.clear();
+  return out;
+}
+
+bool ScreenshotSaver::busy() const {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  return !waiting_.empty() || saving_ || !done_.empty();
+}
+
+void ScreenshotSaver::run() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    changed_.wait(lock, [this] { return ending_ || !waiting_.empty(); });
+    if (waiting_.empty()) return;  // ending, and nothing waits
+    Job job = std::move(waiting_.front());
+    waiting_.pop_front();
+    saving_ = true;
+    lock.unlock();
+    SavedPicture picture = saveScreenshot(job.folder, job.pixels, job.aspect);
+    lock.lock();
+    saving_ = false;
+    done_.push_back(std::move(picture));
+    changed_.notify_all();
+  }
 }
 
 }  // namespace qx::sdl

@@ -9,8 +9,10 @@
 #include <thread>
 
 #include "hosts/sdl/end_signals.h"
+#include "hosts/sdl/messages.h"
 #include "hosts/sdl/quiet_stderr.h"
 #include "platform/data_directory.h"
+#include "platform/file_service.h"
 #include "platform/keyboard.h"
 #include "platform/pacing.h"
 #include "platform/platform.h"
@@ -48,7 +50,7 @@ bool SdlHost::open(std::string& error) {
   SDL_SetHint(SDL_HINT_APP_NAME, windowTitle);
   // The host notes the end signals itself; its waits see them.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  const bool signalsWake = catchEndSignals([] {
+  const bool signalsWake = wakeOnEndSignals([] {
     SDL_Event wake{};
     wake.type = SDL_USEREVENT;
     SDL_PushEvent(&wake);
@@ -80,7 +82,7 @@ bool SdlHost::open(std::string& error) {
   }
   std::string audioError;
   if (!audio_.open(audioError)) {
-    std::fprintf(stderr, "quorvix: no audio device (%s); the game runs silently\n", audioError.c_str());
+    warning("no audio device (" + audioError + "); the game runs silently");
   }
   applySoundLevel();
   input_.open();
@@ -89,12 +91,12 @@ bool SdlHost::open(std::string& error) {
 }
 
 void SdlHost::writeTonesTo(const std::string& path) {
-  tones_ = std::fopen(path.c_str(), "w");
+  tones_ = openFile(path, "w");
   if (tones_ == nullptr) std::fprintf(stderr, "quorvix: cannot write %s\n", path.c_str());
 }
 
 void SdlHost::writeStatsTo(const std::string& path) {
-  stats_ = std::fopen(path.c_str(), "w");
+  stats_ = openFile(path, "w");
   if (stats_ == nullptr) std::fprintf(stderr, "quorvix: cannot write %s\n", path.c_str());
 }
 
@@ -316,12 +318,13 @@ void SdlHost::keystroke(const std::string& key) {
 }
 
 void SdlHost::keyWaitChanged(KeyWait kind) {
+  input_.keyWaitChanged(kind);
   if (recording_ == nullptr || recording_->started() || watching()) return;
-  if (kind != KeyWait::onePlayer && kind != KeyWait::twoPlayers) return;
+  if (!isPlay(kind)) return;
   const std::time_t now = std::time(nullptr);
   const std::tm local = localTime(now);
   std::string error;
-  if (!recording_->start(local, error)) std::fprintf(stderr, "quorvix: this game is not recorded: %s\n", error.c_str());
+  if (!recording_->start(local, error)) warning("this game is not recorded: " + error);
 }
 
 void SdlHost::keepRecording() {
@@ -340,7 +343,9 @@ void SdlHost::windowKey(KeyAction action) {
       window_.toggleFullScreen();
       tell(WindowChange::fullscreen);
       break;
-    case KeyAction::screenshot: window_.saveShot(); break;
+    case KeyAction::screenshot:
+      if (!window_.saveShot()) notify("picture not taken: the last ones are still being saved");
+      break;
     case KeyAction::toggleSound: toggleSound(); break;
     case KeyAction::pause: setPaused(true); break;
     default: break;
@@ -468,7 +473,9 @@ void SdlHost::programEnds(int status, const std::string& errorLine) {
   SDL_PumpEvents();
   SDL_FlushEvents(SDL_KEYDOWN, SDL_TEXTINPUT);
   for (;;) {
-    if (endSignal() != 0 || window_.destroyed(false)) return;
+    // A signal ends the program with its own status, during the message too.
+    if (endSignal() != 0) throw ProgramEnd{signalEndBase + endSignal()};
+    if (window_.destroyed(false)) return;
     SDL_Event event;
     if (SDL_WaitEventTimeout(&event, sleepLimitMs()) == 0) {
       if (window_.savingShots()) reportScreenshots(false);

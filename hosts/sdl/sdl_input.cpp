@@ -16,7 +16,10 @@ constexpr std::size_t keyboardSource = 0;
 
 }  // namespace
 
-SdlInput::SdlInput(Target& target, KeyRepeatRate rate) : target_(target), feed_(1 + padPlayers, rate) {}
+SdlInput::SdlInput(Target& target, KeyRepeatRate rate) : target_(target), feed_(1 + padPlayers, rate) {
+  // Controller n is player n's: it steers only in that player's turn.
+  for (int player = 1; player <= padPlayers; ++player) feed_.setOwner(static_cast<std::size_t>(player), player);
+}
 
 void SdlInput::open() { started_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0; }
 

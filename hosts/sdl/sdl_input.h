@@ -55,6 +55,9 @@ class SdlInput {
   // Every key and direction went up (the focus went away, the window was minimised).
   void releaseAll();
 
+  // What the game waits for now: a controller's directions reach it only in its player's turn.
+  void keyWaitChanged(KeyWait kind) { feed_.setKeyWait(kind); }
+
   // The host's pause: held keys start again with their next press, and the next keystroke ends it.
   void pause();
   // The host ended the pause itself.

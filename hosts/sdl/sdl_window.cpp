@@ -541,26 +541,13 @@ void SdlWindow::setIcon() {
 
 // ---- F12 and the error stop -----------------------------------------------------
 
-void SdlWindow::saveShot() {
+bool SdlWindow::saveShot() {
   const std::string folder =
       settings_.screenshotFolder.empty() ? picturesFolder() : expandHome(settings_.screenshotFolder);
-  shots_.push_back(std::async(std::launch::async, [folder, pixels = displayed_, aspect = settings_.screenshotAspect] {
-    return saveScreenshot(folder, pixels, aspect);
-  }));
+  return shots_.save(folder, displayed_, settings_.screenshotAspect);
 }
 
-std::vector<SavedPicture> SdlWindow::savedShots(bool waitForAll) {
-  std::vector<SavedPicture> saved;
-  for (auto it = shots_.begin(); it != shots_.end();) {
-    if (!waitForAll && it->wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
-      ++it;
-      continue;
-    }
-    saved.push_back(it->get());
-    it = shots_.erase(it);
-  }
-  return saved;
-}
+std::vector<SavedPicture> SdlWindow::savedShots(bool waitForAll) { return shots_.saved(waitForAll); }
 
 void SdlWindow::showErrorStop(const std::string& errorLine, GraphicsScreen* screen) {
   freeze();

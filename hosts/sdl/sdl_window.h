@@ -5,7 +5,6 @@
 
 #include <array>
 #include <cstdint>
-#include <future>
 #include <string>
 #include <vector>
 
@@ -97,9 +96,10 @@ class SdlWindow {
   // The real time of the next housekeeping or settled size, or -1.
   std::int64_t nextRealDueUs() const;
 
-  // F12: the picture shown is saved in the background (a large PNG takes a while).
-  void saveShot();
-  bool savingShots() const { return !shots_.empty(); }
+  // F12: the picture shown is saved in the background (a large PNG takes a
+  // while), one after another; false when too many wait already (it is not saved).
+  bool saveShot();
+  bool savingShots() const { return shots_.busy(); }
   // The pictures saved (or not) since last asked; all of them, waiting, when asked.
   std::vector<SavedPicture> savedShots(bool waitForAll);
 
@@ -163,7 +163,7 @@ class SdlWindow {
   std::int64_t presentCostUs_ = 1'000;
   std::int64_t presents_ = 0;
 
-  std::vector<std::future<SavedPicture>> shots_;
+  ScreenshotSaver shots_;
   // A window size not told yet: told once it has held for a moment.
   bool windowSizeNoted_ = false;
   std::int64_t windowSizeNotedRealUs_ = 0;

@@ -1,9 +1,11 @@
 // The window's settings file: the table's window settings in the game's own "name = value" lines.
 #include "hosts/sdl/settings.h"
 
+#include <algorithm>
 #include <variant>
 
 #include "platform/file_service.h"
+#include "platform/quoted_text.h"
 #include "platform/settings_file.h"
 
 namespace qx::sdl {
@@ -80,15 +82,20 @@ void set(Settings& settings, const Field& field, const std::string& text) {
       field.member);
 }
 
-std::vector<SettingsValue> valuesOf(const Settings& settings) {
+// The values of the window's settings, all of them or only those named.
+std::vector<SettingsValue> valuesOf(const Settings& settings, const std::vector<std::string_view>* names = nullptr) {
   std::vector<SettingsValue> values;
   for (const Setting& spec : settingsTable) {
     if (!keptBy(spec.hosts, SettingHosts::window)) continue;
+    if (names != nullptr && std::find(names->begin(), names->end(), spec.name) == names->end()) continue;
     const Field* field = fieldOf(spec.name);
     if (field != nullptr) values.push_back({spec.name, valueOf(settings, *field), spec.comment});
   }
   return values;
 }
+
+// The most messages one file gives; the rest are counted.
+constexpr std::size_t mostMessages = 20;
 
 constexpr std::string_view heading =
     "Quorvix's window settings. The game keeps this file up to date when you\n"
@@ -123,8 +130,13 @@ std::string settingsText(const Settings& settings) { return editSettingsText("",
 
 std::vector<std::string> readSettings(std::string_view text, const std::string& fileName, Settings& settings) {
   std::vector<std::string> messages;
+  std::size_t unsaid = 0;
   for (const SettingsLine& line : readSettingsLines(text)) {
     auto report = [&](const std::string& what) {
+      if (messages.size() == mostMessages) {
+        ++unsaid;
+        return;
+      }
       messages.push_back("quorvix: " + fileName + " line " + std::to_string(line.number) + ": " + what);
     };
     if (!line.understood) {
@@ -134,16 +146,20 @@ std::vector<std::string> readSettings(std::string_view text, const std::string& 
     const Setting* spec = findSetting(line.name);
     const Field* field = spec != nullptr && keptBy(spec->hosts, SettingHosts::window) ? fieldOf(line.name) : nullptr;
     if (field == nullptr) {
-      report("there is no setting \"" + line.name + "\"; the line is left out");
+      report("there is no setting " + quotedText(line.name, '"') + "; the line is left out");
       continue;
     }
     std::string value;
     if (!readSettingValue(*spec, line.value, value)) {
-      report(line.name + " = \"" + line.value + "\" is not " + settingExpects(*spec) + "; using " +
+      report(line.name + " = " + quotedText(line.value, '"') + " is not " + settingExpects(*spec) + "; using " +
              valueOf(settings, *field));
       continue;
     }
     set(settings, *field, value);
+  }
+  if (unsaid > 0) {
+    messages.push_back("quorvix: " + fileName + ": " + std::to_string(unsaid) +
+                       " more lines that cannot be used are left out");
   }
   return messages;
 }
@@ -174,24 +190,59 @@ SettingsFile loadSettingsFile(const std::string& path, Settings& settings, std::
   return SettingsFile::read;
 }
 
-bool saveSettingsFile(const std::string& path, const Settings& settings, std::string& error) {
+bool saveSettingsFile(const std::string& path, const Settings& settings, const std::vector<std::string_view>& names,
+                      std::string& error) {
   std::string old;
   std::string reason;
-  if (readFileText(path, old, reason) == SettingsFile::unreadable) {
-    error = "cannot read " + path + " (" + reason + ")";
+  const SettingsFile found = readFileText(path, old, reason);
+  if (found == SettingsFile::unreadable) {
+    error = "cannot read " + path + " (" + reason + "); it is left as it is";
     return false;
   }
-  const std::size_t slash = path.find_last_of("/\\");
   std::string why;
-  if (slash != std::string::npos && slash > 0 && !createFolders(path.substr(0, slash), why)) {
+  if (!createFolders(folderOf(path), why)) {
     error = "cannot make the folder of " + path + " (" + why + ")";
     return false;
   }
-  if (!replaceFileWhole(path, editSettingsText(old, valuesOf(settings), heading), why)) {
+  // A new file holds every setting; a file that is there changes only in the named ones' lines.
+  const std::vector<SettingsValue> values =
+      found == SettingsFile::missing ? valuesOf(settings) : valuesOf(settings, &names);
+  if (!replaceFileWhole(path, editSettingsText(old, values, heading), why)) {
     error = "cannot write " + path + " (" + why + ")";
     return false;
   }
   return true;
+}
+
+Settings SettingsKeeper::load(std::vector<std::string>& messages) {
+  if (path_.empty()) return saved_;
+  if (loadSettingsFile(path_, saved_, messages) == SettingsFile::missing) {
+    const std::string message = save({});
+    if (!message.empty()) messages.push_back(message);
+  }
+  return saved_;
+}
+
+std::string SettingsKeeper::changed(const Settings& now, const std::vector<std::string_view>& names) {
+  for (const std::string_view name : names) {
+    const Field* field = fieldOf(name);
+    if (field == nullptr) continue;
+    std::string value;
+    if (readSettingValue(setting(name), valueOf(now, *field), value)) set(saved_, *field, value);
+  }
+  return save(names);
+}
+
+std::string SettingsKeeper::save(const std::vector<std::string_view>& names) {
+  if (path_.empty()) return {};
+  std::string error;
+  if (saveSettingsFile(path_, saved_, names, error)) {
+    said_.clear();
+    return {};
+  }
+  if (error == said_) return {};
+  said_ = error;
+  return "quorvix: the settings are not kept: " + error;
 }
 
 }  // namespace qx::sdl

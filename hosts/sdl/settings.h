@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/key_repeat.h"
@@ -54,7 +55,9 @@ std::string settingsText(const Settings& settings);
 // Reads the text of a settings file over settings: each value it sets well
 // replaces the one there. Every line that cannot be used (a bad value, an
 // unknown name, a line that is no "name = value") adds one message, naming
-// fileName and the line, and leaves that setting as it was.
+// fileName and the line, and leaves that setting as it was; the file's text
+// in them is quoted (platform/quoted_text.h), and past 20 of them one more
+// message counts the rest.
 std::vector<std::string> readSettings(std::string_view text, const std::string& fileName, Settings& settings);
 
 enum class SettingsFile { read = 0, missing = 1, unreadable = 2 };
@@ -63,11 +66,43 @@ enum class SettingsFile { read = 0, missing = 1, unreadable = 2 };
 // exists but cannot be read, why) to messages.
 SettingsFile loadSettingsFile(const std::string& path, Settings& settings, std::vector<std::string>& messages);
 
-// Writes the settings into the file, making its folder when missing: the
-// values are changed in the file's own lines, so that its comments, lines
-// the window does not know and their order stay, and a setting it lacks is
-// added at its end with its comment. The file is replaced whole (a temporary
-// file beside it, renamed over it). False, with the reason, when it cannot.
-bool saveSettingsFile(const std::string& path, const Settings& settings, std::string& error);
+// Writes the named settings into the file as they are in settings, making
+// its folder when missing. The file is read again first, and only the named
+// settings' lines change (their values, in place): its comments, lines the
+// window does not know, values the player changed meanwhile and their order
+// stay, and a named setting it lacks is added at its end with its comment.
+// A file that is not there is written whole, every setting with its comment.
+// The file is replaced whole (platform/file_service.h): through a link, the
+// file it names, its permissions kept. A file that cannot be read (a pipe, a
+// device, one over the cap) is left as it is. False, with the reason naming
+// the file, when it cannot.
+bool saveSettingsFile(const std::string& path, const Settings& settings, const std::vector<std::string_view>& names,
+                      std::string& error);
+
+// The settings file of a run: read at the start, written with the defaults
+// when there is none, and kept up to date with what the player changes in the
+// window: each change writes only its own settings into the file as it is
+// then, so that an edit made while the game runs stays. A save that fails is
+// tried again at the next change, and each reason is said once. The command
+// line's choices hold for one run only: the keeper never sees them.
+class SettingsKeeper {
+ public:
+  // An empty path: nothing is read or kept.
+  explicit SettingsKeeper(std::string path) : path_(std::move(path)) {}
+
+  // The file's settings over the defaults, with the messages of its lines.
+  Settings load(std::vector<std::string>& messages);
+
+  // These settings changed to their values in now: written into the file.
+  // Returns what to say ("" when all went well, or the reason was said already).
+  std::string changed(const Settings& now, const std::vector<std::string_view>& names);
+
+ private:
+  std::string save(const std::vector<std::string_view>& names);
+
+  std::string path_;
+  Settings saved_;    // the file's settings as this run knows them
+  std::string said_;  // the reason of the last save that failed
+};
 
 }  // namespace qx::sdl

@@ -2,7 +2,6 @@
 #include "hosts/sdl/settings_paths.h"
 
 #include <cstdlib>
-#include <fstream>
 #include <string_view>
 #ifdef _WIN32
 #include <windows.h>
@@ -22,19 +21,28 @@ std::string environment(const char* name) {
   return value != nullptr ? std::string(value) : std::string();
 }
 
+// The most the XDG user folders file may hold: it is a few lines.
+constexpr std::size_t userDirsCapBytes = 64 * 1024;
+
 // The PICTURES line of the XDG user folders file ($XDG_CONFIG_HOME/user-dirs.dirs):
 // XDG_PICTURES_DIR="$HOME/Pictures". Empty when it names none, or the home itself
-// (which is how the desktop says there is no such folder).
+// (which is how the desktop says there is no such folder), or when the file
+// cannot be read (a pipe, a device, a file over the cap: never waited on).
 std::string xdgPicturesFolder(const std::string& configHome, const std::string& home) {
-  std::ifstream file(configHome + "/user-dirs.dirs");
-  std::string line;
+  std::string text;
+  std::string why;
+  if (readWholeFile(configHome + "/user-dirs.dirs", userDirsCapBytes, text, why) != FileRead::read) return {};
   constexpr std::string_view key = "XDG_PICTURES_DIR=\"";
   std::string folder;
-  while (std::getline(file, line)) {
-    if (line.compare(0, key.size(), key) != 0) continue;
+  std::string_view rest = text;
+  while (!rest.empty()) {
+    const std::size_t lineEnd = rest.find('\n');
+    std::string_view line = rest.substr(0, lineEnd);
+    rest.remove_prefix(lineEnd == std::string_view::npos ? rest.size() : lineEnd + 1);
+    if (line.substr(0, key.size()) != key) continue;
     const std::size_t end = line.rfind('"');
     if (end <= key.size() - 1) continue;
-    std::string value = line.substr(key.size(), end - key.size());
+    std::string value(line.substr(key.size(), end - key.size()));
     if (value.compare(0, 5, "$HOME") == 0) {
       value = home + value.substr(5);
     } else if (value.empty() || value[0] != '/') {
@@ -51,7 +59,7 @@ std::string xdgPicturesFolder(const std::string& configHome, const std::string& 
 std::string configHome() {
   const std::string xdg = environment("XDG_CONFIG_HOME");
   if (!xdg.empty() && xdg[0] == '/') return xdg;
-  const std::string home = environment("HOME");
+  const std::string home = homeFolder();
   return home.empty() ? std::string() : home + "/.config";
 }
 #endif
@@ -101,8 +109,13 @@ std::string settingsFilePath() {
   return config.empty() ? std::string() : config + "/quorvix/quorvix.ini";
 }
 
-std::string picturesFolder() {
+std::string homeFolder() {
   const std::string home = environment("HOME");
+  return !home.empty() && home[0] == '/' ? home : std::string();
+}
+
+std::string picturesFolder() {
+  const std::string home = homeFolder();
   const std::string config = configHome();
   if (!home.empty() && !config.empty()) {
     const std::string xdg = xdgPicturesFolder(config, home);
@@ -118,7 +131,7 @@ std::string expandHome(const std::string& folder) {
 #ifdef _WIN32
   const std::string home = knownFolder(FOLDERID_Profile);
 #else
-  const std::string home = environment("HOME");
+  const std::string home = homeFolder();
 #endif
   if (home.empty() || folder.empty() || folder[0] != '~') return folder;
   if (folder.size() == 1 || folder[1] == '/' || folder[1] == '\\') return home + folder.substr(1);

@@ -15,6 +15,12 @@ std::string settingsFilePath();
 // working directory ".".
 std::string picturesFolder();
 
+#ifndef _WIN32
+// $HOME when it is an absolute path (a relative one is no home, as the
+// desktop's rules say); empty otherwise.
+std::string homeFolder();
+#endif
+
 #ifdef _WIN32
 // The user's local application data folder (%LOCALAPPDATA%) in UTF-8; empty when there is none.
 std::string localAppDataFolder();

@@ -1,5 +1,7 @@
 // Loads the page's game: checks that it can run here, fetches its files with
-// progress, then starts quorvix.js. A failure says what failed and what to do.
+// progress, then starts quorvix.js. A failure says what failed and what to do,
+// and offers to try again. A new version found by the service worker is taken
+// at the next menu.
 var Module = {};
 (function () {
   'use strict';
@@ -7,13 +9,24 @@ var Module = {};
   const progress = document.getElementById('progress');
   const parts = ['quorvix.wasm', 'quorvix.data'];
 
+  const retry = document.getElementById('retry');
   let failed = false;
-  function fail(text) {
+  function fail(text, again) {
     failed = true;
     document.body.dataset.state = 'failed';
     note.textContent = text;
     progress.hidden = true;
+    retry.hidden = !again;
   }
+  // Trying again starts from the server's files: what this browser kept of the page goes first.
+  retry.addEventListener('click', function () {
+    retry.disabled = true;
+    const kept = typeof caches === 'object' ? caches.keys().then((names) =>
+      Promise.all(names.filter((name) => name.startsWith('quorvix-')).map((name) => caches.delete(name)))) : Promise.resolve();
+    const worker = 'serviceWorker' in navigator ? navigator.serviceWorker.getRegistrations().then((registrations) =>
+      Promise.all(registrations.map((registration) => registration.unregister()))) : Promise.resolve();
+    Promise.all([kept, worker]).catch(function () {}).then(function () { location.reload(); });
+  });
   const serveIt = 'Serve the folder with a web server and open it from there, for example with ./web.sh ' +
     '(then http://localhost:8000/).';
   if (location.protocol === 'file:') {
@@ -27,13 +40,41 @@ var Module = {};
     return;
   }
   // The page installs as an app and plays offline after the first visit.
-  if ('serviceWorker' in navigator) navigator.serviceWorker.register('sw.js').catch(function () {});
+  if ('serviceWorker' in navigator) {
+    navigator.serviceWorker.register('sw.js').then(watchForNewVersion, function () {});
+  }
 
-  const missing = (name, why) => 'The game could not load ' + name + ': ' + why + '. The page needs all of its ' +
-    'files in one folder (index.html, loader.js, quorvix.js, quorvix.wasm, quorvix.data); build it again with ./web.sh, ' +
-    'or copy the whole folder to the server.';
-  const noAnswer = (name) => 'The game could not load ' + name + ': the server did not answer. Check the connection ' +
-    'and reload the page.';
+  // A new version, once its files are all kept, takes over at the next menu:
+  // the page says so, and loads again then.
+  function watchForNewVersion(registration) {
+    if (!navigator.serviceWorker.controller) return;
+    function waiting() {
+      const worker = registration.waiting;
+      if (!worker) return;
+      document.getElementById('update-note').hidden = false;
+      const take = function () {
+        if (document.body.dataset.moment !== 'menu') return;
+        watch.disconnect();
+        navigator.serviceWorker.addEventListener('controllerchange', function () { location.reload(); });
+        worker.postMessage('take-over');
+      };
+      const watch = new MutationObserver(take);
+      watch.observe(document.body, { attributes: true, attributeFilter: ['data-moment'] });
+      take();
+    }
+    registration.addEventListener('updatefound', function () {
+      const worker = registration.installing;
+      worker.addEventListener('statechange', function () {
+        if (worker.state === 'installed') waiting();
+      });
+    });
+    waiting();
+  }
+
+  const missing = (name, why) => 'The game could not be downloaded: ' + why + ' (' + name + '). ' +
+    'Try again; if it keeps failing, the site may be being updated, so try again later.';
+  const noAnswer = () => 'The game could not be downloaded: the server did not answer. Check the connection ' +
+    'and try again.';
 
   const loaded = new Map();
   const sizes = new Map();
@@ -55,10 +96,10 @@ var Module = {};
     try {
       response = await fetch(name);
     } catch (error) {
-      throw new Error(noAnswer(name));
+      throw new Error(noAnswer());
     }
     if (!response.ok) {
-      const status = response.status === 404 ? 'it is missing on the server (404 Not Found)' :
+      const status = response.status === 404 ? 'a file of it is missing on the server' :
         'the server answered ' + response.status + ' ' + response.statusText;
       throw new Error(missing(name, status));
     }
@@ -76,7 +117,7 @@ var Module = {};
         showProgress();
       }
     } catch (error) {
-      throw new Error(noAnswer(name));
+      throw new Error(noAnswer());
     }
     const bytes = new Uint8Array(size);
     let at = 0;
@@ -94,9 +135,9 @@ var Module = {};
     note.textContent = 'Starting\u2026';
     const script = document.createElement('script');
     script.src = 'quorvix.js';
-    script.onerror = function () { fail(missing('quorvix.js', 'the server did not send it')); };
+    script.onerror = function () { fail(missing('quorvix.js', 'the server did not send a file of it'), true); };
     document.body.appendChild(script);
   }, function (error) {
-    fail(error.message);
+    fail(error.message, true);
   });
 })();

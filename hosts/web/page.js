@@ -1,5 +1,5 @@
-// The page's side of the web host: the canvas, the keys, the on-screen controls
-// and controllers, the tones on the audio clock, the pause while nobody looks,
+// The page's side of the web host: the canvas, the keys, when the on-screen
+// controls show (page_controls.js works them), the tones on the audio clock, the pause while nobody looks,
 // the settings and the note that the program has ended.
 Module['qxPage'] = (function () {
   'use strict';
@@ -81,6 +81,11 @@ Module['qxPage'] = (function () {
     // A focused page button keeps its own Enter and Space.
     if (event.target instanceof HTMLButtonElement && (event.key === 'Enter' || event.key === ' ')) return;
     if (event.target instanceof HTMLInputElement || event.target instanceof HTMLSelectElement) return;
+    // Tab and Shift+Tab move the focus on, as on any page: the game has no use for Tab.
+    if (event.key === 'Tab' && !event.ctrlKey && !event.altKey) {
+      body.dataset.tabbed = '';
+      return;
+    }
     if (event.key === 'Pause') {
       event.preventDefault();
       if (!event.repeat) send(kinds.pauseNow, -1, 0);
@@ -108,58 +113,7 @@ Module['qxPage'] = (function () {
     send(kinds.releaseAll, -1, 0);
   }
 
-  // ---- On-screen controls -------------------------------------------------
-
-  // Each press of a control is one finger's, so several fingers work at once.
-  const pointers = new Map();
-
-  function controlOf(element) {
-    const button = element.closest('button');
-    if (button === null) return null;
-    if ('dir' in button.dataset) {
-      const source = button.dataset.player === '2' ? sources.touchPad2 : sources.touchPad1;
-      return { down: kinds.padDown, up: kinds.padUp, source: source, value: Number(button.dataset.dir), button: button };
-    }
-    if ('key' in button.dataset) {
-      return { down: kinds.keyDown, up: kinds.keyUp, source: sources.screenKeys, value: Number(button.dataset.key), button: button };
-    }
-    return null;
-  }
-
-  function onControlDown(event) {
-    const control = controlOf(event.target);
-    if (control === null) return;
-    event.preventDefault();  // no focus, no text selection, no emulated mouse
-    if (pointers.has(event.pointerId)) return;
-    if (event.pointerType !== 'touch') control.button.setPointerCapture(event.pointerId);
-    pointers.set(event.pointerId, control);
-    control.button.classList.add('down');
-    send(control.down, control.source, control.value);
-  }
-
-  function onControlUp(event) {
-    const control = pointers.get(event.pointerId);
-    if (control === undefined) return;
-    pointers.delete(event.pointerId);
-    control.button.classList.remove('down');
-    send(control.up, control.source, control.value);
-  }
-
-  // A control worked from the keyboard or a screen reader: one keystroke.
-  function onControlClick(event) {
-    if (event.detail !== 0) return;
-    const control = controlOf(event.target);
-    if (control === null) return;
-    send(control.down, control.source, control.value);
-    send(control.up, control.source, control.value);
-  }
-
-  const controls = byId('play');
-  controls.addEventListener('pointerdown', onControlDown);
-  controls.addEventListener('pointerup', onControlUp);
-  controls.addEventListener('pointercancel', onControlUp);
-  controls.addEventListener('click', onControlClick);
-  controls.addEventListener('contextmenu', (event) => event.preventDefault());
+  // ---- On-screen controls (page_controls.js) ---------------------------------
 
   let touchSeen = matchMedia('(pointer: coarse)').matches;
   function showControls() {
@@ -173,67 +127,6 @@ Module['qxPage'] = (function () {
       showControls();
     }
   }, true);
-
-  // ---- Controllers ----------------------------------------------------------
-
-  // The standard mapping's buttons: d-pad up, down, left, right, and Start.
-  const padButtons = [[12, 2], [13, 3], [14, 0], [15, 1]];
-  const startButton = 9;
-  // The stick's dead zone, with a little hysteresis.
-  const stickOn = 0.5;
-  const stickOff = 0.35;
-  const gamepadState = [null, null];
-  let gamepadTimer = 0;
-
-  function connectedGamepads() {
-    const all = navigator.getGamepads ? Array.from(navigator.getGamepads()) : [];
-    return all.filter((pad) => pad && pad.connected).slice(0, 2);
-  }
-
-  function readGamepads() {
-    const pads = connectedGamepads();
-    for (let player = 0; player < 2; ++player) {
-      const pad = pads[player];
-      const source = player === 0 ? sources.gamepad1 : sources.gamepad2;
-      let state = gamepadState[player];
-      if (!pad) {
-        if (state !== null) send(kinds.releaseAll, source, 0);
-        gamepadState[player] = null;
-        continue;
-      }
-      if (state === null || state.index !== pad.index) {
-        if (state !== null) send(kinds.releaseAll, source, 0);
-        state = gamepadState[player] = { index: pad.index, held: [false, false, false, false], stick: [false, false, false, false], start: false };
-      }
-      const x = pad.axes[0] || 0;
-      const y = pad.axes[1] || 0;
-      const beyond = [x < -stickOn, x > stickOn, y < -stickOn, y > stickOn];
-      const within = [x > -stickOff, x < stickOff, y > -stickOff, y < stickOff];
-      for (let direction = 0; direction < 4; ++direction) {
-        if (beyond[direction]) state.stick[direction] = true;
-        if (within[direction]) state.stick[direction] = false;
-      }
-      const dpad = [false, false, false, false];
-      for (const pair of padButtons) dpad[pair[1]] = Boolean(pad.buttons[pair[0]] && pad.buttons[pair[0]].pressed);
-      for (let direction = 0; direction < 4; ++direction) {
-        const held = dpad[direction] || state.stick[direction];
-        if (held !== state.held[direction]) send(held ? kinds.padDown : kinds.padUp, source, direction);
-        state.held[direction] = held;
-      }
-      const start = Boolean(pad.buttons[startButton] && pad.buttons[startButton].pressed);
-      if (start !== state.start) send(start ? kinds.keyDown : kinds.keyUp, source, controlCodes.Escape);
-      state.start = start;
-    }
-    // Read them as often as a display refreshes, and only while there are any.
-    const any = pads.length > 0;
-    if (any && gamepadTimer === 0) gamepadTimer = setInterval(readGamepads, 16);
-    if (!any && gamepadTimer !== 0) {
-      clearInterval(gamepadTimer);
-      gamepadTimer = 0;
-    }
-  }
-  window.addEventListener('gamepadconnected', readGamepads);
-  window.addEventListener('gamepaddisconnected', readGamepads);
 
   // ---- Sound ----------------------------------------------------------------
 
@@ -338,8 +231,12 @@ Module['qxPage'] = (function () {
   const help = byId('help');
   const soundButton = byId('sound');
   const volume = byId('volume');
+  // Help holds the game while it is open, and closing it goes on (unless it was paused before).
+  let helpPaused = false;
   function closeHelp() {
     help.hidden = true;
+    if (helpPaused) send(kinds.resumeNow, -1, 0);
+    helpPaused = false;
     canvas.focus();
   }
   function showSound() {
@@ -359,11 +256,17 @@ Module['qxPage'] = (function () {
   byId('pause').addEventListener('click', function () {
     send(pausedNow ? kinds.resumeNow : kinds.pauseNow, -1, 0);
   });
-  byId('fullscreen').addEventListener('click', function () {
+  const fullscreen = byId('fullscreen');
+  fullscreen.addEventListener('click', function () {
     if (document.fullscreenElement) document.exitFullscreen().catch(function () {});
     else if (document.documentElement.requestFullscreen) document.documentElement.requestFullscreen().catch(function () {});
   });
+  document.addEventListener('fullscreenchange', function () {
+    fullscreen.setAttribute('aria-pressed', String(Boolean(document.fullscreenElement)));
+  });
   byId('help-open').addEventListener('click', function () {
+    if (!help.hidden) return;
+    helpPaused = !pausedNow;
     send(kinds.pauseNow, -1, 0);
     help.hidden = false;
     byId('help-close').focus();
@@ -403,6 +306,7 @@ Module['qxPage'] = (function () {
   function showEnded(text, error) {
     running = false;
     rest();
+    Module['qxControls'].stop();
     body.dataset.state = error ? 'stopped' : 'ended';
     endedText.textContent = text;
     restart.focus();
@@ -416,7 +320,7 @@ Module['qxPage'] = (function () {
     settings.load();
     showSettings();
     body.dataset.state = 'running';
-    readGamepads();
+    Module['qxControls'].start();
     canvas.focus();
   };
   Module['onAbort'] = function (what) {
@@ -425,8 +329,9 @@ Module['qxPage'] = (function () {
       running = false;
       body.dataset.state = 'failed';
       byId('progress').hidden = true;
-      byId('note').textContent = 'The game could not start: its files do not fit together (' + what + '). ' +
-        'Build the page again with ./web.sh, and copy the whole folder to the server.';
+      byId('note').textContent = 'The download of the game failed: a file arrived damaged or from another ' +
+        'version. Try again; if it happens again, the site may be being updated, so try again later.';
+      byId('retry').hidden = false;
       return;
     }
     showEnded('The program stopped: ' + what, true);
@@ -459,12 +364,15 @@ Module['qxPage'] = (function () {
     paused: function (paused) {
       pausedNow = paused === 1;
       body.dataset.paused = String(pausedNow);
+      byId('pause').setAttribute('aria-pressed', String(pausedNow));
       if (pausedNow) rest();
     },
-    // The moment's name (index.html's data-moment shows the keys that fit) and how many pads play has.
-    moment: function (name, pads) {
+    // The moment's name (index.html's data-moment shows the keys that fit), how
+    // many pads play has and whose turn it is (0 outside play).
+    moment: function (name, pads, turn) {
       body.dataset.moment = name;
       body.dataset.pads = String(pads);
+      body.dataset.turn = String(turn);
     },
     ended: function (status, errorLine) {
       showEnded(status === 0 ? 'The game has ended.' : 'The program stopped: ' + errorLine, status !== 0);

@@ -17,6 +17,7 @@ enum EventKind {
   resumeNow = 7,      // a tap on the paused page: ends the pause, and is dropped
   repeatRate = 8,     // the held-key setting: a KeyRepeatRate
   replayControl = 9,  // a replay's key or on-screen control: a ReplayControl
+  padButton = 10,     // source, a controller's button pressed (the standard mapping's number)
 };
 
 // What a replay's keys and on-screen controls ask for.
@@ -31,7 +32,8 @@ enum ReplayControl {
   replayTakeOver = 8,  // Enter: the recorded keys stop, the player's go on
 };
 
-// Where the page's keystrokes come from. Each has its own held-key repeat.
+// Where the page's keystrokes come from: the key feed's sources (the pads and
+// controllers are their player's).
 enum class InputSource {
   keyboard = 0,
   screenKeys = 1,

@@ -1,10 +1,17 @@
 # Writes the page's service worker: sw.js.in with the list of the page's files
-# and a version made from their content, so that a new build replaces the cache.
+# and a version made from their content only, so that a new build, and only a
+# new build, replaces the cache.
 #   cmake -DPAGE_DIR=... -DTEMPLATE=... -DFILES="a;b;..." -P page_files.cmake
 set(digests "")
 set(names "")
 foreach(file IN LISTS FILES)
   file(SHA256 ${PAGE_DIR}/${file} digest)
+  if(file STREQUAL "quorvix.js")
+    # Without the title package's id, which Emscripten draws at random for each link.
+    file(READ ${PAGE_DIR}/${file} script)
+    string(REGEX REPLACE "\"package_uuid\": *\"[^\"]*\"" "" script "${script}")
+    string(SHA256 digest "${script}")
+  endif()
   string(APPEND digests "${file}=${digest}\n")
   if(names)
     string(APPEND names ", ")

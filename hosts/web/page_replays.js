@@ -255,12 +255,12 @@ Module['qxReplays'] = (function () {
 
   // When play begins, the session is one to keep.
   const moment = Module['qxPage'].moment;
-  Module['qxPage'].moment = function (name, pads) {
+  Module['qxPage'].moment = function (name, pads, turn) {
     if (name === 'play' && playing === null && !keep) {
       keep = true;
       saveCurrent();
     }
-    moment(name, pads);
+    moment(name, pads, turn);
   };
 
   return {

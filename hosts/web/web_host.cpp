@@ -12,6 +12,7 @@
 #include "platform/cp437.h"
 #include "platform/keyboard.h"
 #include "platform/pacing.h"
+#include "platform/pad_buttons.h"
 #include "platform/palette.h"
 #include "platform/platform.h"
 #include "platform/program_end.h"
@@ -31,7 +32,8 @@ EM_JS(void, qx_page_sleep, (double ms),
 EM_JS(void, qx_page_tone, (double hz, double startMs, double durationMs, double nowMs),
       { Module.qxPage.tone(hz, startMs, durationMs, nowMs); });
 EM_JS(void, qx_page_paused, (int paused), { Module.qxPage.paused(paused ? 1 : 0); });
-EM_JS(void, qx_page_moment, (const char* moment, int pads), { Module.qxPage.moment(UTF8ToString(moment), pads); });
+EM_JS(void, qx_page_moment, (const char* moment, int pads, int turn),
+      { Module.qxPage.moment(UTF8ToString(moment), pads, turn); });
 EM_JS(void, qx_page_ended, (int status, const char* errorLine),
       { Module.qxPage.ended(status, UTF8ToString(errorLine)); });
 EM_JS(void, qx_page_replay_status, (double speed, double us, int paused, double progress),
@@ -68,6 +70,19 @@ int padPlayer(int source) {
                                                                                                                  : 1;
 }
 
+// A button of the standard mapping as the controllers' rule names it: A, B, X, Y, Back, Start.
+bool padButtonOf(int standard, PadButton& button) {
+  switch (standard) {
+    case 0: button = PadButton::a; return true;
+    case 1: button = PadButton::b; return true;
+    case 2: button = PadButton::x; return true;
+    case 3: button = PadButton::y; return true;
+    case 8: button = PadButton::back; return true;
+    case 9: button = PadButton::start; return true;
+    default: return false;
+  }
+}
+
 }  // namespace
 
 Moment momentOf(KeyWait kind) {
@@ -78,8 +93,9 @@ Moment momentOf(KeyWait kind) {
     case KeyWait::gameSpeed: return {"speed", 0};
     case KeyWait::yesNo: return {"yes-no", 0};
     case KeyWait::anyKey: return {"any-key", 0};
-    case KeyWait::onePlayer: return {"play", 1};
-    case KeyWait::twoPlayers: return {"play", 2};
+    case KeyWait::onePlayer: return {"play", 1, 1};
+    case KeyWait::twoPlayersFirst: return {"play", 2, 1};
+    case KeyWait::twoPlayersSecond: return {"play", 2, 2};
   }
   return {};
 }
@@ -92,6 +108,13 @@ std::string keyString(int pageKey) {
 }
 
 WebHost::WebHost() : clockMs_(emscripten_get_now()) {
+  // A player's pad and controller feed the game only in that player's turn.
+  for (const InputSource source : {InputSource::touchPad1, InputSource::gamepad1}) {
+    feed_.setOwner(static_cast<std::size_t>(source), 1);
+  }
+  for (const InputSource source : {InputSource::touchPad2, InputSource::gamepad2}) {
+    feed_.setOwner(static_cast<std::size_t>(source), 2);
+  }
   for (std::size_t c = 0; c < canvasColours_.size(); ++c) {
     canvasColours_[c] = {palette[c].red, palette[c].green, palette[c].blue, 0xFF};
   }
@@ -187,8 +210,10 @@ void WebHost::control(int value) {
 }
 
 void WebHost::keyWaitChanged(KeyWait kind) {
+  keyWait_ = kind;
+  feed_.setKeyWait(kind);
   const Moment moment = momentOf(kind);
-  qx_page_moment(moment.name, moment.pads);
+  qx_page_moment(moment.name, moment.pads, moment.turn);
 }
 
 void WebHost::run(std::int64_t untilUs, bool idle) {
@@ -284,7 +309,7 @@ void WebHost::takeEvents() {
     keys_.clear();
     bool pauseEnded = false;
     // While a replay plays, the player's keys and pads are left out.
-    const bool playersKey = kind == keyDown || kind == padDown;
+    const bool playersKey = kind == keyDown || kind == padDown || kind == padButton;
     if (replay_ != nullptr && playersKey) continue;
     switch (kind) {
       case keyDown: pauseEnded = feed_.press(source, keyString(value), nowUs(), keys_); break;
@@ -300,6 +325,12 @@ void WebHost::takeEvents() {
         break;
       case pauseNow: pause(); break;
       case resumeNow: resume(); break;
+      case padButton: {
+        PadButton button = PadButton::a;
+        const char key = padButtonOf(value, button) ? padButtonKey(keyWait_, button) : '\0';
+        if (key != '\0') pauseEnded = feed_.stroke(std::string(1, key), keys_);
+        break;
+      }
       case replayControl: control(value); break;
       case repeatRate: feed_.setRate(value == 1 ? KeyRepeatRate::fast : KeyRepeatRate::reference); break;
       default: break;

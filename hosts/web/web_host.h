@@ -25,10 +25,11 @@ using CanvasPixels = std::array<std::uint8_t, screenWidth * screenHeight * 4>;
 std::string keyString(int pageKey);
 
 // The page's name of the moment (its data-moment, which shows the keys that
-// fit), and how many pads it shows.
+// fit), how many pads it shows and whose turn it is (0 outside play).
 struct Moment {
   const char* name = "none";
   int pads = 0;
+  int turn = 0;
 };
 Moment momentOf(KeyWait kind);
 
@@ -108,6 +109,7 @@ class WebHost : public Host {
   bool delivered_ = false;
   KeyFeed feed_{inputSources};
   std::vector<std::string> keys_;
+  KeyWait keyWait_ = KeyWait::none;
   Pixels shown_{};
   bool shownDrawn_ = false;
   // What the canvas shows, as colour numbers and as its pixels.

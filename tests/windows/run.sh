@@ -6,7 +6,7 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$root"
 . tools/deps.sh
 . tools/windows/build.sh
-qx_install "${QX_WINDOWS_PACKAGES[@]}" wine wine64 xvfb xdotool xauth libx11-dev python3
+qx_install "${QX_WINDOWS_PACKAGES[@]}" wine wine64 xvfb xdotool xauth libx11-dev python3 icoutils
 started=$SECONDS
 qx_windows_build "$root"
 cmake --build build-windows/game -j "${QX_JOBS:-$(nproc)}" --target windows_files_test
@@ -19,7 +19,7 @@ if [ ! "$test_dir/qx_xgrab" -nt tests/support/x11/xgrab.cpp ]; then
 fi
 build-windows/native/tools/arrconv to-png build-windows/game/data/qxtitle.arr "$test_dir/title.png" >/dev/null
 started=$SECONDS
-python3 tests/windows/wine_test.py --zip build-windows/quorvix-windows-x64.zip --xgrab "$test_dir/qx_xgrab" \
+python3 tests/windows/wine_test.py --zip "$QX_WINDOWS_ZIP" --xgrab "$test_dir/qx_xgrab" \
   --title-png "$test_dir/title.png" --files-test build-windows/game/tools/windows/windows_files_test.exe \
   --work "$test_dir/run"
 echo "Wine tests: $((SECONDS - started)) s"

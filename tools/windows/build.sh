@@ -1,12 +1,13 @@
-# Builds the Windows package build-windows/quorvix-windows-x64.zip with Debian's mingw-w64:
+# Builds the Windows package build-windows/quorvix-VERSION-windows-x64.zip with Debian's mingw-w64:
 # the build machine's tools first (build-windows/native/); SDL2 for Windows, built as a DLL
 # from Debian's own source package of the Linux build's version, kept in ~/.cache/quorvix/
 # and reused while the version matches; CLI11's headers; then the game (build-windows/game/).
 # Sourced by windows.sh and tests/windows/run.sh, after tools/deps.sh. QX_JOBS, when set, is
-# the number of build jobs (default: one per processor).
+# the number of build jobs (default: one per processor). A release build: SOURCE_DATE_EPOCH
+# from the last commit, no path of the build folder in what ships; QX_WINDOWS_ZIP names the zip.
 
 # What the Windows build needs from Debian.
-QX_WINDOWS_PACKAGES=("${QX_BUILD_PACKAGES[@]}" g++-mingw-w64-x86-64-posix dpkg-dev libcli11-dev)
+QX_WINDOWS_PACKAGES=("${QX_BUILD_PACKAGES[@]}" g++-mingw-w64-x86-64-posix dpkg-dev libcli11-dev python3)
 
 qx_windows_cache() { echo "${XDG_CACHE_HOME:-$HOME/.cache}/quorvix"; }
 
@@ -48,8 +49,10 @@ qx_windows_sdl2() {
   [ -n "$version" ] || { echo "libsdl2-dev is not installed" >&2; return 1; }
   local upstream=${version%%+*}
   upstream=${upstream%%-*}
+  # (-r2: built with its folders' paths mapped out of the DLL, so that it is the same on every
+  # machine; earlier builds of the cache held them.)
   local prefix
-  prefix=$(qx_windows_cache)/sdl2-windows-$upstream
+  prefix=$(qx_windows_cache)/sdl2-windows-$upstream-r2
   if [ "$(cat "$prefix/debian-version" 2>/dev/null)" != "$version" ]; then
     echo "Building SDL2 $version for Windows into $prefix" >&2
     local work=$prefix.work
@@ -58,7 +61,9 @@ qx_windows_sdl2() {
     qx_windows_source libsdl2 "$version" "$work/source" >&2 &&
       cmake -S "$work/source" -B "$work/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
         -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" -DCMAKE_INSTALL_PREFIX="$prefix" \
-        -DSDL_SHARED=ON -DSDL_STATIC=OFF -DSDL_TEST=OFF >"$work/configure.log" 2>&1 &&
+        -DSDL_SHARED=ON -DSDL_STATIC=OFF -DSDL_TEST=OFF \
+        -DCMAKE_C_FLAGS="-ffile-prefix-map=$work/source=sdl2 -ffile-prefix-map=$work/build=sdl2-build" \
+        >"$work/configure.log" 2>&1 &&
       cmake --build "$work/build" -j "${QX_JOBS:-$(nproc)}" >"$work/build.log" 2>&1 &&
       cmake --install "$work/build" >/dev/null || {
       echo "SDL2 for Windows did not build; see $work" >&2
@@ -86,6 +91,7 @@ qx_windows_build() {
   local out=$root/build-windows
   local native=$out/native game=$out/game
   local sdl2 headers
+  qx_source_date_epoch "$root"
   sdl2=$(qx_windows_sdl2 "$root") && headers=$(qx_windows_headers "$root") || return 1
   if [ ! -f "$native/build.ninja" ]; then
     cmake -S "$root" -B "$native" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQX_BUILD_SDL=OFF \
@@ -95,14 +101,15 @@ qx_windows_build() {
     return 1
   # pkg-config answers for Windows only.
   export PKG_CONFIG_LIBDIR=$sdl2/lib/pkgconfig
-  if [ ! -f "$game/build.ninja" ]; then
-    cmake -S "$root" -B "$game" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-      -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
-      -DQX_WINDOWS_PREFIX="$sdl2;$headers" -DQX_BUILD_TESTS=OFF \
-      -DQX_FONTGEN="$native/fontgen" -DQX_HOST_TOOLS="$native/tools" \
-      -DQX_WINDOWS_LICENCES="LICENSE-SDL2.txt=$sdl2/share/licenses/SDL2/LICENSE.txt;LICENSE-font.txt=/usr/share/doc/fonts-pc/copyright" \
-      >/dev/null || return 1
-  fi
+  # Configured every time, so that a build folder made before takes today's choices too.
+  cmake -S "$root" -B "$game" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQX_RELEASE=ON \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
+    -DQX_WINDOWS_PREFIX="$sdl2;$headers" -DSDL2_DIR="$sdl2/lib/cmake/SDL2" -DQX_BUILD_TESTS=OFF \
+    -DQX_FONTGEN="$native/fontgen" -DQX_HOST_TOOLS="$native/tools" >/dev/null || return 1
   cmake --build "$game" -j "${QX_JOBS:-$(nproc)}" --target windows_package || return 1
-  cp "$game/quorvix-windows-x64.zip" "$out/quorvix-windows-x64.zip"
+  local zip
+  zip=$(cd "$game" && ls quorvix-*-windows-x64.zip) || return 1
+  rm -f "$out"/quorvix-*windows-x64.zip
+  cp "$game/$zip" "$out/$zip"
+  QX_WINDOWS_ZIP=$out/$zip
 }

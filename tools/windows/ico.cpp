@@ -1,6 +1,5 @@
 // quorvix-ico: the icon picture (a four-colour PNG) as a Windows icon file with the sizes
-// Windows asks for: the picture itself and halvings of it down to 32 x 32 (smaller sizes
-// Windows scales from those better than halving the court's lines again would).
+// Windows asks for: 16, 24, 32, 48, 64 and 256 pixels square.
 //
 // usage: quorvix-ico IN.png OUT.ico
 #include <algorithm>
@@ -25,19 +24,28 @@ void put32(Bytes& out, unsigned value) {
   put16(out, value >> 16);
 }
 
-// Half the size: each pixel is the highest colour number of its 2 x 2 block, so that the
-// court's one-pixel lines and the sprites' edges do not drop out.
-qx::arr::Picture halved(const qx::arr::Picture& picture) {
-  qx::arr::Picture half{picture.width / 2, picture.height / 2, {}};
-  half.colours.resize(static_cast<std::size_t>(half.width * half.height));
-  for (int y = 0; y < half.height; ++y) {
-    for (int x = 0; x < half.width; ++x) {
-      half.colours[static_cast<std::size_t>(y * half.width + x)] =
-          std::max({picture.at(2 * x, 2 * y), picture.at(2 * x + 1, 2 * y), picture.at(2 * x, 2 * y + 1),
-                    picture.at(2 * x + 1, 2 * y + 1)});
+// The picture at size x size: each pixel the highest colour number of the block of the
+// picture it covers, so that the court's one-pixel lines and the sprites' edges do not drop
+// out when it shrinks; each pixel a square of pixels when it grows by a whole factor.
+qx::arr::Picture resized(const qx::arr::Picture& picture, int size) {
+  qx::arr::Picture out{size, size, {}};
+  out.colours.resize(static_cast<std::size_t>(size * size));
+  const auto from = [size](int at, int whole) { return at * whole / size; };
+  const auto to = [size](int at, int whole) {
+    return std::max(at * whole / size + 1, ((at + 1) * whole + size - 1) / size);
+  };
+  for (int y = 0; y < size; ++y) {
+    for (int x = 0; x < size; ++x) {
+      std::uint8_t colour = 0;
+      for (int sy = from(y, picture.height); sy < to(y, picture.height); ++sy) {
+        for (int sx = from(x, picture.width); sx < to(x, picture.width); ++sx) {
+          colour = std::max(colour, picture.at(sx, sy));
+        }
+      }
+      out.colours[static_cast<std::size_t>(y * size + x)] = colour;
     }
   }
-  return half;
+  return out;
 }
 
 // One image of the file: a 32-bit device-independent bitmap, bottom row first, opaque,
@@ -69,12 +77,12 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
-    std::vector<qx::arr::Picture> sizes{qx::arr::readPng(argv[1])};
-    const qx::arr::Picture& picture = sizes.front();
+    const qx::arr::Picture picture = qx::arr::readPng(argv[1]);
     if (picture.width != picture.height || picture.width < 16 || picture.width > 256) {
       throw qx::arr::FormatError("the icon must be a square of 16 to 256 pixels");
     }
-    while (sizes.back().width > 32) sizes.push_back(halved(sizes.back()));
+    std::vector<qx::arr::Picture> sizes;
+    for (const int size : {256, 64, 48, 32, 24, 16}) sizes.push_back(resized(picture, size));
 
     std::vector<Bytes> images;
     for (const auto& size : sizes) images.push_back(bitmapImage(size));

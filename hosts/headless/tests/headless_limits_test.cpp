@@ -39,16 +39,26 @@ struct Finished {
   std::string stderrText;
 };
 
+constexpr int closedStderr = -2;
+
 // The runner started in the scratch directory with these arguments, its
-// standard input from stdinFd; a run that hangs is ended by SIGALRM.
-pid_t start(const Scratch& scratch, const std::vector<std::string>& arguments, int stdinFd) {
+// standard input from stdinFd, its standard error into stderr.txt, onto
+// stderrFd or closed (closedStderr), and what the child does before it starts the runner (nohup's
+// SIGHUP ignored, say); a run that hangs is ended by SIGALRM.
+pid_t start(const Scratch& scratch, const std::vector<std::string>& arguments, int stdinFd, int stderrFd = -1,
+            void (*beforeExec)() = nullptr) {
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::alarm(300);
     if (::chdir(scratch.directory().c_str()) != 0) ::_exit(127);
     ::dup2(stdinFd, STDIN_FILENO);
-    const int err = ::open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ::dup2(err, STDERR_FILENO);
+    if (stderrFd == closedStderr) {
+      ::close(STDERR_FILENO);
+    } else {
+      const int err = stderrFd >= 0 ? stderrFd : ::open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      ::dup2(err, STDERR_FILENO);
+    }
+    if (beforeExec != nullptr) beforeExec();
     std::vector<std::string> all = {QX_HEADLESS_PATH, "--data-dir", scratch.path("nodata")};
     all.insert(all.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
@@ -118,14 +128,24 @@ const Output outputs[] = {
 
 TEST(HeadlessLimits, EveryOutputIsWrittenWholeAndLeavesNoTemporaryFile) {
   for (const Output& output : outputs) {
-    Scratch scratch;
-    scratch.write("out.bin", "the old file");
-    const Finished done = run(scratch, output.script("out.bin"), output.arguments("out.bin"));
-    EXPECT_EQ(done.status, 0) << output.name << ": " << done.stderrText;
-    const std::string written = scratch.read("out.bin");
-    EXPECT_NE(written, "the old file") << output.name;
-    EXPECT_FALSE(written.empty()) << output.name;
-    EXPECT_FALSE(temporaryFileLeft(scratch.directory())) << output.name;
+    for (const bool linked : {false, true}) {
+      Scratch scratch;
+      // Through a link, the file it names is written, beside it; the link stays.
+      ASSERT_EQ(::mkdir(scratch.path("real").c_str(), 0755), 0);
+      scratch.write("real/out.bin", "the old file");
+      if (!linked) ASSERT_EQ(::rename(scratch.path("real/out.bin").c_str(), scratch.path("out.bin").c_str()), 0);
+      if (linked) ASSERT_EQ(::symlink("real/out.bin", scratch.path("out.bin").c_str()), 0);
+      const Finished done = run(scratch, output.script("out.bin"), output.arguments("out.bin"));
+      EXPECT_EQ(done.status, 0) << output.name << ": " << done.stderrText;
+      const std::string written = scratch.read("out.bin");
+      EXPECT_NE(written, "the old file") << output.name;
+      EXPECT_FALSE(written.empty()) << output.name;
+      struct stat info {};
+      ASSERT_EQ(::lstat(scratch.path("out.bin").c_str(), &info), 0);
+      EXPECT_EQ(S_ISLNK(info.st_mode), linked) << output.name;
+      EXPECT_FALSE(temporaryFileLeft(scratch.directory())) << output.name;
+      EXPECT_FALSE(temporaryFileLeft(scratch.path("real"))) << output.name;
+    }
   }
 }
 
@@ -136,6 +156,10 @@ TEST(HeadlessLimits, AnOutputToAPipeOrADirectoryIsRefusedAtOnce) {
   } targets[] = {
       {"pipe", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0); }},
       {"directory", [](const std::string& path) { ASSERT_EQ(::mkdir(path.c_str(), 0755), 0); }},
+      // Nothing under /dev is ever replaced, through a link nor by its name (/dev/stdout names
+      // whatever standard output is, a plain file included).
+      {"link to /dev/null", [](const std::string& path) { ASSERT_EQ(::symlink("/dev/null", path.c_str()), 0); }},
+      {"link to /dev/stdout", [](const std::string& path) { ASSERT_EQ(::symlink("/dev/stdout", path.c_str()), 0); }},
   };
   for (const auto& target : targets) {
     for (const Output& output : outputs) {
@@ -297,28 +321,122 @@ TEST(HeadlessLimits, TwentyMillionLinesOnStandardInputRunInLittleMemory) {
 }
 
 TEST(HeadlessLimits, AStopSignalEndsTheRunAtOnceWithTheToneLogWhole) {
+  std::signal(SIGPIPE, SIG_IGN);  // the writer of a runner that has stopped
   for (const int number : {SIGTERM, SIGINT, SIGHUP}) {
     for (const bool blockedOnInput : {true, false}) {
       Scratch scratch;
       int pipeFds[2];
       ASSERT_EQ(::pipe2(pipeFds, O_CLOEXEC), 0);
       // The instruction page sounds its beep; then the runner either waits for
-      // more script on its input or runs a long wait.
-      const std::string script = blockedOnInput ? "key i\nwait 100\n" : "key i\nwait 1000000000\n";
+      // more script on its input or is kept busy by a stream of commands.
+      const std::string script = "key i\nwait 100\n";
       ASSERT_EQ(::write(pipeFds[1], script.data(), script.size()), static_cast<ssize_t>(script.size()));
       const pid_t runner = start(scratch, {"--tones", "tones.log"}, pipeFds[0]);
       ::close(pipeFds[0]);
+      std::thread busy;
+      if (!blockedOnInput) {
+        busy = std::thread([fd = pipeFds[1]] {
+          const std::string more = "wait 1\nstate state.json\n";
+          while (::write(fd, more.data(), more.size()) > 0) {
+          }
+        });
+      }
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
       ::kill(runner, number);
       const Finished done = finish(scratch, runner);
+      if (busy.joinable()) busy.join();
       ::close(pipeFds[1]);
       const char* where = blockedOnInput ? "waiting for input" : "running";
       EXPECT_EQ(done.status, 128 + number) << number << " " << where << ": " << done.stderrText;
       const std::string tones = scratch.read("tones.log");
       EXPECT_NE(tones.find(" 800 4\n"), std::string::npos) << number << " " << where << ": " << tones;
       EXPECT_TRUE(!tones.empty() && tones.back() == '\n') << number << " " << where;
+      EXPECT_FALSE(temporaryFileLeft(scratch.directory())) << number << " " << where;
     }
   }
+}
+
+// Started with SIGHUP ignored (as nohup starts it), the runner leaves it ignored; the others still stop it.
+TEST(HeadlessLimits, NohupKeepsTheRunnerThroughAHangUp) {
+  Scratch scratch;
+  int pipeFds[2];
+  ASSERT_EQ(::pipe2(pipeFds, O_CLOEXEC), 0);
+  const std::string script = "key i\nwait 100\n";
+  ASSERT_EQ(::write(pipeFds[1], script.data(), script.size()), static_cast<ssize_t>(script.size()));
+  const pid_t runner = start(scratch, {}, pipeFds[0], -1, [] { ::signal(SIGHUP, SIG_IGN); });
+  ::close(pipeFds[0]);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  ::kill(runner, SIGHUP);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  int raw = 0;
+  EXPECT_EQ(::waitpid(runner, &raw, WNOHANG), 0) << "SIGHUP ended a runner started under nohup";
+  ::kill(runner, SIGTERM);
+  const Finished done = finish(scratch, runner);
+  ::close(pipeFds[1]);
+  EXPECT_EQ(done.status, 128 + SIGTERM) << done.stderrText;
+}
+
+// A write that fails by a signal's cause fails as a write: a standard error that nobody reads
+// (SIGPIPE), a file past the size limit (SIGXFSZ). The run ends with status 2, its tone log put in
+// place, no temporary file left.
+TEST(HeadlessLimits, AClosedStandardErrorOrAFileSizeLimitEndsWithStatus2AndNoTemporaryFile) {
+  {
+    Scratch scratch;
+    int errFds[2];
+    ASSERT_EQ(::pipe2(errFds, O_CLOEXEC), 0);
+    ::close(errFds[0]);  // nobody reads standard error
+    scratch.write("script.txt", "key i\nwait 100\nno such command\n");
+    const int none = ::open("/dev/null", O_RDONLY);
+    const pid_t runner = start(scratch, {"--tones", "tones.log", "script.txt"}, none, errFds[1]);
+    ::close(none);
+    ::close(errFds[1]);
+    const Finished done = finish(scratch, runner);
+    EXPECT_EQ(done.signal, 0) << "ended by signal " << done.signal;
+    EXPECT_EQ(done.status, 2);
+    EXPECT_NE(scratch.read("tones.log").find(" 800 4\n"), std::string::npos);
+    EXPECT_FALSE(temporaryFileLeft(scratch.directory()));
+  }
+  {
+    // Started without any standard error: no file the runner opens takes its number, so the
+    // message goes nowhere, not into the tone log.
+    Scratch scratch;
+    scratch.write("script.txt", "key i\nwait 100\nno such command\n");
+    const int none = ::open("/dev/null", O_RDONLY);
+    const pid_t runner = start(scratch, {"--tones", "tones.log", "script.txt"}, none, closedStderr);
+    ::close(none);
+    const Finished done = finish(scratch, runner);
+    EXPECT_EQ(done.status, 2);
+    EXPECT_EQ(scratch.read("tones.log"), "0 800 4\n");
+    EXPECT_FALSE(temporaryFileLeft(scratch.directory()));
+  }
+  {
+    Scratch scratch;
+    scratch.write("script.txt", "key i\nwait 100\ndump screen.bin\n");  // 64 000 bytes
+    const int none = ::open("/dev/null", O_RDONLY);
+    const pid_t runner = start(scratch, {"script.txt"}, none, -1, [] {
+      rlimit small{};
+      small.rlim_cur = small.rlim_max = 16 * 1024;
+      ::setrlimit(RLIMIT_FSIZE, &small);
+    });
+    ::close(none);
+    const Finished done = finish(scratch, runner);
+    EXPECT_EQ(done.signal, 0) << "ended by signal " << done.signal;
+    EXPECT_EQ(done.status, 2) << done.stderrText;
+    EXPECT_NE(done.stderrText.find("'screen.bin'"), std::string::npos) << done.stderrText;
+    EXPECT_FALSE(temporaryFileLeft(scratch.directory()));
+  }
+}
+
+// No key can come at a prompt before the script's wait ends: the longest wait there takes no time
+// (polling it a millisecond at a time would take days). The bound is generous: far below any polling.
+TEST(HeadlessLimits, TheLongestWaitAtAPromptFinishesAtOnce) {
+  Scratch scratch;
+  const auto started = std::chrono::steady_clock::now();
+  const Finished done = run(scratch, "wait 1000000000000\nstate state.json\n");
+  const auto took = std::chrono::steady_clock::now() - started;
+  EXPECT_EQ(done.status, 0) << done.stderrText;
+  EXPECT_EQ(scratch.read("state.json").rfind("{\"time\":1000000000000,", 0), 0u) << scratch.read("state.json");
+  EXPECT_LT(took, std::chrono::seconds(10));
 }
 
 }  // namespace

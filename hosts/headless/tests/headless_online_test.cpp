@@ -2,7 +2,9 @@
 // ports) started by the test, two runners, host and guest, each with a script of its own keys, playing
 // through it to the same state with every check equal, and the recordings of both sides played again by
 // a single runner each to the same end; messages that are not the game's on the room's subjects are
-// dropped and counted; a guest of another build is refused with both builds named.
+// dropped and counted; a guest of another build is refused with both builds named; a guest behind a link of
+// 150 ms give or take 50 plays to the same end; a third joiner is told the game is full while the match goes
+// on; the relay refuses what is not a room's and what passes its limits, over TCP and WebSocket.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -12,16 +14,29 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <poll.h>
+
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <deque>
 #include <fstream>
+#include <mutex>
+#include <optional>
+#include <random>
 #include <sstream>
 #include <thread>
+#include <vector>
 
-#include "hosts/headless/relay_client.h"
 #include "online/protocol.h"
+#include "online/relay/relay.h"
 #include "online/room_code.h"
+#include "online/session.h"
 #include "platform/replay_file.h"
 #include "tests/support/headless_run.h"
+
+using namespace std::string_literals;
 
 namespace qx {
 namespace {
@@ -62,7 +77,8 @@ class Relay {
     const std::string wsListen = "listen: \"0.0.0.0:4223\"";
     const std::size_t at = config.find(wsListen);
     if (at == std::string::npos) return;
-    config.replace(at, wsListen.size(), "listen: \"127.0.0.1:" + std::to_string(freePort()) + "\"");
+    wsPort = freePort();
+    config.replace(at, wsListen.size(), "listen: \"127.0.0.1:" + std::to_string(wsPort) + "\"");
     scratch.write("relay.conf", config);
     port = freePort();
     const std::string configPath = scratch.path("relay.conf");
@@ -88,10 +104,127 @@ class Relay {
   std::string url() const { return "nats://127.0.0.1:" + std::to_string(port); }
 
   int port = 0;
+  // The WebSocket listener's, for pages.
+  int wsPort = 0;
   bool ready = false;
 
  private:
   pid_t pid_ = -1;
+};
+
+// A TCP proxy on a free loopback port in front of the relay: each chunk of bytes, either way, is passed on
+// meanMs give or take jitterMs after it came, never before the chunk before it.
+class DelayingProxy {
+ public:
+  DelayingProxy(int targetPort, int meanMs, int jitterMs)
+      : targetPort_(targetPort), meanMs_(meanMs), jitterMs_(jitterMs) {
+    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(listener_, 8) != 0) {
+      return;
+    }
+    socklen_t size = sizeof address;
+    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size);
+    port = ntohs(address.sin_port);
+    acceptor_ = std::thread([this] { acceptAll(); });
+  }
+  ~DelayingProxy() {
+    stopping_ = true;
+    ::shutdown(listener_, SHUT_RDWR);
+    if (acceptor_.joinable()) acceptor_.join();
+    {
+      const std::lock_guard lock(mutex_);
+      for (const int fd : sockets_) ::shutdown(fd, SHUT_RDWR);
+    }
+    for (std::thread& pump : pumps_) pump.join();
+    for (const int fd : sockets_) ::close(fd);
+    ::close(listener_);
+  }
+  DelayingProxy(const DelayingProxy&) = delete;
+  DelayingProxy& operator=(const DelayingProxy&) = delete;
+  std::string url() const { return "nats://127.0.0.1:" + std::to_string(port); }
+
+  int port = 0;
+
+ private:
+  void acceptAll() {
+    for (unsigned seed = 1; !stopping_; ++seed) {
+      const int client = ::accept(listener_, nullptr, nullptr);
+      if (client < 0) return;
+      const int server = ::socket(AF_INET, SOCK_STREAM, 0);
+      sockaddr_in address{};
+      address.sin_family = AF_INET;
+      address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      address.sin_port = htons(static_cast<std::uint16_t>(targetPort_));
+      {
+        const std::lock_guard lock(mutex_);
+        sockets_.push_back(client);
+        sockets_.push_back(server);
+      }
+      if (::connect(server, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::shutdown(client, SHUT_RDWR);
+        continue;
+      }
+      pumps_.emplace_back([this, client, server, seed] { pump(client, server, seed * 2); });
+      pumps_.emplace_back([this, client, server, seed] { pump(server, client, seed * 2 + 1); });
+    }
+  }
+
+  // From one socket to the other, each chunk held for its delay by a writer of its own.
+  void pump(int from, int to, unsigned seed) {
+    using Clock = std::chrono::steady_clock;
+    std::mutex mutex;
+    std::condition_variable arrived;
+    std::deque<std::pair<Clock::time_point, std::string>> held;
+    bool done = false;
+    std::thread writer([&] {
+      for (;;) {
+        std::unique_lock lock(mutex);
+        arrived.wait(lock, [&] { return done || !held.empty(); });
+        if (held.empty()) break;
+        auto [due, bytes] = std::move(held.front());
+        held.pop_front();
+        lock.unlock();
+        std::this_thread::sleep_until(due);
+        for (std::size_t at = 0; at < bytes.size();) {
+          const ssize_t size = ::write(to, bytes.data() + at, bytes.size() - at);
+          if (size <= 0) break;
+          at += static_cast<std::size_t>(size);
+        }
+      }
+      ::shutdown(to, SHUT_WR);
+    });
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> delayMs(meanMs_ - jitterMs_, meanMs_ + jitterMs_);
+    Clock::time_point last;
+    char buffer[65536];
+    for (;;) {
+      const ssize_t size = ::read(from, buffer, sizeof buffer);
+      if (size <= 0) break;
+      last = std::max(last, Clock::now() + std::chrono::milliseconds(delayMs(random)));
+      const std::lock_guard lock(mutex);
+      held.emplace_back(last, std::string(buffer, static_cast<std::size_t>(size)));
+      arrived.notify_one();
+    }
+    {
+      const std::lock_guard lock(mutex);
+      done = true;
+    }
+    arrived.notify_one();
+    writer.join();
+  }
+
+  int targetPort_;
+  int meanMs_;
+  int jitterMs_;
+  int listener_ = -1;
+  std::atomic<bool> stopping_ = false;
+  std::thread acceptor_;
+  std::vector<std::thread> pumps_;
+  std::mutex mutex_;
+  std::vector<int> sockets_;
 };
 
 std::string freshCode() { return online::roomCode(*online::secureRoomBytes()); }
@@ -106,6 +239,117 @@ std::string guestScript() {
   std::string script;
   for (int i = 0; i < 40; ++i) script += std::string("wait 150\nkey ") + (i % 3 == 0 ? "d" : "a") + "\n";
   return script + "wait 500\nstate state.json\nwait 4000\n";
+}
+
+// NATS's text protocol on a raw TCP connection to the relay: after its INFO, the lines are sent and what the
+// server answers is read up to its PONG (or until it closes the connection).
+std::string natsExchange(int port, const std::string& lines) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    ::close(fd);
+    return "(no connection)";
+  }
+  std::string got;
+  bool sent = false;
+  char buffer[4096];
+  for (;;) {
+    pollfd wait{fd, POLLIN, 0};
+    if (::poll(&wait, 1, 5000) <= 0) break;
+    const ssize_t size = ::read(fd, buffer, sizeof buffer);
+    if (size <= 0) break;
+    got.append(buffer, static_cast<std::size_t>(size));
+    if (!sent && got.find("\r\n") != std::string::npos) {
+      // The INFO line is the server's; the answer is what follows it.
+      got.clear();
+      sent = ::write(fd, lines.data(), lines.size()) == static_cast<ssize_t>(lines.size());
+      if (!sent) break;
+    } else if (sent && got.find("PONG\r\n") != std::string::npos) {
+      break;
+    }
+  }
+  ::close(fd);
+  return got;
+}
+
+// The same over the relay's WebSocket listener, as a page's client talks (relay_websocket_probe.py on Debian's
+// Python and its python3-websockets); nothing when that module is missing.
+std::optional<std::string> natsExchangeWebSocket(const Scratch& scratch, int port, const std::string& lines) {
+  scratch.write("probe-in.txt", lines);
+  const std::string command = "/usr/bin/python3 '" QX_SOURCE_DIR
+                              "/hosts/headless/tests/relay_websocket_probe.py' ws://127.0.0.1:" +
+                              std::to_string(port) + " < '" + scratch.path("probe-in.txt") + "' > '" +
+                              scratch.path("probe-out.txt") + "' 2> '" + scratch.path("probe-err.txt") + "'";
+  const int status = std::system(command.c_str());
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 77) return std::nullopt;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << scratch.read("probe-err.txt");
+  return scratch.read("probe-out.txt");
+}
+
+// The relay's configuration as it ships: anonymous clients publish and subscribe in the rooms' prefix and
+// nowhere else, with a few subscriptions each and messages of at most 1 kB, over TCP and WebSocket alike.
+TEST(HeadlessOnline, TheRelayCarriesRoomsOnlyWithinItsLimits) {
+  Scratch relayScratch;
+  Relay relay(relayScratch);
+  ASSERT_TRUE(relay.ready) << relayScratch.read("relay.log");
+  const std::string connect = "CONNECT {\"verbose\":true,\"pedantic\":false}\r\n";
+  const std::string ping = "PING\r\n";
+  struct Case {
+    const char* what;
+    std::string lines;
+    // In the answer; an allowed case's answer has no error at all.
+    std::string expected;
+    bool allowed;
+  };
+  const Case cases[] = {
+      {"a publish outside the prefix", "PUB other.x 2\r\nhi\r\n",
+       "-ERR 'Permissions Violation for Publish to \"other.x\"'", false},
+      {"a subscription outside the prefix", "SUB other.> 1\r\n",
+       "-ERR 'Permissions Violation for Subscription to \"other.>\"'", false},
+      {"a subscription to everything", "SUB > 1\r\n", "-ERR 'Permissions Violation for Subscription to \">\"'", false},
+      // The prefix is open as a whole, wildcards too: permissions cannot tell a room's subject from a pattern.
+      {"a room's messages", "SUB qxroom.> 1\r\nPUB qxroom.ROOM.g.NAME 2\r\nhi\r\n", "MSG qxroom.ROOM.g.NAME 1 2\r\nhi",
+       true},
+      {"a fifth subscription",
+       "SUB qxroom.a 1\r\nSUB qxroom.b 2\r\nSUB qxroom.c 3\r\nSUB qxroom.d 4\r\nSUB qxroom.e 5\r\n",
+       "-ERR 'maximum subscriptions exceeded'", false},
+      {"a message over 1 kB", "PUB qxroom.ROOM.g.NAME 1025\r\n" + std::string(1025, 'x') + "\r\n",
+       "-ERR 'Maximum Payload Violation'", false},
+  };
+  for (const Case& c : cases) {
+    const std::string tcp = natsExchange(relay.port, connect + c.lines + ping);
+    EXPECT_NE(tcp.find(c.expected), std::string::npos) << c.what << " over TCP: " << tcp;
+    if (c.allowed) {
+      EXPECT_EQ(tcp.find("-ERR"), std::string::npos) << c.what << " over TCP: " << tcp;
+    }
+    const std::optional<std::string> ws = natsExchangeWebSocket(relayScratch, relay.wsPort, connect + c.lines + ping);
+    if (!ws) GTEST_SKIP() << "over WebSocket: Debian's python3-websockets is not installed (./test.sh installs it)";
+    EXPECT_NE(ws->find(c.expected), std::string::npos) << c.what << " over WebSocket: " << *ws;
+    if (c.allowed) {
+      EXPECT_EQ(ws->find("-ERR"), std::string::npos) << c.what << " over WebSocket: " << *ws;
+    }
+  }
+}
+
+// Both sides' recordings hold the same checks, as many as a game of seconds seconds has (the side that left
+// first may lack the last), and each plays again in a runner of its own to its recorded end.
+void expectTheSameGame(const Scratch& host, const Scratch& guest, std::size_t seconds) {
+  const replay::Replay hostReplay = replay::parse(host.read("online.qxr"));
+  const replay::Replay guestReplay = replay::parse(guest.read("online.qxr"));
+  EXPECT_EQ(guestReplay.header.clock.hours, hostReplay.header.clock.hours);
+  EXPECT_EQ(guestReplay.header.clock.minutes, hostReplay.header.clock.minutes);
+  ASSERT_GE(hostReplay.checks.size(), seconds);
+  ASSERT_GE(guestReplay.checks.size(), seconds);
+  for (std::size_t i = 0; i < seconds; ++i) {
+    EXPECT_EQ(hostReplay.checks[i].hash, guestReplay.checks[i].hash) << "second " << i + 1;
+  }
+  for (const Scratch* side : {&host, &guest}) {
+    const test::HeadlessRun replayed = side->run("", {"--replay", "online.qxr"});
+    EXPECT_EQ(replayed.status, 0) << replayed.stderrText;
+  }
 }
 
 TEST(HeadlessOnline, TwoRunnersPlayThroughTheRelayToTheSameStateAndTheirRecordingsPlayAgain) {
@@ -125,7 +369,7 @@ TEST(HeadlessOnline, TwoRunnersPlayThroughTheRelayToTheSameStateAndTheirRecordin
   // Not the game's messages, on the subject the host reads: dropped and counted.
   {
     std::string why;
-    const auto intruder = headless::connectToRelay(relay.url(), code, online::Role::guest, why);
+    const auto intruder = online::connectToRelay(relay.url(), code, online::Role::guest, why);
     ASSERT_TRUE(intruder) << why;
     const std::vector<std::vector<std::uint8_t>> junk = {
         {0xde, 0xad}, {online::protocolVersion, 3, 1}, {online::protocolVersion + 1, 6}};
@@ -161,6 +405,114 @@ TEST(HeadlessOnline, TwoRunnersPlayThroughTheRelayToTheSameStateAndTheirRecordin
   }
 }
 
+// A game of seconds seconds' keys for each side: the host starts a two-player game at speed 0.
+std::string hostScriptOf(int keys) {
+  std::string script = "key b\nkey 2\nkey 0 Enter\n";
+  for (int i = 0; i < keys; ++i) script += std::string("wait 150\nkey ") + (i % 4 == 0 ? "a" : "d") + "\n";
+  return script + "wait 500\nstate state.json\n";
+}
+std::string guestScriptOf(int keys) {
+  std::string script;
+  for (int i = 0; i < keys; ++i) script += std::string("wait 150\nkey ") + (i % 3 == 0 ? "d" : "a") + "\n";
+  return script + "wait 500\nstate state.json\nwait 4000\n";
+}
+
+TEST(HeadlessOnline, AGuestThroughADelayingLinkPlaysToTheSameEnd) {
+  Scratch relayScratch;
+  Relay relay(relayScratch);
+  ASSERT_TRUE(relay.ready) << relayScratch.read("relay.log");
+  // 150 ms give or take 50 each way between the guest and the relay.
+  DelayingProxy proxy(relay.port, 150, 50);
+  ASSERT_NE(proxy.port, 0);
+  const std::string code = freshCode();
+  Scratch host;
+  Scratch guest;
+  test::HeadlessRun hostRun;
+  test::HeadlessRun guestRun;
+  std::thread hostThread([&] {
+    hostRun = host.run(hostScriptOf(20), {"--host", "--room", code, "--relay", relay.url(), "--record", "online.qxr"});
+  });
+  std::thread guestThread([&] {
+    guestRun = guest.run(guestScriptOf(20), {"--join", code, "--relay", proxy.url(), "--record", "online.qxr"});
+  });
+  hostThread.join();
+  guestThread.join();
+  ASSERT_EQ(hostRun.status, 0) << hostRun.stderrText;
+  ASSERT_EQ(guestRun.status, 0) << guestRun.stderrText;
+  // The input delay follows the round trip: half of at least 200 ms, plus the margin.
+  const std::size_t delay = guestRun.stderrText.find("input delay ");
+  ASSERT_NE(delay, std::string::npos) << guestRun.stderrText;
+  EXPECT_GE(std::stoi(guestRun.stderrText.substr(delay + 12)), 120) << guestRun.stderrText;
+  const std::string state = host.read("state.json");
+  EXPECT_NE(state.find("\"playerCount\":2"), std::string::npos) << state;
+  EXPECT_EQ(state, guest.read("state.json"));
+  expectTheSameGame(host, guest, 3);
+}
+
+TEST(HeadlessOnline, AThirdJoinerIsToldTheGameIsFullAndTheMatchGoesOn) {
+  Scratch relayScratch;
+  Relay relay(relayScratch);
+  ASSERT_TRUE(relay.ready) << relayScratch.read("relay.log");
+  const std::string code = freshCode();
+  Scratch host;
+  Scratch guest;
+  test::HeadlessRun hostRun;
+  test::HeadlessRun guestRun;
+  // The host keeps to real time, so that the match lasts its 5 s while the others come.
+  std::thread hostThread([&] {
+    hostRun = host.run(hostScriptOf(30),
+                       {"--host", "--room", code, "--relay", relay.url(), "--record", "online.qxr", "--real-time"});
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  std::thread guestThread([&] {
+    guestRun = guest.run(guestScriptOf(30), {"--join", code, "--relay", relay.url(), "--record", "online.qxr"});
+  });
+  for (int i = 0; i < 300 && guest.read("stderr.txt").find("playing online") == std::string::npos; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_NE(guest.read("stderr.txt").find("playing online"), std::string::npos);
+
+  // A third device's hello is answered "full"; a session on it ends saying so.
+  std::string why;
+  const auto third = online::connectToRelay(relay.url(), code, online::Role::guest, why);
+  ASSERT_TRUE(third) << why;
+  third->send(online::encode(online::Hello{online::Role::guest, online::protocolVersion, 1, {1, 2, 3}, "a-build"}));
+  std::optional<online::Received> answer;
+  for (int i = 0; i < 500 && !(answer = third->receive()); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  ASSERT_TRUE(answer);
+  const std::optional<online::Message> full = online::decode(answer->bytes);
+  ASSERT_TRUE(full);
+  EXPECT_TRUE(std::holds_alternative<online::Full>(*full));
+  const auto realUs = [] {
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+  };
+  online::Session session(*third, {online::Role::guest, "a-build", {1, 2, 3}, realUs});
+  for (int i = 0; i < 500 && session.state() != online::State::ended; ++i) {
+    session.poll();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  EXPECT_EQ(session.endMessage(), "This game already has two players");
+  // So does a runner that joins third, with the status of a run that failed.
+  Scratch late;
+  const test::HeadlessRun lateRun = late.run("wait 100\n", {"--join", code, "--relay", relay.url()});
+  EXPECT_EQ(lateRun.status, 2) << lateRun.stderrText;
+  EXPECT_NE(lateRun.stderrText.find("This game already has two players"), std::string::npos) << lateRun.stderrText;
+
+  hostThread.join();
+  guestThread.join();
+  ASSERT_EQ(hostRun.status, 0) << hostRun.stderrText;
+  ASSERT_EQ(guestRun.status, 0) << guestRun.stderrText;
+  // The hello answered by hand, the session's and the runner's (each of these says hello again until answered).
+  const std::size_t told = hostRun.stderrText.find("told ");
+  ASSERT_NE(told, std::string::npos) << hostRun.stderrText;
+  EXPECT_GE(std::stoi(hostRun.stderrText.substr(told + 5)), 3) << hostRun.stderrText;
+  EXPECT_NE(hostRun.stderrText.find("that this game already has two players"), std::string::npos);
+  EXPECT_EQ(host.read("state.json"), guest.read("state.json"));
+  expectTheSameGame(host, guest, 4);
+}
+
 TEST(HeadlessOnline, AGuestOfAnotherBuildIsRefusedWithBothNamed) {
   Scratch relayScratch;
   Relay relay(relayScratch);
@@ -171,7 +523,7 @@ TEST(HeadlessOnline, AGuestOfAnotherBuildIsRefusedWithBothNamed) {
   std::thread hostThread([&] { hostRun = host.run("wait 100\n", {"--host", "--room", code, "--relay", relay.url()}); });
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   std::string why;
-  const auto guest = headless::connectToRelay(relay.url(), code, online::Role::guest, why);
+  const auto guest = online::connectToRelay(relay.url(), code, online::Role::guest, why);
   ASSERT_TRUE(guest) << why;
   guest->send(online::encode(online::Hello{online::Role::guest, online::protocolVersion, 1, {1, 2, 3}, "other-build"}));
   hostThread.join();

@@ -1,9 +1,11 @@
 // Replays end to end: a runner session recorded and played again, a recording that differs, stops short or is
-// refused, and the recording of a host whose waits wake late played by the runner with every check matching.
+// refused, the recording of a host whose waits wake late played by the runner with every check matching, and
+// a run kept to real time computing the same as one that is not.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <random>
 #include <sstream>
 #include <vector>
@@ -87,6 +89,27 @@ TEST_F(ReplayTest, ASessionPlaysAgainToTheSameEnd) {
   ASSERT_EQ(run.status, 0) << run.stderrText;
   EXPECT_EQ(scratch.read("replayed.bin"), scratch.read("recorded.bin"));
   EXPECT_EQ(scratch.read("end.json"), recordedState);
+}
+
+// --real-time paces the run and changes nothing it computes: the same state at the end, and its recording
+// plays again unpaced with every check matching.
+TEST(RealTime, APacedRunTakesItsTimeAndComputesTheSame) {
+  std::string script = "key b\nkey 1\nkey 0 Enter\n";
+  for (int i = 1; i <= 8; ++i) script += std::string("wait 150\nkey ") + (i % 3 == 0 ? "a" : "d") + "\n";
+  script += "wait 300\nstate end.json\n";
+  Scratch paced;
+  Scratch unpaced;
+  const auto started = std::chrono::steady_clock::now();
+  const auto pacedRun = paced.run(script, {"--real-time", "--record", "paced.qxr", "--clock", "10:20:30"});
+  const auto took = std::chrono::steady_clock::now() - started;
+  ASSERT_EQ(pacedRun.status, 0) << pacedRun.stderrText;
+  EXPECT_GE(took, std::chrono::milliseconds(1500));
+  const auto unpacedRun = unpaced.run(script, {"--clock", "10:20:30"});
+  ASSERT_EQ(unpacedRun.status, 0) << unpacedRun.stderrText;
+  EXPECT_EQ(paced.read("end.json"), unpaced.read("end.json"));
+  EXPECT_GE(replay::parse(paced.read("paced.qxr")).checks.size(), 1U);
+  const auto replayed = paced.run("", {"--replay", "paced.qxr"});
+  EXPECT_EQ(replayed.status, 0) << replayed.stderrText;
 }
 
 TEST_F(ReplayTest, AKeyAtAnotherTimeDiffersAtTheFirstCheckAfterIt) {

@@ -378,6 +378,11 @@ TEST_F(ControllerTest, DpadStickAndStartOfTheFirstTwoControllers) {
   SDL_Joystick* one = joystick(first);
   ASSERT_NE(one, nullptr) << "the host did not open the controller";
 
+  // Outside play a controller's directions type nothing.
+  setButton(one, SDL_CONTROLLER_BUTTON_DPAD_LEFT, true);
+  setButton(one, SDL_CONTROLLER_BUTTON_DPAD_LEFT, false);
+  EXPECT_TRUE(keys().empty());
+  host->keyWaitChanged(KeyWait::twoPlayersFirst);
   setButton(one, SDL_CONTROLLER_BUTTON_DPAD_LEFT, true);
   EXPECT_EQ(keys(), std::vector<std::string>{"a"});
   setButton(one, SDL_CONTROLLER_BUTTON_DPAD_LEFT, false);
@@ -397,6 +402,11 @@ TEST_F(ControllerTest, DpadStickAndStartOfTheFirstTwoControllers) {
   ASSERT_GE(second, 0) << SDL_GetError();
   SDL_Joystick* two = joystick(second);
   ASSERT_NE(two, nullptr);
+  // In player 1's turn player 2's controller does not feed the game.
+  setButton(two, SDL_CONTROLLER_BUTTON_DPAD_RIGHT, true);
+  setButton(two, SDL_CONTROLLER_BUTTON_DPAD_RIGHT, false);
+  EXPECT_TRUE(keys().empty());
+  host->keyWaitChanged(KeyWait::twoPlayersSecond);
   setButton(two, SDL_CONTROLLER_BUTTON_DPAD_RIGHT, true);
   setButton(two, SDL_CONTROLLER_BUTTON_DPAD_RIGHT, false);
   setButton(two, SDL_CONTROLLER_BUTTON_DPAD_DOWN, true);
@@ -410,6 +420,7 @@ TEST_F(ControllerTest, DpadStickAndStartOfTheFirstTwoControllers) {
   SDL_JoystickDetachVirtual(first);
   SDL_Joystick* three = joystick(SDL_NumJoysticks() - 1);
   ASSERT_NE(three, nullptr) << "the waiting controller was not taken in";
+  host->keyWaitChanged(KeyWait::twoPlayersFirst);
   setButton(three, SDL_CONTROLLER_BUTTON_DPAD_UP, true);
   setButton(three, SDL_CONTROLLER_BUTTON_DPAD_UP, false);
   EXPECT_EQ(keys(), std::vector<std::string>{"w"});
@@ -420,6 +431,7 @@ TEST_F(ControllerTest, AHeldDirectionRepeatsByTheHeldKeyRule) {
   ASSERT_GE(device, 0) << SDL_GetError();
   SDL_Joystick* pad = joystick(device);
   ASSERT_NE(pad, nullptr);
+  host->keyWaitChanged(KeyWait::onePlayer);
   setButton(pad, SDL_CONTROLLER_BUTTON_DPAD_RIGHT, true);
   host->pumpInput();
   waitMs(400);

@@ -1,11 +1,14 @@
 // The window's settings file, its command line, its folders, and F12's files made by exclusive creation.
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -81,7 +84,7 @@ TEST(SettingsFile, ValuesGoodAndBad) {
     std::string text;
     Settings expected;
     // The message, or "" for none.
-    const char* message;
+    std::string message;
   };
   auto with = [](auto change) {
     Settings settings;
@@ -126,12 +129,30 @@ TEST(SettingsFile, ValuesGoodAndBad) {
        }),
        ""},
       {"on_screen_controls = on\n", Settings{}, "line 1: there is no setting \"on_screen_controls\""},
+      // Values in any case, and a '#' after a blank starts a comment.
+      {"fullscreen = ON\nscaling = Integer # mine\nmute = Off\n", with([](Settings& s) {
+         s.fullscreen = true;
+         s.scaling = Scaling::integer;
+       }),
+       ""},
+      // The file's own bytes are quoted: at most 80, the unprintable ones as \xHH.
+      {"volume = \x1b[31mred\n", Settings{}, "volume = \"\\x1b[31mred\" is not"},
+      {"volume = " + std::string(200, 'x') + "\n", Settings{}, "volume = \"" + std::string(80, 'x') + "\"... is not"},
+      {"\x1b]0;x\x07 = 1\n", Settings{}, "there is no setting \"\\x1b]0;x\\x07\""},
   };
+  // However many lines cannot be used, 20 are said and the rest counted.
+  std::string garbage;
+  for (int i = 0; i < 1000; ++i) garbage += "\x01\x02 garbage\n";
+  Settings untouched;
+  const std::vector<std::string> many = readSettings(garbage, "g.ini", untouched);
+  ASSERT_EQ(many.size(), 21u);
+  EXPECT_EQ(many[19], "quorvix: g.ini line 20: not \"name = value\"; the line is left out");
+  EXPECT_EQ(many[20], "quorvix: g.ini: 980 more lines that cannot be used are left out");
   for (const Case& c : cases) {
     Settings read;
     const std::vector<std::string> messages = readSettings(c.text, "/home/p/quorvix.ini", read);
     EXPECT_EQ(read, c.expected) << c.text;
-    if (*c.message == '\0') {
+    if (c.message.empty()) {
       EXPECT_TRUE(messages.empty()) << c.text << messages.front();
     } else {
       ASSERT_EQ(messages.size(), 1u) << c.text;
@@ -149,7 +170,7 @@ TEST(SettingsFile, MissingWrittenWholeAndUnreadable) {
   EXPECT_EQ(loadSettingsFile(path, settings, messages), SettingsFile::missing);
   settings.volume = 40;
   std::string error;
-  ASSERT_TRUE(saveSettingsFile(path, settings, error)) << error;  // the folders are made
+  ASSERT_TRUE(saveSettingsFile(path, settings, {"volume"}, error)) << error;  // the folders are made, all written
   EXPECT_EQ(readAll(path), settingsText(settings));
   EXPECT_EQ(std::distance(fs::directory_iterator(fs::path(path).parent_path()), fs::directory_iterator{}), 1)
       << "the temporary file is left behind";
@@ -167,7 +188,7 @@ TEST(SettingsFile, MissingWrittenWholeAndUnreadable) {
   EXPECT_NE(messages[0].find(folderInstead), std::string::npos);
   EXPECT_EQ(untouched, Settings{});
   // Nor can it be written over.
-  EXPECT_FALSE(saveSettingsFile(folderInstead, settings, error));
+  EXPECT_FALSE(saveSettingsFile(folderInstead, settings, {"volume"}, error));
   EXPECT_FALSE(error.empty());
 
   // A file over the cap is not read, and left as it is.
@@ -179,16 +200,20 @@ TEST(SettingsFile, MissingWrittenWholeAndUnreadable) {
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_NE(messages[0].find(huge + " (it is over 64 KiB)"), std::string::npos) << messages[0];
   EXPECT_EQ(untouched, Settings{});
-  EXPECT_FALSE(saveSettingsFile(huge, settings, error));
+  EXPECT_FALSE(saveSettingsFile(huge, settings, {"volume"}, error));
   EXPECT_EQ(readAll(huge), hugeText);
 }
 
-TEST(SettingsFile, SavedByEditingTheLinesInPlace) {
+TEST(SettingsFile, SavedByChangingOnlyTheChangedLines) {
   Folder folder;
+  // The player's own file, kept with their dotfiles behind a link, private: a
+  // comment of theirs, a name the window does not know, a line it does not
+  // understand, settings in an order of their own, comments after values and
+  // a bad value; no fullscreen, scaling and the rest.
+  fs::create_directory(folder.path() + "/dotfiles");
+  const std::string real = folder.path() + "/dotfiles/quorvix.ini";
   const std::string path = folder.path() + "/quorvix.ini";
-  // The player's own file: a comment of theirs, a name the window does not
-  // know, a line it does not understand, settings in an order of their own,
-  // an inline comment and a bad value; no fullscreen, scaling and the rest.
+  fs::create_symlink("dotfiles/quorvix.ini", path);
   const std::string mine =
       "# mine\n"
       "volume = 35 ; quieter\n"
@@ -197,55 +222,89 @@ TEST(SettingsFile, SavedByEditingTheLinesInPlace) {
       "\n"
       "window_height = 700\n"
       "window_width=loud\n"
-      "mute = yes\n";
-  std::ofstream(path, std::ios::binary) << mine;
-  Settings settings;
+      "mute = YES # as I like it\n";
+  std::ofstream(real, std::ios::binary) << mine;
+  ASSERT_EQ(chmod(real.c_str(), 0600), 0);
+  SettingsKeeper keeper(path);
   std::vector<std::string> messages;
-  ASSERT_EQ(loadSettingsFile(path, settings, messages), SettingsFile::read);
+  const Settings loaded = keeper.load(messages);
   EXPECT_EQ(messages.size(), 3u);  // colour, the line not understood, the bad width
-  settings.fullscreen = true;
-  settings.volume = 60;
-  std::string error;
-  ASSERT_TRUE(saveSettingsFile(path, settings, error)) << error;
-  const std::string saved = readAll(path);
+  EXPECT_TRUE(loaded.mute);
+  EXPECT_EQ(loaded.volume, 35);
+
+  // The player edits the file while the game runs; then the window changes its sound, then full screen.
+  const std::string edited = "# edited meanwhile\n" + mine;
+  std::ofstream(real, std::ios::binary) << edited;
+  Settings now = loaded;
+  now.volume = 99;  // as from the command line: never written
+  now.mute = false;
+  EXPECT_EQ(keeper.changed(now, {"mute"}), "");
+  now.fullscreen = true;
+  EXPECT_EQ(keeper.changed(now, {"fullscreen"}), "");
   const std::string kept =
+      "# edited meanwhile\n"
       "# mine\n"
-      "volume = 60 ; quieter\n"
+      "volume = 35 ; quieter\n"
       "colour = green\n"
       "what is this\n"
       "\n"
       "window_height = 700\n"
-      "window_width=960\n"
-      "mute = on\n";
+      "window_width=loud\n"
+      "mute = off # as I like it\n"
+      "\n";
+  const std::string saved = readAll(real);
   ASSERT_EQ(saved.substr(0, kept.size()), kept) << saved;
-  // The rest is added at the end, each with its comment, in the table's order.
+  // The setting the file lacked is added at its end, with its comment, and nothing else.
   const std::string added = saved.substr(kept.size());
-  const std::vector<std::string_view> inMine = {"volume", "window_height", "window_width", "mute"};
-  std::size_t at = 0;
-  for (const Setting& spec : settingsTable) {
-    if (!keptBy(spec.hosts, SettingHosts::window)) {
-      EXPECT_EQ(saved.find(std::string(spec.name) + " ="), std::string::npos) << spec.name;
-      continue;
-    }
-    const std::size_t line = added.find("\n" + std::string(spec.name) + " = ");
-    if (std::find(inMine.begin(), inMine.end(), spec.name) != inMine.end()) {
-      EXPECT_EQ(line, std::string::npos) << spec.name << " is added again";
-      continue;
-    }
-    ASSERT_NE(line, std::string::npos) << spec.name << " is not added:\n" << saved;
-    EXPECT_GT(line, at) << spec.name << " out of order";
-    at = line;
-    const std::size_t above = added.rfind('\n', line - 1) + 1;
-    EXPECT_EQ(added.compare(above, 2, "# "), 0) << "no comment right above " << spec.name;
-  }
+  EXPECT_EQ(added.rfind("# ", 0), 0u) << added;
+  EXPECT_NE(added.find("\nfullscreen = on\n"), std::string::npos) << added;
+  EXPECT_EQ(added.find("scaling"), std::string::npos) << added;
+  EXPECT_TRUE(fs::is_symlink(path));
+  struct stat info {};
+  ASSERT_EQ(stat(real.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0600u);
+
+  // A save that fails is said once, and tried again at the next change.
+  const std::string other = folder.path() + "/other.ini";
+  ASSERT_EQ(mkfifo(other.c_str(), 0600), 0);
+  SettingsKeeper blocked(other);
+  messages.clear();
+  EXPECT_EQ(blocked.load(messages), Settings{});
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_NE(messages[0].find(other + " (not a plain file"), std::string::npos) << messages[0];
+  now = Settings{};
+  now.mute = true;
+  const std::string said = blocked.changed(now, {"mute"});
+  EXPECT_NE(said.find("the settings are not kept: cannot read " + other), std::string::npos) << said;
+  EXPECT_EQ(blocked.changed(now, {"mute"}), "");  // said already
+  struct stat pipe {};
+  ASSERT_EQ(stat(other.c_str(), &pipe), 0);
+  EXPECT_TRUE(S_ISFIFO(pipe.st_mode));  // left as it is
+  fs::remove(other);
+  EXPECT_EQ(blocked.changed(now, {"fullscreen"}), "");
   Settings read;
   messages.clear();
-  ASSERT_EQ(loadSettingsFile(path, read, messages), SettingsFile::read);
-  EXPECT_EQ(read, settings);
-  EXPECT_EQ(messages.size(), 2u);  // colour and the line not understood, still there
-  // Saved again, nothing changes.
-  ASSERT_TRUE(saveSettingsFile(path, read, error)) << error;
-  EXPECT_EQ(readAll(path), saved);
+  ASSERT_EQ(loadSettingsFile(other, read, messages), SettingsFile::read);
+  EXPECT_TRUE(read.mute);  // a new file holds every setting as the run knows them
+}
+
+// A settings folder that cannot be written: the message names the settings file and the real cause,
+// never a temporary file's name.
+TEST(SettingsFile, AFolderThatCannotBeWrittenIsSaidAsIs) {
+  Folder folder;
+  const std::string locked = folder.path() + "/locked";
+  fs::create_directory(locked);
+  // Root writes in any folder it may not: a file system mounted read-only stops it too.
+  const bool mounted = geteuid() == 0 && ::mount("tmpfs", locked.c_str(), "tmpfs", MS_RDONLY, "size=64k") == 0;
+  if (!mounted) ASSERT_EQ(chmod(locked.c_str(), 0555), 0);
+  if (!mounted && access(locked.c_str(), W_OK) == 0) GTEST_SKIP() << "this user writes into a folder of mode 555";
+  const std::string path = locked + "/quorvix.ini";
+  std::string error;
+  EXPECT_FALSE(saveSettingsFile(path, Settings{}, {"mute"}, error));
+  EXPECT_EQ(error, "cannot write " + path + " (its folder " + locked +
+                       " cannot be written: " + std::strerror(mounted ? EROFS : EACCES) + ")");
+  if (mounted) ::umount(locked.c_str());
+  chmod(locked.c_str(), 0755);
 }
 
 TEST(CommandLine, ChoicesForOneRunAndTheEnds) {
@@ -370,15 +429,63 @@ TEST(SettingsPaths, TheDesktopsFolders) {
   EXPECT_EQ(expandHome("~/Shots"), home.path() + "/Shots");
   EXPECT_EQ(expandHome("/srv/~shots"), "/srv/~shots");
   EXPECT_EQ(expandHome("~other/Shots"), "~other/Shots");
-  // A relative XDG_CONFIG_HOME is not the desktop's.
+  // A user folders file that is no plain file, or too long, is not read (never waited on): ~/Pictures.
+  const std::string dirs = home.path() + "/xdg/user-dirs.dirs";
+  fs::remove(dirs);
+  ASSERT_EQ(mkfifo(dirs.c_str(), 0600), 0);
+  EXPECT_EQ(picturesFolder(), home.path() + "/Pictures");
+  fs::remove(dirs);
+  fs::create_symlink("/dev/zero", dirs);
+  EXPECT_EQ(picturesFolder(), home.path() + "/Pictures");
+  fs::remove(dirs);
+  std::ofstream(dirs) << "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n";
+  fs::resize_file(dirs, std::uintmax_t{3} << 30);  // sparse: 3 GB
+  EXPECT_EQ(picturesFolder(), home.path() + "/Pictures");
+  // A relative XDG_CONFIG_HOME is not the desktop's, nor is a relative HOME a home.
   environment.set("XDG_CONFIG_HOME", "relative");
   EXPECT_EQ(settingsFilePath(), home.path() + "/.config/quorvix/quorvix.ini");
+  environment.set("HOME", "relative/home");
+  EXPECT_EQ(settingsFilePath(), "");
+  EXPECT_EQ(expandHome("~/Shots"), "~/Shots");
+  environment.unset("HOME");
+  EXPECT_EQ(settingsFilePath(), "");
 }
 
 Pixels testPicture() {
   Pixels pixels{};
   for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<std::uint8_t>((i / 7) % 4);
   return pixels;
+}
+
+// F12 pressed far faster than pictures are saved: one thread saves them in order, and past the few
+// that may wait a press is refused at once, not held (nor given a thread of its own).
+TEST(Screenshot, PressesPastTheFewThatWaitAreRefused) {
+  Folder folder;
+  const Pixels pixels = testPicture();
+  std::vector<SavedPicture> saved;
+  int taken = 0;
+  int refused = 0;
+  {
+    ScreenshotSaver saver;
+    for (int i = 0; i < 40; ++i) {
+      // The large picture takes a while to encode.
+      if (saver.save(folder.path(), pixels, ScreenshotAspect::display)) {
+        ++taken;
+      } else {
+        ++refused;
+      }
+    }
+    EXPECT_TRUE(saver.busy());
+    saved = saver.saved(true);
+    EXPECT_FALSE(saver.busy());
+  }
+  EXPECT_GT(refused, 0);
+  EXPECT_GE(taken, static_cast<int>(ScreenshotSaver::mostWaiting));
+  ASSERT_EQ(saved.size(), static_cast<std::size_t>(taken));
+  for (int i = 0; i < taken; ++i) {
+    EXPECT_TRUE(saved[static_cast<std::size_t>(i)].saved) << saved[static_cast<std::size_t>(i)].error;
+    EXPECT_EQ(saved[static_cast<std::size_t>(i)].path, folder.path() + "/quorvix-" + std::to_string(i + 1) + ".png");
+  }
 }
 
 TEST(Screenshot, ExclusiveCreationNeverOpensAnExistingFile) {

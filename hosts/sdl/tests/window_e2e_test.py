@@ -17,13 +17,22 @@ scaling). With --scenario focus another window (--other) takes the focus in
 play: the picture and the tone log stand still until a key; then SIGTERM in the
 pause after a miss ends it at once.
 
+With --scenario files the settings file and user-dirs.dirs are a pipe, a link
+to /dev/zero and a 3 GB sparse file in turn: the window opens within 2 s with
+the defaults, F9 and F12 work and leave them be; a device node as --config is
+still one after F9 (as root); a player's own settings file behind a link keeps
+its comment, unknown name, capitals, '#' comments, mode and a meanwhile edit
+through F9, and its long screenshot_folder takes F12's picture; under nohup
+SIGHUP leaves the window open.
+
 With --scenario error it starts quorvix with a title file that is not one
 (error 54): the message must stay in the window until a key, the line must be
-on standard error, the exit status 1. With --scenario no-display it starts
+on standard error, the exit status 1; SIGTERM while the message is up ends
+with 128 + 15. With --scenario no-display it starts
 quorvix without any display: one line on standard error and exit status 1.
 
 window_e2e_test.py --quorvix PATH --xgrab PATH --title FILE [--other PATH]
-                   [--scenario play|error|no-display|settings|focus]
+                   [--scenario play|error|no-display|settings|files|focus]
 Exit status 0 passed, 1 failed, 77 skipped (no Xvfb or xdotool).
 """
 
@@ -31,6 +40,7 @@ import argparse
 import os
 import shutil
 import signal
+import stat
 import subprocess
 import sys
 import tempfile
@@ -100,6 +110,20 @@ def error_stop(arguments, env, work, window, program, stderr_path):
     if lines != [expected]:
         raise Failure("standard error holds %r, expected only %r" % (lines, expected))
     print("a key: quorvix ended with status 1 after %.3f s" % took)
+    # A signal while the message is up ends with 128 + the signal, not the error stop's 1.
+    program, window, _ = start(arguments, env, work)
+    if not wait_for(lambda: expected in open(stderr_path).read(), 10):
+        raise Failure("the second start did not stop with %r" % expected)
+    time.sleep(0.3)
+    program.send_signal(signal.SIGTERM)
+    try:
+        status = program.wait(timeout=5)
+    except subprocess.TimeoutExpired:
+        raise Failure("SIGTERM during the error stop's message did not end quorvix within 5 s")
+    if status != 128 + signal.SIGTERM:
+        raise Failure("SIGTERM during the error stop's message: status %d, expected %d"
+                      % (status, 128 + signal.SIGTERM))
+    print("SIGTERM during the error stop's message: status %d" % status)
     return 0
 
 
@@ -241,7 +265,11 @@ def value_of(env, name):
     return None
 
 
-def start(arguments, env, work, *options, name="^Quorvix$"):
+# The window's title, with the notice of the moment after it (a setting the file could not give, at start).
+WINDOW_NAME = "^Quorvix( - .*)?$"
+
+
+def start(arguments, env, work, *options, name=WINDOW_NAME):
     stderr_path = os.path.join(work, "stderr.txt")
     with open(stderr_path, "w") as stderr_file:
         program = subprocess.Popen([arguments.quorvix, *options], cwd=work, env=env, stdout=subprocess.DEVNULL,
@@ -513,6 +541,178 @@ def window_manager_cases(arguments, env, work):
         wm.wait()
 
 
+def start_timed(arguments, env, work, *options, preexec=None):
+    """Starts quorvix; returns the program, its window, its stderr file and the seconds its window took."""
+    stderr_path = os.path.join(work, "stderr.txt")
+    started = time.monotonic()
+    with open(stderr_path, "w") as stderr_file:
+        program = subprocess.Popen([arguments.quorvix, *options], cwd=work, env=env, stdout=subprocess.DEVNULL,
+                                   stderr=stderr_file, preexec_fn=preexec)
+    window = find_window(env, program, name=WINDOW_NAME)
+    took = time.monotonic() - started
+    xdotool(env, "windowfocus", "--sync", window, check=False)
+    return program, window, stderr_path, took
+
+
+def file_cases(arguments, env, work):
+    """Hostile and hand-made files: the settings file and user-dirs.dirs as a pipe, a link to /dev/zero
+    and a 3 GB sparse file; a device node as --config; a player's own settings file behind a link;
+    nohup; a signal during an error stop is scenario error's."""
+    config = os.path.join(env["HOME"], ".config")
+    folder = os.path.join(config, "quorvix")
+    os.makedirs(folder)
+    ini = os.path.join(folder, "quorvix.ini")
+
+    def clear(path):
+        if os.path.lexists(path):
+            os.remove(path)
+
+    def fifo(path):
+        os.mkfifo(path)
+
+    def zeros(path):
+        os.symlink("/dev/zero", path)
+
+    def sparse(path):
+        with open(path, "wb") as file:
+            file.write(b"fullscreen = on\n")
+            file.truncate(3 << 30)
+
+    hostile = (("a pipe", fifo, stat.S_ISFIFO), ("a link to /dev/zero", zeros, stat.S_ISCHR),
+               ("a sparse file of 3 GB", sparse, stat.S_ISREG))
+
+    # The settings file: the window opens at once with the defaults, says why, and F9 leaves the file be.
+    for what, make, kind in hostile:
+        for options in ((), ("--config", ini)):
+            clear(ini)
+            make(ini)
+            program, window, stderr_path, took = start_timed(arguments, env, work, *options)
+            size = geometry(env, window)
+            xdotool(env, "key", "F9")
+            time.sleep(0.3)
+            expect_end(env, program, "F8", 0)
+            with open(stderr_path) as file:
+                errors = file.read()
+            if took > 2.0:
+                raise Failure("settings file %s%s: the window took %.2f s to open"
+                              % (what, " (--config)" * bool(options), took))
+            if size != (960, 720):
+                raise Failure("settings file %s: the window is %d x %d, not the default" % ((what,) + size))
+            if "cannot read %s" % ini not in errors or "using the defaults" not in errors:
+                raise Failure("settings file %s: standard error holds %r" % (what, errors))
+            if not kind(os.stat(ini).st_mode) or (make is sparse and os.path.getsize(ini) != 3 << 30):
+                raise Failure("settings file %s: F9 changed it" % what)
+            print("settings file as %s%s: the window in %.2f s with the defaults, said, the file left as it was"
+                  % (what, " by --config" * bool(options), took))
+    clear(ini)
+
+    # A device node as --config stays a device after F9 (only root can make one).
+    if os.geteuid() == 0:
+        device = os.path.join(work, "device")
+        os.mknod(device, 0o600 | stat.S_IFCHR, os.makedev(1, 3))  # as /dev/null
+        program, window, _, _ = start_timed(arguments, env, work, "--config", device)
+        xdotool(env, "key", "F9")
+        time.sleep(0.3)
+        expect_end(env, program, "F8", 0)
+        if not stat.S_ISCHR(os.stat(device).st_mode):
+            raise Failure("--config naming a device: F9 replaced it")
+        print("--config naming a device: still a device after F9")
+    else:
+        print("skipped the device node as --config: making one needs root")
+
+    # user-dirs.dirs, read when F12 looks for the pictures folder: F12 still saves at once, into the
+    # working directory (this home has no Pictures).
+    dirs = os.path.join(config, "user-dirs.dirs")
+    for what, make, _ in hostile:
+        clear(dirs)
+        make(dirs)
+        for name in os.listdir(work):
+            if name.startswith("quorvix-") and name.endswith(".png"):
+                os.remove(os.path.join(work, name))
+        program, window, _, took = start_timed(arguments, env, work)
+        pressed = time.monotonic()
+        xdotool(env, "key", "F12")
+        png = os.path.join(work, "quorvix-1.png")
+        saved = wait_for(lambda: os.path.isfile(png) and os.path.getsize(png) > 0, 5)
+        saving = time.monotonic() - pressed
+        expect_end(env, program, "F8", 0)
+        if took > 2.0:
+            raise Failure("user-dirs.dirs as %s: the window took %.2f s to open" % (what, took))
+        if not saved or saving > 2.0:
+            raise Failure("user-dirs.dirs as %s: F12 saved no picture within 2 s" % what)
+        print("user-dirs.dirs as %s: the window in %.2f s, F12's picture in %.2f s" % (what, took, saving))
+    clear(dirs)
+
+    # The player's own file, kept with their dotfiles behind a link, private: their comment, a name
+    # the window does not know, values in capitals, comments after values, a long pictures folder.
+    dotfiles = os.path.join(work, "dotfiles")
+    os.mkdir(dotfiles)
+    real = os.path.join(dotfiles, "quorvix.ini")
+    shots = os.path.join(work, "s" * 200, "t" * 200)
+    mine = ("# my own comment\n"
+            "volume = 40 # quieter\n"
+            "colour = green\n"
+            "fullscreen = OFF\n"
+            "scaling = Integer # crisp\n"
+            "mute = off\n"
+            "screenshot_folder = %s\n" % shots)
+    with open(real, "w") as file:
+        file.write(mine)
+    os.chmod(real, 0o600)
+    clear(ini)
+    os.symlink(real, ini)
+    four = set(PALETTE.values())
+    program, window, stderr_path, _ = start_timed(arguments, env, work)
+    shot = wait_for(lambda: (lambda s: s if len(colours_of(s) & four) >= 3 else None)(
+        grab(env, arguments.xgrab, window, os.path.join(work, "window.ppm"))), 5)
+    if shot is None:
+        raise Failure("the player's file: the title picture never showed")
+    xdotool(env, "key", "F9")
+    time.sleep(0.5)
+    with open(real) as file:
+        after_f9 = file.read()
+    # An edit made while the game runs stays through the next save.
+    with open(real, "w") as file:
+        file.write("# edited while it runs\n" + after_f9)
+    xdotool(env, "key", "F9")
+    time.sleep(0.5)
+    xdotool(env, "key", "F12")
+    png = os.path.join(shots, "quorvix-1.png")
+    saved = wait_for(lambda: os.path.isfile(png) and os.path.getsize(png) > 0, 5)
+    expect_end(env, program, "F8", 0)
+    with open(stderr_path) as file:
+        errors = [line for line in file.read().splitlines() if not line.startswith("quorvix: picture saved as ")]
+    with open(real) as file:
+        final = file.read()
+    if len(errors) != 1 or "there is no setting \"colour\"" not in errors[0]:
+        raise Failure("the player's file: standard error holds %r, expected only the unknown name" % errors)
+    # (Above the foot of the picture, where the notice of the unknown name stands for a while.)
+    width, height, pixels = shot
+    if colours_of((width, height * 3 // 4, pixels[:width * (height * 3 // 4) * 3])) - four:
+        raise Failure("scaling = Integer # crisp was not taken: the picture blends colours")
+    if after_f9 != mine.replace("mute = off\n", "mute = on\n"):
+        raise Failure("F9 changed more than mute:\n%s" % after_f9)
+    if final != "# edited while it runs\n" + mine:
+        raise Failure("the second F9 lost the edit or more:\n%s" % final)
+    if not os.path.islink(ini) or stat.S_IMODE(os.stat(real).st_mode) != 0o600:
+        raise Failure("the link or the file's permissions were not kept")
+    if not saved:
+        raise Failure("F12 saved nothing into the long screenshot_folder")
+    print("the player's file: comment, unknown name, capitals and '#' comments kept and read; F9 changed only"
+          " mute, kept an edit made meanwhile, the link and mode 600; F12 into a %d-byte folder" % len(shots))
+
+    # Started under nohup (SIGHUP ignored), SIGHUP does not end the window.
+    program, window, _, _ = start_timed(arguments, env, work,
+                                        preexec=lambda: signal.signal(signal.SIGHUP, signal.SIG_IGN))
+    program.send_signal(signal.SIGHUP)
+    time.sleep(0.5)
+    if program.poll() is not None:
+        raise Failure("under nohup, SIGHUP ended the window with status %d" % program.returncode)
+    expect_end(env, program, "F8", 0)
+    print("under nohup: SIGHUP left the window open; F8 ended it")
+    return 0
+
+
 def wait_for_still(env, xgrab, window, path, still, seconds):
     """Until the picture has stood still for still seconds (in play: the pause after a miss)."""
     deadline = time.monotonic() + seconds
@@ -565,6 +765,8 @@ def run(arguments):
             return window_cases(arguments, env, work)
         if arguments.scenario == "window-manager":
             return window_manager_cases(arguments, env, work)
+        if arguments.scenario == "files":
+            return file_cases(arguments, env, work)
         if arguments.scenario == "focus":
             env["QX_SDL_TONES"] = os.path.join(work, "tones.txt")
         stderr_path = os.path.join(work, "stderr.txt")
@@ -672,7 +874,7 @@ def main():
     parser.add_argument("--xgrab", required=True)
     parser.add_argument("--title", required=True)
     parser.add_argument("--other", help="another program with a window, for the focus scenario")
-    parser.add_argument("--scenario", choices=("play", "error", "no-display", "settings", "focus", "window",
+    parser.add_argument("--scenario", choices=("play", "error", "no-display", "settings", "files", "focus", "window",
                                                "window-manager"), default="play")
     arguments = parser.parse_args()
     arguments.quorvix = os.path.abspath(arguments.quorvix)

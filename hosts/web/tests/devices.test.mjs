@@ -6,11 +6,14 @@ import { chromium } from 'playwright-core';
 
 import {
   chromiumOptions, leftmostInCourt, pageDir, screenColours, seenWithin, showsCourt, showsMenu, showsText, textAt,
-  waitForScreen, waitForState,
+  topmostInCourt, touchScreen, waitForScreen, waitForState,
 } from './screen.mjs';
 import { serve } from './serve.mjs';
 
 const player1Colour = 1;
+const playerColours = [0, 1, 2];
+const showsSpeedQuestion = showsText(12, 7, 'What game speed (0-15)? ');
+const showsInstructions = showsText(25, 1, 'Press any key to continue, F8 to Exit');
 
 describe('the page on other devices', () => {
   let server;
@@ -45,6 +48,14 @@ describe('the page on other devices', () => {
     };
   }
 
+  // Input events as the page's controls send them, straight to the host.
+  const sendPad = (page, pad, direction, down) => page.evaluate(([p, d, isDown]) => {
+    const events = Module.qxPageEvents;
+    Module.qxPage.send(isDown ? events.kinds.padDown : events.kinds.padUp, events.sources[p], d);
+  }, [pad, direction, down]);
+  const up = 2;
+  const down = 3;
+
   test('on a phone, the on-screen controls play a two-player game, several fingers at once', async () => {
     const context = await browser.newContext({ viewport: { width: 390, height: 844 }, hasTouch: true, isMobile: true });
     const page = await context.newPage();
@@ -54,33 +65,46 @@ describe('the page on other devices', () => {
     assert.equal(await page.locator('body').getAttribute('data-controls'), 'on');
 
     // Around the canvas, never over it, large enough for a thumb, in both orientations.
-    for (const viewport of [{ width: 390, height: 844 }, { width: 844, height: 390 }]) {
-      await page.setViewportSize(viewport);
-      const court = await page.locator('#screen').boundingBox();
-      assert.ok(Math.abs(court.width / court.height - 4 / 3) < 0.01, `4:3 in ${viewport.width} x ${viewport.height}`);
-      for (const name of ['Player 1 up', 'Player 1 left', 'Player 2 right', 'Player 2 down', 'I', 'B', 'Esc', 'F1', 'F8']) {
-        const box = await key(page, name).boundingBox();
-        assert.ok(box.width >= 44 && box.height >= 44, `${name} is at least 44 px`);
-        const overlaps = box.x < court.x + court.width && court.x < box.x + box.width &&
-          box.y < court.y + court.height && court.y < box.y + box.height;
-        assert.ok(!overlaps, `${name} is off the court`);
-        assert.ok(box.x >= 0 && box.y >= 0 && box.x + box.width <= viewport.width && box.y + box.height <= viewport.height,
-          `${name} is on the screen`);
+    const checkSizes = async (names) => {
+      for (const viewport of [{ width: 390, height: 844 }, { width: 844, height: 390 }]) {
+        await page.setViewportSize(viewport);
+        const court = await page.locator('#screen').boundingBox();
+        assert.ok(Math.abs(court.width / court.height - 4 / 3) < 0.01, `4:3 in ${viewport.width} x ${viewport.height}`);
+        for (const name of names) {
+          const box = await key(page, name).boundingBox();
+          assert.ok(box.width >= 44 && box.height >= 44, `${name} is at least 44 px`);
+          const overlaps = box.x < court.x + court.width && court.x < box.x + box.width &&
+            box.y < court.y + court.height && court.y < box.y + box.height;
+          assert.ok(!overlaps, `${name} is off the court`);
+          assert.ok(box.x >= 0 && box.y >= 0 && box.x + box.width <= viewport.width && box.y + box.height <= viewport.height,
+            `${name} is on the screen`);
+        }
       }
-      const pad1 = await key(page, 'Player 1 left').boundingBox();
-      const pad2 = await key(page, 'Player 2 right').boundingBox();
-      assert.ok(pad1.x < viewport.width / 2 && pad2.x > viewport.width / 2, 'player 1 at the left, player 2 at the right');
-    }
-    await page.setViewportSize({ width: 390, height: 844 });
+      await page.setViewportSize({ width: 390, height: 844 });
+    };
+    await checkSizes(['I', 'B', 'Esc Menu', 'F1 Options', 'F8 Quit']);
 
-    // Only the keys that the moment needs.
+    // Outside play the pads are not there, and what they would send types nothing:
+    // player 2's up is I, which at the menu would show the instructions.
+    assert.equal(await key(page, 'Player 1 up').isVisible(), false);
     assert.equal(await key(page, 'Y').isVisible(), false);
+    await sendPad(page, 'touchPad2', up, true);
+    await sendPad(page, 'touchPad2', up, false);
+    assert.equal(await seenWithin(page, 1000, showsInstructions), false, "player 2's pad opens nothing at the menu");
     await key(page, 'B').tap();
     await waitForScreen(page, 'the players question', showsText(12, 6, 'How many players (1 or 2)? '));
     await waitForMoment(page, 'players');
     assert.equal(await key(page, 'B').isVisible(), false);
     await key(page, '2').tap();
-    await waitForScreen(page, 'the speed question', showsText(12, 7, 'What game speed (0-15)? '));
+    await waitForScreen(page, 'the speed question', showsSpeedQuestion);
+    await waitForMoment(page, 'speed');
+    // Player 1's up is W, player 2's down the comma, which would end the entry.
+    await sendPad(page, 'touchPad1', up, true);
+    await sendPad(page, 'touchPad2', down, true);
+    await page.waitForTimeout(700);
+    await sendPad(page, 'touchPad1', up, false);
+    await sendPad(page, 'touchPad2', down, false);
+    assert.ok(showsSpeedQuestion(await screenColours(page)), 'no pad ended the entry');
     await key(page, '1').tap();
     await key(page, 'Backspace').tap();
     await key(page, '0').tap();
@@ -89,19 +113,37 @@ describe('the page on other devices', () => {
     await waitForMoment(page, 'play');
     assert.equal(await key(page, 'Player 2 up').isVisible(), true, "player 2's pad in a two-player game");
     assert.equal(await key(page, 'Enter').isVisible(), false);
+    await checkSizes(['Player 1 up', 'Player 1 left', 'Player 2 right', 'Player 2 down', 'Esc Menu']);
+    const pad1 = await key(page, 'Player 1 left').boundingBox();
+    const pad2 = await key(page, 'Player 2 right').boundingBox();
+    assert.ok(pad1.x < 390 / 2 && pad2.x > 390 / 2, 'player 1 at the left, player 2 at the right');
+    // Each pad in its player's colour, the one whose turn it is marked.
+    const pads = await page.evaluate(() => ['pad1', 'pad2'].map((id) => {
+      const pad = document.getElementById(id);
+      return { colour: getComputedStyle(pad.querySelector('button')).color, lit: getComputedStyle(pad).boxShadow !== 'none' };
+    }));
+    assert.deepEqual(pads.map((pad) => pad.colour), ['rgb(85, 255, 255)', 'rgb(255, 85, 255)']);
+    const turn = await page.evaluate(() => document.body.dataset.turn);
+    assert.deepEqual(pads.map((pad) => pad.lit), [turn === '1', turn === '2']);
 
     // Player 1 has the turn. Holding right moves the paddle (the first step at
     // once, then repeats) while another finger holds player 2's pad.
+    assert.equal(turn, '1');
     const left = leftmostInCourt(start, player1Colour);
-    const release = await holdTouches(page, ['Player 1 right', 'Player 2 left']);
+    const fingers = await touchScreen(page);
+    await fingers.down('Player 2 left');
+    await fingers.down('Player 1 right');
     await waitForScreen(page, 'paddle 1 moved right', (colours) => leftmostInCourt(colours, player1Colour) >= left + 30);
-    await release();
+    await fingers.close();
+    // The pressed look ends with the finger.
+    assert.equal(await page.locator('#play .down').count(), 0);
 
     // F1's options: the digits at the speed question, then only Y and N at the
     // reset question; N goes back to play.
-    await key(page, 'F1').tap();
+    await key(page, 'F1 Options').tap();
     await waitForMoment(page, 'speed');
     assert.equal(await key(page, '9').isVisible(), true);
+    assert.equal(await key(page, 'Player 1 up').isVisible(), false);
     await key(page, '0').tap();
     await key(page, 'Enter').tap();
     await waitForScreen(page, 'the reset question', showsText(15, 9, 'Reset scores (y/n)? '));
@@ -115,15 +157,143 @@ describe('the page on other devices', () => {
     // Esc goes back to the menu (a key that lands in the pause after a miss is
     // cleared with the type-ahead at the serve, so it may take another tap).
     for (let tries = 0; ; ++tries) {
-      await key(page, 'Esc').tap();
+      await key(page, 'Esc Menu').tap();
       if (await seenWithin(page, 2500, showsMenu)) break;
       assert.ok(tries < 3, 'Esc goes back to the menu');
     }
-    // Player 2's up is its I, which at the menu shows the instructions.
-    await key(page, 'Player 2 up').tap();
-    await waitForScreen(page, 'the instructions', showsText(25, 1, 'Press any key to continue, F8 to Exit'));
+    await key(page, 'I').tap();
+    await waitForScreen(page, 'the instructions', showsInstructions);
     await waitForMoment(page, 'any-key');
     assert.equal(await key(page, 'Any key').isVisible(), true);
+    // Where any key goes on, a tap on the court does.
+    const page1 = await screenColours(page);
+    await page.locator('#screen').tap();
+    await waitForScreen(page, 'the next page', (colours) => showsInstructions(colours) &&
+      JSON.stringify(colours) !== JSON.stringify(page1));
+
+    // F8 on the screen asks first; Go on goes on, Quit ends, and no control is left.
+    await key(page, 'F8 Quit').tap();
+    assert.equal(await page.getByRole('alertdialog', { name: 'End the game?' }).isVisible(), true);
+    assert.equal(await page.locator('body').getAttribute('data-paused'), 'true');
+    await key(page, 'Go on').tap();
+    await page.waitForFunction(() => document.body.dataset.paused === 'false');
+    assert.equal(await page.locator('body').getAttribute('data-state'), 'running');
+    await key(page, 'F8 Quit').tap();
+    await key(page, 'Quit').tap();
+    await waitForState(page, 'ended');
+    for (const name of ['Esc Menu', 'F1 Options', 'F8 Quit', 'Any key', 'Player 1 up']) {
+      assert.equal(await key(page, name).isVisible(), false, `no ${name} after the end`);
+    }
+    await context.close();
+  });
+
+  // How far the moving player's paddle goes while its right is held for 1 s of
+  // the page's clock, with or without the other player's finger resting on its pad.
+  async function stepsOfTheMovingPlayer(speed, otherHeld) {
+    const context = await browser.newContext({ viewport: { width: 1024, height: 768 }, hasTouch: true, isMobile: true });
+    const page = await context.newPage();
+    await page.clock.install({ time: new Date(2026, 0, 1, 13, 37, 5) });
+    await page.goto(server.url);
+    const runUntil = async (what, check) => {
+      for (let pageMs = 0; pageMs <= 60000; pageMs += 100) {
+        if (check(await screenColours(page))) return;
+        await page.clock.runFor(100);
+      }
+      assert.fail(`${what} within 60 s of the page's clock`);
+    };
+    await runUntil('the menu', showsMenu);
+    await key(page, 'B').tap();
+    await runUntil('the players question', showsText(12, 6, 'How many players (1 or 2)? '));
+    await key(page, '2').tap();
+    await runUntil('the speed question', showsSpeedQuestion);
+    for (const digit of String(speed)) await key(page, digit).tap();
+    if (speed < 10) await key(page, 'Enter').tap();
+    await runUntil('the court', showsCourt);
+    await page.clock.runFor(100);
+    const mover = Number(await page.evaluate(() => document.body.dataset.turn));
+    const other = 3 - mover;
+    const before = leftmostInCourt(await screenColours(page), playerColours[mover]);
+    // The other thumb comes to rest while the moving player holds on.
+    const fingers = await touchScreen(page);
+    await fingers.down(`Player ${mover} right`);
+    await page.clock.runFor(300);
+    if (otherHeld) await fingers.down(`Player ${other} left`);
+    await page.clock.runFor(700);
+    const after = leftmostInCourt(await screenColours(page), playerColours[mover]);
+    await fingers.close();
+    await context.close();
+    return after - before;
+  }
+
+  // A step is 10 px; where the press falls in a frame may make one step of difference.
+  for (const [speed, least] of [[5, 50], [15, 20]]) {
+    test(`on a tablet at speed ${speed}, the waiting player's pad takes nothing from the moving player's`, async () => {
+      const alone = await stepsOfTheMovingPlayer(speed, false);
+      assert.ok(alone >= least, `the paddle moved ${alone} px alone`);
+      const withOther = await stepsOfTheMovingPlayer(speed, true);
+      assert.ok(Math.abs(withOther - alone) <= 10, `${withOther} px with the other pad held, ${alone} px alone`);
+    });
+  }
+
+  test('on a phone, a thumb that slides from right to down turns the paddle', async () => {
+    const context = await browser.newContext({ viewport: { width: 390, height: 844 }, hasTouch: true, isMobile: true });
+    const page = await context.newPage();
+    await page.goto(server.url);
+    await waitForScreen(page, 'the menu', showsMenu);
+    for (const name of ['B', '1', '9', 'Enter']) await key(page, name).tap();
+    const start = await waitForScreen(page, 'the court', showsCourt);
+    await waitForMoment(page, 'play');
+    const fingers = await touchScreen(page);
+    await fingers.down('Player 1 right');
+    const right = await waitForScreen(page, 'paddle 1 moved right',
+      (colours) => leftmostInCourt(colours, player1Colour) >= leftmostInCourt(start, player1Colour) + 10);
+    await fingers.slide('Player 1 right', 'Player 1 down');
+    await waitForScreen(page, 'paddle 1 moved down',
+      (colours) => topmostInCourt(colours, player1Colour) >= topmostInCourt(right, player1Colour) + 10);
+    const lit = await page.evaluate(() => [...document.querySelectorAll('#pad1 .down')].map((b) => b.getAttribute('aria-label')));
+    assert.deepEqual(lit, ['Player 1 down']);
+    const turned = leftmostInCourt(await screenColours(page), player1Colour);
+    await page.waitForTimeout(700);
+    assert.equal(leftmostInCourt(await screenColours(page), player1Colour), turned, 'no more steps to the right');
+    await fingers.close();
+    await context.close();
+  });
+
+  test('on a small phone the screen is as wide as the phone and never moves between the menu, the prompts and play', async () => {
+    const context = await browser.newContext({ viewport: { width: 360, height: 640 }, hasTouch: true, isMobile: true });
+    const page = await context.newPage();
+    await page.addInitScript(() => {
+      window.qxTestShifts = [];
+      new PerformanceObserver((list) => {
+        for (const entry of list.getEntries()) {
+          const moved = entry.sources.map((source) => source.node && (source.node.id || source.node.textContent.trim()));
+          window.qxTestShifts.push(`${entry.value.toFixed(4)}: ${moved.join(', ')}`);
+        }
+      }).observe({ type: 'layout-shift', buffered: true });
+    });
+    await page.goto(server.url);
+    await waitForScreen(page, 'the menu', showsMenu);
+    await page.waitForTimeout(300);
+    const shiftsAtTheMenu = await page.evaluate(() => window.qxTestShifts.length);
+    const boxes = [];
+    const screen = async (moment) => {
+      await waitForMoment(page, moment);
+      await page.waitForTimeout(200);
+      boxes.push(await page.locator('#screen').boundingBox());
+    };
+    await screen('menu');
+    await key(page, 'B').tap();
+    await screen('players');
+    await key(page, '2').tap();
+    await screen('speed');
+    await key(page, '0').tap();
+    await key(page, 'Enter').tap();
+    await screen('play');
+    await key(page, 'F1 Options').tap();
+    await screen('speed');
+    assert.ok(boxes[0].width >= 359, `the screen is ${boxes[0].width} px wide`);
+    for (const box of boxes) assert.deepEqual(box, boxes[0]);
+    assert.deepEqual(await page.evaluate((n) => window.qxTestShifts.slice(n), shiftsAtTheMenu), [], 'no layout shift');
     await context.close();
   });
 
@@ -172,36 +342,48 @@ describe('the page on other devices', () => {
     await context.close();
   });
 
-  test('a controller steers paddle 1 and its Start goes back to the menu', async () => {
+  test('a controller alone starts a game with its buttons, steers paddle 1 and its Start goes back to the menu', async () => {
     const page = await browser.newPage();
-    // A controller in the standard mapping, whose buttons the test presses.
+    // Two controllers in the standard mapping, whose buttons the test presses.
     await page.addInitScript(() => {
       const button = () => ({ pressed: false, touched: false, value: 0 });
-      window.qxTestPad = { id: 'test pad', index: 0, connected: true, mapping: 'standard', timestamp: 0,
-        axes: [0, 0, 0, 0], buttons: Array.from({ length: 17 }, button) };
-      navigator.getGamepads = () => [window.qxTestPad, null, null, null];
+      const pad = (index) => ({ id: 'test pad', index, connected: true, mapping: 'standard', timestamp: 0,
+        axes: [0, 0, 0, 0], buttons: Array.from({ length: 17 }, button) });
+      window.qxTestPads = [pad(0), pad(1)];
+      navigator.getGamepads = () => [window.qxTestPads[0], window.qxTestPads[1], null, null];
     });
-    const press = (button, pressed) => page.evaluate(([b, p]) => { window.qxTestPad.buttons[b].pressed = p; }, [button, pressed]);
+    const set = (pad, button, pressed) =>
+      page.evaluate(([p, b, down]) => { window.qxTestPads[p].buttons[b].pressed = down; }, [pad, button, pressed]);
+    // A button held until the page shows what it leads to (the page reads the controllers every 16 ms).
+    const press = async (pad, button, what, check) => {
+      await set(pad, button, true);
+      await waitForScreen(page, what, check);
+      await set(pad, button, false);
+      await page.waitForTimeout(300);  // seen as let go before the next press
+    };
+    const [a, dpadUp, dpadRight, start] = [0, 12, 15, 9];
     await page.goto(server.url);
     await waitForState(page, 'running');
     await waitForScreen(page, 'the menu', showsMenu);
-    for (const name of ['b', '1', '0', 'Enter']) await page.keyboard.press(name);
-    const start = await waitForScreen(page, 'the court', showsCourt);
-    const left = leftmostInCourt(start, player1Colour);
+    // Controller 2's up is player 2's I: nothing at the menu.
+    await set(1, dpadUp, true);
+    assert.equal(await seenWithin(page, 1000, showsInstructions), false);
+    await set(1, dpadUp, false);
+    await press(0, a, 'the players question', showsText(12, 6, 'How many players (1 or 2)? '));
+    await press(0, a, 'the speed question', showsSpeedQuestion);
+    await press(0, a, 'the court', showsCourt);
+    const begin = await screenColours(page);
+    const left = leftmostInCourt(begin, player1Colour);
 
-    const dpadRight = 15;
-    await press(dpadRight, true);
+    await set(0, dpadRight, true);
     await waitForScreen(page, 'paddle 1 moved right', (colours) => leftmostInCourt(colours, player1Colour) >= left + 30);
-    await press(dpadRight, false);
+    await set(0, dpadRight, false);
     // The left stick steers as well.
-    await page.evaluate(() => { window.qxTestPad.axes[0] = -1; });
+    await page.evaluate(() => { window.qxTestPads[0].axes[0] = -1; });
     await waitForScreen(page, 'paddle 1 back to the left', (colours) => leftmostInCourt(colours, player1Colour) <= left);
-    await page.evaluate(() => { window.qxTestPad.axes[0] = 0; });
+    await page.evaluate(() => { window.qxTestPads[0].axes[0] = 0; });
 
-    const start9 = 9;
-    await press(start9, true);
-    await waitForScreen(page, 'the menu', showsMenu);
-    await press(start9, false);
+    await press(0, start, 'the menu', showsMenu);
     await page.close();
   });
 

@@ -5,8 +5,8 @@ import { after, before, describe, test } from 'node:test';
 import { chromium } from 'playwright-core';
 
 import {
-  chromiumOptions, pageDir, pixelAt, screenColours, showsCourt, showsMenu, showsText, textAt, waitForScreen,
-  waitForState, waitMs,
+  checkAccessibility, chromiumOptions, pageDir, pixelAt, screenColours, showsCourt, showsMenu, showsText, textAt,
+  waitForScreen, waitForState, waitMs,
 } from './screen.mjs';
 import { serve } from './serve.mjs';
 
@@ -79,8 +79,8 @@ describe('the page', () => {
     assert.equal(await page.getByLabel('Volume').inputValue(), '20');
     assert.equal(await page.getByLabel('Held keys repeat').inputValue(), 'fast');
     assert.equal(await page.getByLabel('Pause while the page is hidden or loses focus').isChecked(), false);
-    // Shown on request, though this is no touch screen.
-    assert.equal(await page.getByRole('button', { name: 'Player 1 up' }).isVisible(), true);
+    // Shown on request, though this is no touch screen (the pads in play only).
+    assert.equal(await page.getByRole('button', { name: 'Esc Menu' }).isVisible(), true);
     await page.close();
   });
 
@@ -109,7 +109,7 @@ describe('the page', () => {
       assert.equal(await page.getByLabel('Volume').inputValue(), '45', load);
       assert.equal(await page.getByLabel('Held keys repeat').inputValue(), 'fast', load);
       assert.equal(await page.getByLabel('Pause while the page is hidden or loses focus').isChecked(), false, load);
-      assert.equal(await page.getByRole('button', { name: 'Player 1 up' }).isVisible(), true, load);
+      assert.equal(await page.getByRole('button', { name: 'Esc Menu' }).isVisible(), true, load);
       assert.deepEqual(JSON.parse(await page.evaluate(() => localStorage.getItem('quorvix.settings'))), kept, load);
     }
     await page.close();
@@ -218,31 +218,115 @@ describe('the page', () => {
     await page.close();
   });
 
+  test('Tab and Shift+Tab leave the canvas for the bar, with a ring where the focus is', async () => {
+    const { page } = await openPage(server.url);
+    await waitForScreen(page, 'the menu', showsMenu);
+    const focused = () => page.evaluate(() => {
+      const element = document.activeElement;
+      return { id: element.id, inBar: element.closest('#bar') !== null, outline: getComputedStyle(element).outlineStyle };
+    });
+    assert.equal((await focused()).id, 'screen', 'the game has the keys from the start');
+    await page.keyboard.press('Shift+Tab');
+    const back = await focused();
+    assert.ok(back.inBar, 'Shift+Tab goes back to the bar');
+    assert.notEqual(back.outline, 'none', 'with a visible ring');
+    await page.keyboard.press('Tab');
+    const screen = await focused();
+    assert.equal(screen.id, 'screen');
+    assert.notEqual(screen.outline, 'none', 'the screen shows its ring too');
+    await page.keyboard.press('Tab');
+    assert.notEqual((await focused()).id, 'screen', 'Tab leaves the canvas');
+    // The game took no Tab: the menu still waits for its letter.
+    assert.ok(showsMenu(await screenColours(page)));
+    await page.close();
+  });
+
+  test('Help holds the game and closing it goes on; Pause and Full screen show their state', async () => {
+    const { page } = await openPage(server.url);
+    await waitForScreen(page, 'the menu', showsMenu);
+    for (const name of ['b', '1', '0', 'Enter']) await page.keyboard.press(name);
+    await waitForScreen(page, 'the court', showsCourt);
+    const paused = () => page.evaluate(() => document.body.dataset.paused);
+    await page.getByRole('button', { name: 'Help' }).click();
+    await page.waitForFunction(() => document.body.dataset.paused === 'true');
+    assert.match(await page.locator('#help').innerText(), /touch screen[\s\S]*Controllers/);
+    await page.getByRole('button', { name: 'Close' }).click();
+    await page.waitForFunction(() => document.body.dataset.paused === 'false');
+    const pause = page.getByRole('button', { name: 'Pause' });
+    assert.equal(await pause.getAttribute('aria-pressed'), 'false');
+    await pause.click();
+    await page.waitForFunction(() => document.getElementById('pause').getAttribute('aria-pressed') === 'true');
+    assert.equal(await paused(), 'true');
+    // Help opened in a pause leaves the pause when it closes.
+    await page.getByRole('button', { name: 'Help' }).click();
+    await page.keyboard.press('Escape');
+    await page.waitForTimeout(300);
+    assert.equal(await paused(), 'true');
+    await pause.click();
+    await page.waitForFunction(() => document.getElementById('pause').getAttribute('aria-pressed') === 'false');
+    assert.equal(await page.getByRole('button', { name: 'Full screen' }).getAttribute('aria-pressed'), 'false');
+    await page.close();
+  });
+
+  test('has no accessibility violation at the menu, in play and in Help, at a desk and on a phone (axe-core)', async () => {
+    for (const device of [{}, { viewport: { width: 390, height: 844 }, hasTouch: true, isMobile: true }]) {
+      const context = await browser.newContext(device);
+      const page = await context.newPage();
+      const where = device.hasTouch ? 'a phone' : 'a desk';
+      await page.goto(server.url);
+      await waitForState(page, 'running');
+      await waitForScreen(page, 'the menu', showsMenu);
+      await checkAccessibility(page, `the menu on ${where}`);
+      for (const name of ['b', '2', '0', 'Enter']) await page.keyboard.press(name);
+      await waitForScreen(page, 'the court', showsCourt);
+      await page.waitForFunction(() => document.body.dataset.moment === 'play');
+      await checkAccessibility(page, `play on ${where}`);
+      await page.getByRole('button', { name: 'Help' }).click();
+      await checkAccessibility(page, `Help on ${where}`);
+      // All of Help on the screen, nothing cut off at the side.
+      const fits = await page.evaluate(() => {
+        const help = document.getElementById('help');
+        const box = help.getBoundingClientRect();
+        const inside = [...help.querySelectorAll('select, button, table')].every((element) => {
+          const part = element.getBoundingClientRect();
+          return part.left >= box.left && part.right <= box.right && element.scrollWidth <= element.clientWidth + 1;
+        });
+        return inside && help.scrollWidth <= help.clientWidth && box.right <= innerWidth && box.bottom <= innerHeight;
+      });
+      assert.ok(fits, `Help fits on ${where}`);
+      await context.close();
+    }
+  });
+
   // Each way the page cannot start says so in plain words, and what to do.
   const failures = [
     {
       what: 'a missing quorvix.wasm',
       prepare: (page) => page.route('**/quorvix.wasm', (route) => route.fulfill({ status: 404, body: 'Not found' })),
       url: () => server.url,
-      says: [/could not load quorvix\.wasm/, /missing on the server/, /web\.sh/],
+      says: [/could not be downloaded/, /missing on the server/, /Try again/],
+      again: true,
     },
     {
       what: 'a damaged quorvix.wasm',
       prepare: (page) => page.route('**/quorvix.wasm', (route) => route.fulfill({ status: 200, body: 'not a program' })),
       url: () => server.url,
-      says: [/could not start/, /web\.sh/],
+      says: [/download of the game failed/, /damaged/, /Try again/],
+      again: true,
     },
     {
       what: 'a page opened from file://',
       prepare: async () => {},
       url: () => `file://${pageDir}/index.html`,
       says: [/file:\/\//, /Serve the folder/, /\.\/web\.sh/],
+      again: false,
     },
     {
       what: 'a browser without WebAssembly',
       prepare: (page) => page.addInitScript(() => delete window.WebAssembly),
       url: () => server.url,
       says: [/needs WebAssembly/],
+      again: false,
     },
   ];
   for (const failure of failures) {
@@ -254,6 +338,21 @@ describe('the page', () => {
       const note = await page.locator('#note').innerText();
       for (const words of failure.says) assert.match(note, words);
       assert.doesNotMatch(note, /Loading|ASSERTIONS|-s[A-Z]/, 'no endless loading, no build flag');
+      // Where the screen will be, and no control left that does nothing.
+      const frame = await page.locator('#frame').boundingBox();
+      const text = await page.locator('#note').boundingBox();
+      const middle = text.x + text.width / 2;
+      assert.ok(Math.abs(middle - (frame.x + frame.width / 2)) < 2 && text.y > frame.y && text.y < frame.y + frame.height,
+        'the note is centred on the screen');
+      assert.equal(await page.getByRole('button', { name: 'Esc Menu' }).isVisible(), false);
+      assert.equal(await page.getByRole('button', { name: 'Try again' }).isVisible(), failure.again);
+      if (failure.again) {
+        // Once the file arrives whole, trying again starts the game.
+        await page.unrouteAll();
+        await page.getByRole('button', { name: 'Try again' }).click();
+        await waitForState(page, 'running');
+        await waitForScreen(page, 'the menu after trying again', showsMenu);
+      }
       await page.close();
     });
   }

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The web page's tests: installs what they need (emscripten, chromium,
-# playwright-core), builds the page and the headless runner natively and with
+# playwright-core, axe-core), builds the page and the headless runner natively and with
 # Emscripten, then runs the page in chromium and compares the two runners.
 # Exits non-zero on any failure.
 set -euo pipefail
@@ -12,12 +12,16 @@ root=$(cd "$here/../../.." && pwd)
 packages=("${QX_WEB_PACKAGES[@]}" chromium)
 command -v npm >/dev/null || packages+=(npm)
 qx_install "${packages[@]}"
-# playwright-core as the lock file pins it; it drives the system's chromium and downloads no browser.
-wanted=$(cd "$here" && node -p "require('./package-lock.json').packages['node_modules/playwright-core'].version")
-installed=$(cd "$here" && node -p "require('./node_modules/playwright-core/package.json').version" 2>/dev/null || true)
-if [ "$wanted" != "$installed" ]; then
-  (cd "$here" && npm ci --no-audit --no-fund --loglevel=error)
-fi
+# playwright-core and axe-core as the lock file pins them; playwright-core drives the system's
+# chromium and downloads no browser, axe-core checks the page's accessibility.
+for module in playwright-core axe-core; do
+  wanted=$(cd "$here" && node -p "require('./package-lock.json').packages['node_modules/$module'].version")
+  installed=$(cd "$here" && node -p "require('./node_modules/$module/package.json').version" 2>/dev/null || true)
+  if [ "$wanted" != "$installed" ]; then
+    (cd "$here" && npm ci --no-audit --no-fund --loglevel=error)
+    break
+  fi
+done
 
 qx_web_build "$root" web_page quorvix-headless
 
@@ -28,5 +32,6 @@ export QX_HEADLESS_WEB=$root/build-web/hosts/headless/quorvix-headless.js
 export QX_DATA_DIR=$root/build-web-native/data
 export QX_SCRIPTS_DIR=$here/scripts
 export QX_CHROMIUM=${QX_CHROMIUM:-/usr/bin/chromium}
+export QX_PAGE_SOURCE_DIR=$root/hosts/web
 cd "$here"
-node --test page.test.mjs devices.test.mjs equivalence.test.mjs replays.test.mjs
+node --test page.test.mjs devices.test.mjs hosting.test.mjs equivalence.test.mjs replays.test.mjs

@@ -96,5 +96,70 @@ export function leftmostInCourt(colours, colour) {
   return left;
 }
 
+// The topmost row of the court (rows 40 to 159) where a pixel has colour.
+export function topmostInCourt(colours, colour) {
+  for (let y = 40; y < 160; ++y) {
+    for (let x = 24; x < 295; ++x) {
+      if (colours[y * 320 + x] === colour) return y;
+    }
+  }
+  return 200;
+}
+
+// Fingers on the touch screen through the browser's own touch input: each put
+// down on a button's centre, slid to another's, lifted, several at once.
+export async function touchScreen(page) {
+  const cdp = await page.context().newCDPSession(page);
+  const points = new Map();
+  let nextId = 1;
+  const centre = async (name) => {
+    const box = await page.getByRole('button', { name, exact: true }).boundingBox();
+    return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+  };
+  const dispatch = (type) =>
+    cdp.send('Input.dispatchTouchEvent', { type: points.size === 0 ? 'touchEnd' : type, touchPoints: [...points.values()] });
+  return {
+    down: async (name) => {
+      points.set(name, { ...(await centre(name)), id: nextId++ });
+      await dispatch('touchStart');
+    },
+    slide: async (from, to) => {
+      const start = points.get(from);
+      const end = await centre(to);
+      points.delete(from);
+      // Through the way between, as a thumb goes.
+      for (let step = 1; step <= 4; ++step) {
+        const at = { x: start.x + ((end.x - start.x) * step) / 4, y: start.y + ((end.y - start.y) * step) / 4, id: start.id };
+        points.set(to, at);
+        await dispatch('touchMove');
+      }
+    },
+    // (A touchEnd lifts the points it lists.)
+    up: async (name) => {
+      const point = points.get(name);
+      points.delete(name);
+      await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [point] });
+    },
+    close: async () => {
+      if (points.size > 0) {
+        points.clear();
+        await dispatch('touchEnd');
+      }
+      await cdp.detach();
+    },
+  };
+}
+
+// Runs axe-core on the page as it stands; fails on any violation, with what and where.
+export async function checkAccessibility(page, where) {
+  const axePath = new URL('./node_modules/axe-core/axe.min.js', import.meta.url).pathname;
+  if (!(await page.evaluate(() => 'axe' in window))) await page.addScriptTag({ path: axePath });
+  const violations = await page.evaluate(async () => {
+    const results = await window.axe.run(document);
+    return results.violations.map((v) => `${v.id}: ${v.help} (${v.nodes.map((n) => n.target.join(' ')).join(', ')})`);
+  });
+  assert.deepEqual(violations, [], `axe-core on ${where}`);
+}
+
 export const waitForState = (page, state) =>
   page.waitForFunction((wanted) => document.body.dataset.state === wanted, state, { timeout: waitMs });

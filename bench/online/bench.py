@@ -1,0 +1,309 @@
+"""Online play on loopback: the time from a key on one side to its picture on the other, and how many rooms
+of two runners one relay holds before the games stall.
+
+The relay is nats-server with the project's configuration (tools/relay/relay.conf) on free loopback ports,
+its monitoring port open for the message counts. Every runner keeps to real time (--real-time) and writes
+its real times (--timing); a room is a host and a guest playing a two-player game at speed 0, each pressing
+a paddle key every 150 ms or so.
+
+Key to picture: from the real time a key is pressed on one side (its script reaches it) to the first picture
+shown on the other side after the key entered there, at the input delay the session chose; both ways.
+
+Rooms: 1, 2, 4, 8, 16, 24, 32, 48, ... rooms play at once for a while; for each runner, the real time it held
+program time for the other side; meanwhile a client of the benchmark's own times round trips through the
+relay (a message to itself every 20 ms), and the relay's message counts and processor time are read. A room
+stalls when a side held for more than a frame (41 ms) at once after its first second (while the other side's
+program starts, it holds); a level stalls when more than half of its rooms do (a room here and there on a
+busy machine is the machine's), and the growth stops at the first level that stalls, or at the largest asked
+for.
+"""
+import argparse
+import json
+import os
+import re
+import secrets
+import socket
+import statistics
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import urllib.request
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+CODE_ALPHABET = "0123456789ABCDEFGHJKMNPQRSTVWXYZ"
+FRAME_US = 41_000
+# The numbers of rooms tried, in turn, up to the first that stalls.
+LEVELS = [1, 2, 4, 8, 16, 24, 32, 48, 64, 96, 128, 192, 256, 384, 512]
+
+
+def free_port():
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+def accepts(port):
+    try:
+        with socket.create_connection(("127.0.0.1", port), timeout=0.2):
+            return True
+    except OSError:
+        return False
+
+
+class Relay:
+    """nats-server with the project's configuration, on loopback ports of its own."""
+
+    def __init__(self, workdir):
+        with open(os.path.join(ROOT, "tools/relay/relay.conf")) as file:
+            config = file.read()
+        config = config.replace('listen: "0.0.0.0:4223"', f'listen: "127.0.0.1:{free_port()}"')
+        path = os.path.join(workdir, "relay.conf")
+        with open(path, "w") as file:
+            file.write(config)
+        self.port = free_port()
+        self.monitor = free_port()
+        self.log = open(os.path.join(workdir, "relay.log"), "w")
+        self.process = subprocess.Popen(
+            ["nats-server", "-c", path, "-a", "127.0.0.1", "-p", str(self.port), "-m", str(self.monitor)],
+            stdout=self.log, stderr=subprocess.STDOUT)
+        for _ in range(500):
+            if accepts(self.port) and accepts(self.monitor):
+                break
+            time.sleep(0.01)
+        else:
+            sys.exit("the relay did not start: see " + self.log.name)
+        self.url = f"nats://127.0.0.1:{self.port}"
+
+    def varz(self):
+        with urllib.request.urlopen(f"http://127.0.0.1:{self.monitor}/varz", timeout=5) as answer:
+            return json.load(answer)
+
+    def processor_seconds(self):
+        with open(f"/proc/{self.process.pid}/stat") as file:
+            fields = file.read().rsplit(")", 1)[1].split()
+        return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+    def stop(self):
+        self.process.terminate()
+        self.process.wait()
+        self.log.close()
+
+
+class Probe(threading.Thread):
+    """Round trips through the relay while the rooms play: a client of its own publishing to itself every 20 ms."""
+
+    def __init__(self, relay, seconds):
+        super().__init__()
+        self.relay, self.seconds, self.trips = relay, seconds, []
+
+    def run(self):
+        with socket.create_connection(("127.0.0.1", self.relay.port)) as connection:
+            connection.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+            reader = connection.makefile("rb")
+            reader.readline()  # INFO
+            connection.sendall(b'CONNECT {"verbose":false,"pedantic":false}\r\nSUB qxroom.probe.p 1\r\nPING\r\n')
+            while reader.readline() != b"PONG\r\n":
+                pass
+            end = time.monotonic() + self.seconds
+            while time.monotonic() < end:
+                sent = time.monotonic()
+                connection.sendall(b"PUB qxroom.probe.p 1\r\nx\r\n")
+                while not reader.readline().startswith(b"MSG"):
+                    pass
+                reader.readline()
+                self.trips.append((time.monotonic() - sent) * 1000)
+                time.sleep(0.02)
+
+
+def room_code():
+    letters = "".join(secrets.choice(CODE_ALPHABET) for _ in range(16))
+    return "-".join(letters[i:i + 4] for i in range(0, 16, 4))
+
+
+def script(keys, step_ms, seconds, start=""):
+    lines = [start] if start else []
+    for i in range(seconds * 1000 // step_ms):
+        lines += [f"wait {step_ms}", "key " + keys[i % len(keys)]]
+    return "\n".join(lines) + "\n"
+
+
+class Room:
+    """A host and a guest on the relay, each in a folder of its own, playing for seconds of program time."""
+
+    def __init__(self, runner, data, relay, workdir, seconds):
+        self.code = room_code()
+        self.sides = {}
+        # The keys come at steps that are no multiple of a frame, so that they fall anywhere in one.
+        scripts = {
+            "host": script("adad", 137, seconds, "key b\nkey 2\nkey 0 Enter"),
+            "guest": script("dada", 151, seconds),
+        }
+        for side in ("host", "guest"):
+            folder = os.path.join(workdir, f"{self.code}-{side}")
+            os.makedirs(folder)
+            with open(os.path.join(folder, "script.txt"), "w") as file:
+                file.write(scripts[side])
+            role = ["--host", "--room", self.code] if side == "host" else ["--join", self.code]
+            stderr = open(os.path.join(folder, "stderr.txt"), "w")
+            process = subprocess.Popen(
+                [runner, "--data-dir", data, *role, "--relay", relay.url, "--real-time", "--timing", "timing.txt",
+                 "script.txt"], cwd=folder, stdout=subprocess.DEVNULL, stderr=stderr)
+            self.sides[side] = (folder, process, stderr)
+
+    def playing(self):
+        return all("playing online" in self.stderr(side) for side in self.sides)
+
+    def stderr(self, side):
+        with open(os.path.join(self.sides[side][0], "stderr.txt")) as file:
+            return file.read()
+
+    def wait(self):
+        for side, (_, process, stderr) in self.sides.items():
+            status = process.wait()
+            stderr.close()
+            if status != 0:
+                sys.exit(f"the {side} of room {self.code} ended with status {status}: {self.stderr(side)}")
+
+    def timing(self, side):
+        lines = {"press": [], "shown": [], "held": [], "end": None}
+        with open(os.path.join(self.sides[side][0], "timing.txt")) as file:
+            for line in file:
+                fields = line.split()
+                if fields[0] == "press":
+                    lines["press"].append(int(fields[1]))
+                elif fields[0] == "shown":
+                    # Real time, the picture's program time, who pressed the key, its stamp.
+                    lines["shown"].append((int(fields[1]), int(fields[2]), fields[3], int(fields[4])))
+                elif fields[0] == "start":
+                    lines["start"] = int(fields[1])
+                elif fields[0] == "held":
+                    # Real time at the hold's end, program time, how long it held.
+                    lines["held"].append((int(fields[2]), int(fields[3])))
+                elif fields[0] == "end":
+                    lines["end"] = [int(field) for field in fields[1:]]
+        return lines
+
+    def delay_ms(self, side):
+        found = re.search(r"input delay (\d+) ms", self.stderr(side))
+        return int(found.group(1)) if found else None
+
+
+def percentile(values, share):
+    values = sorted(values)
+    return values[min(len(values) - 1, int(share * len(values)))]
+
+
+def key_to_picture(runner, data, relay, workdir, seconds):
+    room = Room(runner, data, relay, workdir, seconds)
+    room.wait()
+    timing = {side: room.timing(side) for side in ("host", "guest")}
+    print(f"Key to picture on the other side, one room on loopback, {seconds} s of play "
+          f"(input delay: host {room.delay_ms('host')} ms, guest {room.delay_ms('guest')} ms):")
+    # The other side's picture, and for comparison this side's own, which shows the key at the same stamp.
+    for presser, viewer in (("host", "guest"), ("guest", "host"), ("host", "host"), ("guest", "guest")):
+        # Each side's keys enter on either side in the order they were pressed.
+        pressed = timing[presser]["press"]
+        shown = [line for line in timing[viewer]["shown"] if line[2] == presser]
+        if presser == "host":
+            # The host's first four keys (B, 2, 0 and Enter into the game) are not play.
+            pressed, shown = pressed[4:], shown[4:]
+        count = min(len(pressed), len(shown))
+        # A key that enters while the game draws nothing (it holds its picture for a while after a point) is
+        # shown only when it draws again: left out, and counted.
+        latencies = [(shown[i][0] - pressed[i]) / 1000 for i in range(count) if shown[i][1] - shown[i][3] <= FRAME_US]
+        where = f"{presser} to {viewer}" if presser != viewer else f"{presser}'s own"
+        print(f"  {where}: {len(latencies)} keys, mean {statistics.mean(latencies):.1f} ms, "
+              f"median {percentile(latencies, 0.5):.1f}, 90 % {percentile(latencies, 0.9):.1f}, "
+              f"99 % {percentile(latencies, 0.99):.1f}, longest {max(latencies):.1f} "
+              f"({count - len(latencies)} more entered while no picture was drawn)")
+
+
+def rooms_level(runner, data, relay, workdir, count, seconds):
+    folder = os.path.join(workdir, f"level-{count}")
+    os.makedirs(folder)
+    rooms = [Room(runner, data, relay, folder, seconds) for _ in range(count)]
+    deadline = time.monotonic() + 30
+    while not all(room.playing() for room in rooms):
+        if time.monotonic() > deadline:
+            sys.exit(f"{count} rooms: not all playing after 30 s")
+        time.sleep(0.05)
+    # The messages and the relay's processor time over a stretch while every room plays.
+    probe = Probe(relay, max(1.0, seconds / 2))
+    before, cpu_before, at_before = relay.varz(), relay.processor_seconds(), time.monotonic()
+    probe.start()
+    probe.join()
+    after, cpu_after, at_after = relay.varz(), relay.processor_seconds(), time.monotonic()
+    span = at_after - at_before
+    # The probe's own messages are not the rooms'.
+    probed = len(probe.trips)
+    for room in rooms:
+        room.wait()
+    held, longest, behind = [], [], []
+    stalled = 0
+    for room in rooms:
+        room_held, room_longest = 0, 0
+        for side in ("host", "guest"):
+            timing = room.timing(side)
+            end_real, end_program, side_held, _ = timing["end"]
+            # The first second holds while the other side's program starts: that is not a stall.
+            holds = [us for program, us in timing["held"] if program >= 1_000_000]
+            room_held, room_longest = max(room_held, sum(holds)), max([room_longest, *holds])
+            # Behind real time for want of the processor, not for the other side.
+            behind.append((end_real - timing["start"] - end_program - side_held) / 1000)
+        held.append(room_held / 1000)
+        longest.append(room_longest / 1000)
+        if room_longest > FRAME_US:
+            stalled += 1
+    return {
+        "rooms": count,
+        "in": (after["in_msgs"] - before["in_msgs"] - probed) / span,
+        "out": (after["out_msgs"] - before["out_msgs"] - probed) / span,
+        "bytes_in": (after["in_bytes"] - before["in_bytes"]) / span,
+        "cpu": (cpu_after - cpu_before) / span * 100,
+        "held_mean": statistics.mean(held),
+        "held_max": max(held),
+        "longest": max(longest),
+        "behind_max": max(behind),
+        "stalled": stalled,
+        "trip_median": percentile(probe.trips, 0.5),
+        "trip_99": percentile(probe.trips, 0.99),
+    }
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--runner", required=True)
+    parser.add_argument("--data-dir", required=True)
+    parser.add_argument("--key-seconds", type=int, default=20)
+    parser.add_argument("--room-seconds", type=int, default=10)
+    parser.add_argument("--most-rooms", type=int, default=256)
+    args = parser.parse_args()
+    runner, data = os.path.abspath(args.runner), os.path.abspath(args.data_dir)
+    with tempfile.TemporaryDirectory(prefix="qx-online-bench-") as workdir:
+        relay = Relay(workdir)
+        try:
+            key_to_picture(runner, data, relay, workdir, args.key_seconds)
+            print(f"\nRooms of two runners at speed 0 on one relay, {args.room_seconds} s of play each level; "
+                  "a room stalls when a side holds more than a frame (41 ms) at once, a level when more than half its rooms do:")
+            print("  rooms  msgs/s in  msgs/s out  kB/s in  relay CPU  relay trip median  99 %  "
+                  "held/room mean  max  longest hold  CPU lag max  stalled")
+            for count in LEVELS:
+                if count > args.most_rooms:
+                    print(f"  no stalls up to {args.most_rooms} rooms")
+                    break
+                level = rooms_level(runner, data, relay, workdir, count, args.room_seconds)
+                print(f"  {level['rooms']:5d}  {level['in']:9.0f}  {level['out']:10.0f}  "
+                      f"{level['bytes_in'] / 1000:7.1f}  {level['cpu']:8.1f} %  {level['trip_median']:14.2f} ms  "
+                      f"{level['trip_99']:5.2f}  {level['held_mean']:11.1f} ms  "
+                      f"{level['held_max']:5.1f}  {level['longest']:9.1f} ms  {level['behind_max']:8.1f} ms  "
+                      f"{level['stalled']:7d}", flush=True)
+                if level["stalled"] * 2 > count:
+                    print(f"  stalls start at {count} rooms: {level['stalled']} of them held longer than a frame")
+                    break
+        finally:
+            relay.stop()
+
+
+main()

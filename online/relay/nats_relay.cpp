@@ -1,0 +1,134 @@
+// The relay client on Debian's libnats.
+#include <nats/nats.h>
+
+#include <deque>
+#include <mutex>
+
+#include "online/relay/relay.h"
+#include "online/room_code.h"
+#include "online/room_subjects.h"
+
+namespace qx::online {
+
+namespace {
+
+class NatsTransport : public Transport {
+ public:
+  NatsTransport(const std::string& url, const std::string& code, Role side);
+  ~NatsTransport() override;
+  NatsTransport(const NatsTransport&) = delete;
+  NatsTransport& operator=(const NatsTransport&) = delete;
+
+  const std::string& error() const { return error_; }
+  void send(std::span<const std::uint8_t> bytes) override;
+  void sendTo(const std::string& peer, std::span<const std::uint8_t> bytes) override;
+  void choose(const std::string& peer) override;
+  std::optional<Received> receive() override;
+  // Called on the client's thread with each message of the subjects this side reads.
+  void received(const char* subject, const void* data, int size);
+
+ private:
+  void publish(const std::string& subject, std::span<const std::uint8_t> bytes);
+
+  std::string code_;
+  Role side_;
+  natsOptions* options_ = nullptr;
+  natsConnection* connection_ = nullptr;
+  natsSubscription* subscription_ = nullptr;
+  // Where send() goes: the host's subject for a guest, the chosen guest's for the host (none before).
+  std::string sendSubject_;
+  std::string error_;
+  std::mutex mutex_;
+  std::deque<Received> received_;
+};
+
+void onMessage(natsConnection*, natsSubscription*, natsMsg* message, void* closure) {
+  static_cast<NatsTransport*>(closure)->received(natsMsg_GetSubject(message), natsMsg_GetData(message),
+                                                 natsMsg_GetDataLength(message));
+  natsMsg_Destroy(message);
+}
+
+NatsTransport::NatsTransport(const std::string& url, const std::string& code, Role side) : code_(code), side_(side) {
+  std::string reads = hostReads(code);
+  if (side == Role::guest) {
+    const std::optional<std::string> name = secureGuestName();
+    if (!name) {
+      error_ = "no secure random source for a guest's name";
+      return;
+    }
+    sendSubject_ = guestSendsOn(code, *name);
+    reads = guestReads(code, *name);
+  }
+  natsStatus status = natsOptions_Create(&options_);
+  // Each message goes out at once: a key waits for nothing.
+  if (status == NATS_OK) status = natsOptions_SetSendAsap(options_, true);
+  if (status == NATS_OK) status = natsOptions_SetURL(options_, url.c_str());
+  if (status == NATS_OK) status = natsOptions_SetTimeout(options_, 5000);
+  if (status == NATS_OK) status = natsConnection_Connect(&connection_, options_);
+  if (status == NATS_OK) status = natsConnection_Subscribe(&subscription_, connection_, reads.c_str(), onMessage, this);
+  // The relay has the subscription before the first message goes out.
+  if (status == NATS_OK) status = natsConnection_FlushTimeout(connection_, 5000);
+  if (status != NATS_OK) error_ = "the relay " + url + ": " + natsStatus_GetText(status);
+}
+
+NatsTransport::~NatsTransport() {
+  if (subscription_ != nullptr) natsSubscription_Destroy(subscription_);
+  if (connection_ != nullptr) {
+    natsConnection_FlushTimeout(connection_, 1000);
+    natsConnection_Destroy(connection_);
+  }
+  if (options_ != nullptr) natsOptions_Destroy(options_);
+}
+
+void NatsTransport::publish(const std::string& subject, std::span<const std::uint8_t> bytes) {
+  if (connection_ == nullptr || subject.empty()) return;
+  natsConnection_Publish(connection_, subject.c_str(), bytes.data(), static_cast<int>(bytes.size()));
+}
+
+void NatsTransport::send(std::span<const std::uint8_t> bytes) { publish(sendSubject_, bytes); }
+
+void NatsTransport::sendTo(const std::string& peer, std::span<const std::uint8_t> bytes) {
+  publish(side_ == Role::host ? hostSendsTo(code_, peer) : sendSubject_, bytes);
+}
+
+void NatsTransport::choose(const std::string& peer) {
+  if (side_ == Role::host) sendSubject_ = hostSendsTo(code_, peer);
+}
+
+void NatsTransport::received(const char* subject, const void* data, int size) {
+  if (size < 0) return;
+  std::string from;
+  if (side_ == Role::host) {
+    // The host reads qxroom.CODE.g.*: the sender is the subject's last part.
+    std::optional<std::string> guest = guestOfSubject(code_, subject == nullptr ? "" : subject);
+    if (!guest) return;
+    from = std::move(*guest);
+  }
+  const auto* begin = static_cast<const std::uint8_t*>(data);
+  const std::lock_guard lock(mutex_);
+  received_.push_back({Bytes(begin, begin + size), std::move(from)});
+}
+
+std::optional<Received> NatsTransport::receive() {
+  const std::lock_guard lock(mutex_);
+  if (received_.empty()) return std::nullopt;
+  Received received = std::move(received_.front());
+  received_.pop_front();
+  return received;
+}
+
+}  // namespace
+
+bool relayAvailable() { return true; }
+
+std::unique_ptr<Transport> connectToRelay(const std::string& url, const std::string& code, Role side,
+                                          std::string& error) {
+  auto transport = std::make_unique<NatsTransport>(url, code, side);
+  if (!transport->error().empty()) {
+    error = transport->error();
+    return nullptr;
+  }
+  return transport;
+}
+
+}  // namespace qx::online

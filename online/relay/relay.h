@@ -1,0 +1,25 @@
+// A connection to the relay of online games (a NATS server) in one room, as one side.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "online/protocol.h"
+#include "online/transport.h"
+
+namespace qx::online {
+
+// The relay's address when none is given.
+inline constexpr const char* defaultRelayUrl = "nats://127.0.0.1:4222";
+
+// Whether this build has a relay client at all (the Windows build and the WebAssembly runner have none).
+bool relayAvailable();
+
+// A connection to the relay at url, in the room with this code, as this side,
+// subscribed before it returns; nothing (with why in error) when it cannot be
+// made or this build has no online play. A guest goes under a fresh name of
+// its own (online/room_subjects.h).
+std::unique_ptr<Transport> connectToRelay(const std::string& url, const std::string& code, Role side,
+                                          std::string& error);
+
+}  // namespace qx::online
