@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <limits>
 #include <thread>
 
 #include "hosts/sdl/end_signals.h"
@@ -400,8 +401,14 @@ void SdlHost::notify(const std::string& line) {
 
 void SdlHost::showNotice(const std::string& line, std::int64_t durationUs) {
   notice_ = line;
-  noticeUntilRealUs_ = clock_.realUs() + durationUs;
+  noticeUntilRealUs_ = durationUs > 0 ? clock_.realUs() + durationUs : std::numeric_limits<std::int64_t>::max();
   window_.showNotice(line, durationUs);
+  updateTitle();
+}
+
+void SdlHost::clearNotice() {
+  notice_.clear();
+  window_.clearNotice();
   updateTitle();
 }
 

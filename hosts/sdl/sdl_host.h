@@ -80,8 +80,10 @@ class SdlHost : public Host, private SdlInput::Target {
   // Told each time the player changes a setting in the window.
   void onWindowChange(std::function<void(WindowChange, const Settings&)> told) { windowChanged_ = std::move(told); }
   // A line in the window's title and over the picture for durationUs of real
-  // time (not on standard error): F9, a setting the file could not give.
+  // time (0: until the next one or clearNotice), not on standard error: F9, a
+  // setting the file could not give.
   void showNotice(const std::string& line, std::int64_t durationUs);
+  void clearNotice();
   // The window, for what the host draws over the picture (SdlWindow's notices).
   SdlWindow& window() { return window_; }
   // The settings as they stand now.
