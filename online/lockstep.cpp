@@ -14,8 +14,10 @@ std::int64_t Lockstep::step(std::int64_t nowUs, std::int64_t targetUs,
   }
   const std::int64_t reach = std::max(nowUs, std::min(targetUs, session_.mayRunToUs()));
   held_ = reach < targetUs;
-  if (session_.holdingNotice(held_)) waitingShown_ = true;
-  if (!held_) waitingShown_ = false;
+  // Held by the other side's pause is no wait for it: the 2 s count from the pause's end.
+  const bool waiting = held_ && !session_.peerPaused();
+  if (session_.holdingNotice(waiting)) waitingShown_ = true;
+  if (!waiting) waitingShown_ = false;
   // Before holding, the other side hears how far this one has sent, so that it never waits for a promise.
   if (held_) session_.reached(reach, true);
   return reach;

@@ -5,6 +5,7 @@
 #include <deque>
 #include <set>
 
+#include "online/lockstep.h"
 #include "online/protocol.h"
 #include "online/room_code.h"
 #include "online/session.h"
@@ -330,19 +331,28 @@ TEST(OnlineSession, TheHostPlaysWithTheFirstGuestAndTellsAThirdDeviceTheGameIsFu
 TEST(OnlineSession, APauseIsToldAndASideThatSaysNothingElseStillKeepsTheSessionAlive) {
   Pair pair;
   pair.exchange();
+  Lockstep lockstep(*pair.host);
+  const auto step = [&] { return lockstep.step(0, 1'000'000, [](const SessionKey&) {}); };
   pair.guest->pauseLocal(true);
   pair.host->poll();
   EXPECT_TRUE(pair.host->peerPaused());
-  // A minute of pause: the paused side polls and says how far it has sent every second; the host stays.
+  // A minute of pause: the paused side polls and says how far it has sent every second; the host stays,
+  // held, and says why.
   for (int second = 0; second < 60; ++second) {
     pair.nowUs += keepAliveUs;
     pair.guest->poll();
-    pair.host->poll();
+    EXPECT_LT(step(), 1'000'000);
   }
   EXPECT_EQ(pair.host->state(), State::playing);
+  EXPECT_EQ(lockstep.holdText(), peerPausedText);
   pair.guest->pauseLocal(false);
-  pair.host->poll();
+  step();
   EXPECT_FALSE(pair.host->peerPaused());
+  // The pause's end is no wait yet: the waiting notice comes 2 s after it.
+  EXPECT_EQ(lockstep.holdText(), "");
+  pair.nowUs += waitingNoticeUs;
+  step();
+  EXPECT_EQ(lockstep.holdText(), waitingText);
   EXPECT_EQ(pair.host->dropped(), 0);
 }
 
