@@ -41,7 +41,7 @@ struct Setting {
 };
 
 // Every setting, in the order a new settings file lists them.
-inline constexpr std::array<Setting, 13> settingsTable{{
+inline constexpr std::array<Setting, 16> settingsTable{{
     {"fullscreen",
      SettingKind::onOff,
      "off",
@@ -150,6 +150,36 @@ inline constexpr std::array<Setting, 13> settingsTable{{
      "number",
      "How many of the newest replays the replays folder keeps; older ones are\n"
      "removed, except those marked with F10, which are kept for ever.",
+     SettingHosts::window},
+    {"relay",
+     SettingKind::text,
+     "nats://127.0.0.1:4222",
+     {},
+     0,
+     0,
+     "",
+     "The relay of online games (--host, --join): its address for windows, as\n"
+     "./relay.sh prints it (nats://HOST:4222).",
+     SettingHosts::window},
+    {"relay_page",
+     SettingKind::text,
+     "",
+     {},
+     0,
+     0,
+     "",
+     "The same relay's address for pages, put in the link --host prints\n"
+     "(ws://HOST:PORT or wss://...); empty: ws:// and the relay's host, port 4223.",
+     SettingHosts::window},
+    {"page_address",
+     SettingKind::text,
+     "http://localhost:8000/",
+     {},
+     0,
+     0,
+     "",
+     "Where the game's page is served, for the link --host prints (./web.sh\n"
+     "serves it at http://localhost:8000/).",
      SettingHosts::window},
     {"on_screen_controls",
      SettingKind::choice,

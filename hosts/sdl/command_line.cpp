@@ -5,11 +5,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <tuple>
 #include <vector>
 
 #include "frontend/title.h"
 #include "hosts/sdl/messages.h"
 #include "hosts/sdl/settings_paths.h"
+#include "online/room_code.h"
 #include "platform/file_service.h"
 #include "platform/settings_table.h"
 
@@ -20,6 +22,7 @@ Settings CommandLine::over(Settings settings) const {
   if (scaling) settings.scaling = *scaling;
   if (volume) settings.volume = *volume;
   if (mute) settings.mute = true;
+  if (relay) settings.relay = *relay;
   return settings;
 }
 
@@ -55,9 +58,19 @@ bool hasTitleFile(const std::string& folder) {
   return found == FileRead::read || found == FileRead::tooLong;
 }
 
+// A command line that cannot be used: why on standard error (with the usage
+// when given), and the status 2.
+void refuse(CommandLine& line, const std::string& why, const std::string& usage) {
+  showUsage("quorvix: " + why + "\n" + (usage.empty() ? "" : "\n" + usage), true);
+  line.exitStatus = 2;
+}
+
+// A room code as typed, in its written form; empty when it is none.
+std::string roomCodeOf(const std::string& typed) { return online::normalRoomCode(typed).value_or(""); }
+
 }  // namespace
 
-CommandLine parseCommandLine(int argc, const char* const* argv) {
+CommandLine parseCommandLine(int argc, const char* const* argv, bool onlineAvailable) {
   CommandLine line;
   CLI::App app{
       "Quorvix, the racket-ball game, in a window.\n"
@@ -105,6 +118,18 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
                  "watch a replay (.qxr): Space pauses, + and - change the speed, . steps, Left and Right jump "
                  "10 s, Home goes to the start, Enter plays on from there")
       ->type_name("FILE");
+  std::string room;
+  std::string join;
+  std::string relay;
+  auto* hostOption = app.add_flag("--host", line.hostOnline,
+                                  "play online with a friend: open a room on the relay and print its code and link");
+  auto* roomOption =
+      app.add_option("--room", room, "with --host: the room's code, chosen beforehand")->type_name("CODE");
+  roomOption->needs(hostOption);
+  auto* joinOption = app.add_option("--join", join, "play online in a friend's room")->type_name("CODE");
+  joinOption->excludes(hostOption);
+  auto* relayOption =
+      app.add_option("--relay", relay, "the relay of online games for this run (nats://HOST:PORT)")->type_name("URL");
 
   try {
     app.parse(argc, argv);
@@ -117,10 +142,29 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
     line.exitStatus = 0;
     return line;
   } catch (const CLI::ParseError& error) {
-    showUsage("quorvix: " + std::string(error.what()) + "\n\n" + app.help(), true);
-    line.exitStatus = 2;
+    refuse(line, error.what(), app.help());
     return line;
   }
+  if (line.hostOnline || *joinOption) {
+    if (!onlineAvailable) {
+      refuse(line, "online play is not in this build", "");
+      return line;
+    }
+    if (!line.replayFile.empty()) {
+      refuse(line, "--replay plays alone, not online", app.help());
+      return line;
+    }
+    for (auto [option, typed, into] :
+         {std::tuple{roomOption, &room, &line.roomCode}, std::tuple{joinOption, &join, &line.joinCode}}) {
+      if (!*option) continue;
+      *into = roomCodeOf(*typed);
+      if (into->empty()) {
+        refuse(line, "not a room code: " + *typed + " (it reads like 7K2Q-XM9D-4RTB-0WZH)", app.help());
+        return line;
+      }
+    }
+  }
+  if (*relayOption) line.relay = relay;
   if (full) line.fullscreen = true;
   if (window) line.fullscreen = false;
   if (*scalingOption) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "hosts/sdl/settings.h"
+#include "online/relay/relay.h"
 
 namespace qx::sdl {
 
@@ -19,13 +20,22 @@ struct CommandLine {
   std::string configFile;  // empty: the usual settings file
   std::string dataDirectory;
   std::string replayFile;  // a replay to watch
+  // Online play: --host (a room of the code given by --room, else a fresh one)
+  // or --join CODE, the codes in their written form; --relay for this run.
+  bool hostOnline = false;
+  std::string roomCode;
+  std::string joinCode;
+  std::optional<std::string> relay;
+  bool online() const { return hostOnline || !joinCode.empty(); }
 
   // The settings for this run: file's settings with the command line's over them.
   Settings over(Settings settings) const;
 };
 
 // Reads argv; --help and --version print on standard output, a command line
-// that cannot be used prints why and the usage on standard error.
-CommandLine parseCommandLine(int argc, const char* const* argv);
+// that cannot be used prints why and the usage on standard error. Without
+// onlineAvailable (a build without the relay client) --host and --join say
+// that online play is not in this build.
+CommandLine parseCommandLine(int argc, const char* const* argv, bool onlineAvailable = online::relayAvailable());
 
 }  // namespace qx::sdl

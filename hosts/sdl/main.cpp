@@ -1,7 +1,9 @@
 // quorvix: the game in a desktop window.
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,11 +12,16 @@
 #include "hosts/sdl/end_signals.h"
 #include "hosts/sdl/local_time.h"
 #include "hosts/sdl/messages.h"
+#include "hosts/sdl/online_links.h"
 #include "hosts/sdl/replay_folder.h"
 #include "hosts/sdl/replay_recording.h"
 #include "hosts/sdl/sdl_host.h"
 #include "hosts/sdl/settings.h"
 #include "hosts/sdl/settings_paths.h"
+#include "online/check_watch.h"
+#include "online/relay/relay.h"
+#include "online/room_code.h"
+#include "online/session.h"
 #include "platform/file_service.h"
 #include "platform/platform.h"
 #include "platform/replay_file.h"
@@ -99,6 +106,81 @@ int watchReplay(qx::sdl::SdlHost& host, const qx::replay::Replay& replay) {
   return compared ? 0 : status;
 }
 
+// A guest gives up when no host answers in this long.
+constexpr std::int64_t joinLimitUs = 30'000'000;
+
+std::int64_t realUs() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// An online game's way in: the room on the relay, made before the window opens.
+struct OnlineRoom {
+  std::string code;
+  std::unique_ptr<qx::online::Transport> transport;
+};
+
+// Joins the relay in the room (a fresh one for a host without --room); false
+// with why on standard error when it cannot. The host prints the code and
+// what a friend joins with.
+bool enterRoom(const qx::sdl::CommandLine& line, const qx::sdl::Settings& settings, OnlineRoom& room) {
+  room.code = line.hostOnline ? line.roomCode : line.joinCode;
+  if (room.code.empty()) {
+    const std::optional<qx::online::RoomBytes> bytes = qx::online::secureRoomBytes();
+    if (!bytes) {
+      qx::sdl::fatal("no secure random source for a room code");
+      return false;
+    }
+    room.code = qx::online::roomCode(*bytes);
+  }
+  std::string why;
+  room.transport = qx::online::connectToRelay(settings.relay, room.code,
+                                              line.hostOnline ? qx::online::Role::host : qx::online::Role::guest, why);
+  if (!room.transport) {
+    qx::sdl::fatal("cannot play online: " + why);
+    return false;
+  }
+  if (line.hostOnline) {
+    const std::string pageRelay = qx::sdl::pageRelayFor(settings.relay, settings.relayPage);
+    std::printf("quorvix: online game in room %s on the relay %s\n", room.code.c_str(), settings.relay.c_str());
+    std::printf("  a friend's window joins with: %s\n", qx::sdl::joinCommand(settings.relay, room.code).c_str());
+    std::printf("  a friend's page joins at: %s\n",
+                qx::sdl::joinLink(settings.pageAddress, pageRelay, room.code).c_str());
+    const std::string relayHost = qx::sdl::relayHostOf(settings.relay);
+    if (relayHost == "127.0.0.1" || relayHost == "localhost" || relayHost == "[::1]") {
+      std::printf(
+          "  (that relay is on this machine only: another device needs its address on the network, as "
+          "./relay.sh prints it)\n");
+    }
+    std::fflush(stdout);
+  }
+  return true;
+}
+
+// Waits in the window for both sides' hellos: nullptr, with the status to end with, when the game does not start.
+std::unique_ptr<qx::online::Session> startSession(qx::sdl::SdlHost& host, const qx::sdl::CommandLine& line,
+                                                  OnlineRoom& room, int& status) {
+  const qx::online::Role role = line.hostOnline ? qx::online::Role::host : qx::online::Role::guest;
+  auto session = std::make_unique<qx::online::Session>(
+      *room.transport, qx::online::SessionOptions{role, qx::buildId(), host.timeOfDay(), realUs});
+  std::vector<std::string> lines;
+  std::string title;
+  if (line.hostOnline) {
+    lines = {"Online game in room",          room.code, "",
+             "Waiting for the other player", "",        "A window joins with",
+             "quorvix --join " + room.code,  "",        "Esc gives up"};
+    const std::string pageRelay = qx::sdl::pageRelayFor(host.settings().relay, host.settings().relayPage);
+    title = "room " + room.code + ": waiting for the other player - " +
+            qx::sdl::joinLink(host.settings().pageAddress, pageRelay, room.code);
+  } else {
+    lines = {"Joining the online game in room", room.code, "", "Waiting for the host", "", "Esc gives up"};
+    title = "joining room " + room.code;
+  }
+  status = host.awaitOnlineStart(*session, lines, title, line.hostOnline ? 0 : joinLimitUs);
+  if (status >= 0) return nullptr;
+  return session;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -132,6 +214,8 @@ int main(int argc, char** argv) {
   std::vector<std::string> messages;
   qx::sdl::SdlHost host(line.over(keeper.load(messages)));
   for (const std::string& message : messages) qx::sdl::warnLine(message);
+  OnlineRoom room;
+  if (line.online() && !enterRoom(line, host.settings(), room)) return 1;
   host.setDataDirectory(line.dataDirectory);
   host.onWindowChange([&keeper](qx::sdl::WindowChange change, const qx::sdl::Settings& now) {
     std::vector<std::string_view> names;
@@ -163,18 +247,47 @@ int main(int argc, char** argv) {
     host.close();
     return status;
   }
-  // Every session that reaches play is recorded.
+  // Online, the program starts once both sides have said hello, from the host's time of day.
+  std::unique_ptr<qx::online::Session> session;
+  if (line.online()) {
+    int status = 0;
+    session = startSession(host, line, room, status);
+    if (!session) {
+      host.close();
+      return status;
+    }
+    host.setSession(session.get());
+  }
+  // Every session that reaches play is recorded (online, the keys of both sides).
   qx::sdl::WindowRecording recording(qx::sdl::replaysFolder(), host.settings().replaysKept);
   host.setRecording(&recording);
   int status = 1;
   {
     qx::Platform platform(host);
     qx::Recorder recorder(recording, qx::RecordingInfo{"window", today()});
-    status = qx::runProgram(platform, {}, &recorder);
+    // Online, the checks go to the other side too, and the program's end tells it.
+    std::unique_ptr<qx::online::CheckWatch> onlineWatch;
+    if (session) onlineWatch = std::make_unique<qx::online::CheckWatch>(*session, &recorder);
+    status = qx::runProgram(platform, {}, onlineWatch ? static_cast<qx::ReplayWatch*>(onlineWatch.get()) : &recorder);
   }
   recording.close();
   if (recording.failed()) qx::sdl::warning("the replay " + recording.path() + " is not whole");
   host.setRecording(nullptr);
+  if (session) {
+    host.setSession(nullptr);
+    if (session->refused() > 0) {
+      qx::sdl::warning("told " + std::to_string(session->refused()) +
+                       " more guests that this game already has two players");
+    }
+    if (session->dropped() > 0) {
+      qx::sdl::warning("dropped " + std::to_string(session->dropped()) + " messages that were not the game's");
+    }
+    // Two games that differed: the replays show where.
+    if (session->differed()) {
+      if (recording.started()) qx::sdl::warning("this side's replay is " + recording.path());
+      if (status == 0) status = qx::ReplayChecker::differsStatus;
+    }
+  }
   host.close();
   // A signal that came while the program ended stopped it.
   if (const int signal = qx::sdl::endSignal(); signal != 0 && status < 128) status = 128 + signal;

@@ -158,7 +158,19 @@ void SdlHost::run(std::int64_t untilUs, bool idle) {
       // Program time stands still; only the window is drawn again when it needs it.
       audio_.idle(nowUs());
       window_.redrawIfNeeded();
+      // Online, the other side hears that this one is still there.
+      if (session_ != nullptr) {
+        session_->poll();
+        tellOnline();
+      }
       if (SDL_WaitEventTimeout(&event, sleepLimitMs()) != 0) handleEvent(event);
+      continue;
+    }
+    if (lockstep_ != nullptr && stepOnline(untilUs, inputArrived)) {
+      // Held for the other side, as in a pause: the window drawn, the session taken in often.
+      window_.presentIfDue(nowUs(), untilUs, true);
+      const int sleepMs = onlineQuiet_ ? 20 : 1;
+      if (SDL_WaitEventTimeout(&event, std::min(sleepMs, sleepLimitMs())) != 0) inputArrived |= handleEvent(event);
       continue;
     }
     std::int64_t now = nowUs();
@@ -193,6 +205,8 @@ void SdlHost::run(std::int64_t untilUs, bool idle) {
     const std::int64_t repeatUs = input_.nextRepeatUs();
     if (repeatUs >= 0) wakeUs = std::min(wakeUs, repeatUs);
     if (watching()) wakeUs = std::min({wakeUs, playback_->nextKeyUs(), playback_->hostEndUs()});
+    // Online, the other side hears often how far this one has sent.
+    if (lockstep_ != nullptr) wakeUs = std::min(wakeUs, now + online::sentUpToStepUs);
     if (wakeUs <= now) continue;
 
     // The real time to the wake (a replay's speed runs program time faster or slower).
@@ -315,6 +329,11 @@ void SdlHost::keystroke(const std::string& key) {
   }
   // F10 is still the game's key too, as it always was.
   if (key == scanKey(keys::functionKeyScan(10))) keepRecording();
+  if (session_ != nullptr && key != scanKey(keys::f8Scan)) {
+    // Online, the key enters on both sides at its stamp; F8 ends this side's program only.
+    session_->pressLocal(key, nowUs());
+    return;
+  }
   if (platform_ != nullptr) platform_->enterKey(key);
 }
 
@@ -370,8 +389,10 @@ void SdlHost::pauseChanged() {
     window_.showPausedMessage(pausedMessage);
   } else {
     window_.clearPausedMessage();
-    if (!replayHolds()) clock_.resume();
+    if (!replayHolds() && !onlineHeld_) clock_.resume();
   }
+  // The other side holds meanwhile, and says why.
+  if (session_ != nullptr) session_->pauseLocal(paused());
   applySoundLevel();
   updateTitle();
 }
@@ -390,6 +411,7 @@ void SdlHost::updateTitle() {
   }
   // In full screen a replay's line is drawn over the picture.
   window_.setFullScreenLine(watching() ? title.substr(std::string(windowTitle).size() + 3) : std::string());
+  if (!onlineLine_.empty()) title += " - " + onlineLine_;
   if (!notice_.empty()) title += " - " + notice_;
   window_.setTitle(title);
 }
@@ -418,7 +440,7 @@ void SdlHost::applySoundLevel() {
   // On the game's timeline, as a key now would enter: a tone that starts after
   // this wait starts at the new level, however far the clock ran past the wait.
   const std::int64_t atUs = platform_ != nullptr ? platform_->entryTimeUs() : nowUs();
-  audio_.setGain(settings_.mute || paused() || replayQuiet ? 0.0f : volumeGain(settings_.volume), atUs);
+  audio_.setGain(settings_.mute || paused() || replayQuiet || onlineQuiet_ ? 0.0f : volumeGain(settings_.volume), atUs);
 }
 
 void SdlHost::toggleSound() {
@@ -457,8 +479,9 @@ void SdlHost::startTone(int frequencyHz, float, std::int64_t startUs, std::int64
 }
 
 TimeOfDay SdlHost::timeOfDay() {
-  // A replay starts from the time of day its recording started from.
+  // A replay starts from the time of day its recording started from, an online game from the host's.
   if (playback_ != nullptr) return playback_->replay().header.clock;
+  if (session_ != nullptr) return session_->startClock();
   // Seconds rounded to the nearest whole second.
   const auto now = std::chrono::system_clock::now() + std::chrono::milliseconds(500);
   const std::time_t seconds = std::chrono::system_clock::to_time_t(now);

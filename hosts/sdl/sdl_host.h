@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "hosts/sdl/keymap.h"
 #include "hosts/sdl/program_clock.h"
@@ -16,6 +18,8 @@
 #include "hosts/sdl/sdl_replay.h"
 #include "hosts/sdl/sdl_window.h"
 #include "hosts/sdl/settings.h"
+#include "online/lockstep.h"
+#include "online/session.h"
 #include "platform/host.h"
 #include "platform/screen.h"
 
@@ -56,7 +60,7 @@ class SdlHost : public Host, private SdlInput::Target {
   void attach(Platform& platform) override { platform_ = &platform; }
   std::int64_t nowUs() override { return clock_.nowUs(); }
   void waitUntilUs(std::int64_t untilUs) override { run(untilUs, false); }
-  void idleUntilUs(std::int64_t untilUs) override { run(untilUs, true); }
+  void idleUntilUs(std::int64_t untilUs) override;
   void pumpInput() override;
   void showPicture(const GraphicsScreen& screen) override;
   void startTone(int frequencyHz, float durationTicks, std::int64_t startUs, std::int64_t durationUs) override;
@@ -73,6 +77,20 @@ class SdlHost : public Host, private SdlInput::Target {
   // After the program ended: whether a jump back asked for it to run again
   // from the start (the host is then ready for it).
   bool replayRestarts();
+
+  // Before an online game's program starts (sdl_host_online.cpp): the window
+  // shows these lines (and the title this line) while the session's hellos go
+  // on, and stays responsive (the close button, Esc or F8 gives up, as do the
+  // end signals). Returns -1 once both sides play; otherwise the status to
+  // end with (0 when the player gave up, 1 when the session ended first,
+  // with its message kept in the window until a key, or no answer came in
+  // giveUpUs of real time, 0 for no limit).
+  int awaitOnlineStart(online::Session& session, const std::vector<std::string>& lines, const std::string& title,
+                       std::int64_t giveUpUs);
+  // The online game to play (nullptr: none), before the platform is made: it
+  // starts from the session's time of day; the window's keys but F8 go to the
+  // session, and program time passes only as far as the session lets it.
+  void setSession(online::Session* session);
 
   // Where the title file is looked for when not in the working directory
   // (empty: the program's own data directory).
@@ -142,6 +160,19 @@ class SdlHost : public Host, private SdlInput::Target {
   void takeOver();
   void reopenAudio();
 
+  // Online (sdl_host_online.cpp). Inside a wait: take in the session, enter
+  // the keys of both sides due by untilUs, and hold program time while the
+  // other side is behind; true while held.
+  bool stepOnline(std::int64_t untilUs, bool& keysEntered);
+  // Program time held for the online game (for the other side, or at the end of a key poll's wait).
+  void holdForOnline(bool hold);
+  // The session's news for the player: its end once, and what holds the game.
+  void tellOnline();
+  // The one place the online game's line is shown to the player.
+  void showOnlineLine(const std::string& line);
+  // The waiting screen before an online game: the lines in the adapter's font.
+  void showWaitingScreen(const std::vector<std::string>& lines);
+
   // What waits for real time: the title's line, the window's size, the focus, full screen.
   void housekeeping();
   // How long a sleep may last now, for the housekeeping and the end signals.
@@ -177,6 +208,13 @@ class SdlHost : public Host, private SdlInput::Target {
   std::FILE* stats_ = nullptr;
   std::int64_t nextStatsUs_ = 0;
   bool videoStarted_ = false;
+
+  online::Session* session_ = nullptr;
+  std::unique_ptr<online::Lockstep> lockstep_;
+  bool onlineHeld_ = false;
+  // The game has been held long enough to say so (or the other player paused): the sound is quiet.
+  bool onlineQuiet_ = false;
+  std::string onlineLine_;
 
   // 0 or more: the window was asked to end with this status.
   int endStatus_ = -1;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <variant>
 
+#include "online/relay/relay.h"
 #include "platform/file_service.h"
 #include "platform/quoted_text.h"
 #include "platform/settings_file.h"
@@ -33,7 +34,13 @@ const Field fields[] = {
     {"screenshot_folder", &Settings::screenshotFolder},
     {"screenshot_aspect", &Settings::screenshotAspect},
     {"replays_kept", &Settings::replaysKept},
+    {"relay", &Settings::relay},
+    {"relay_page", &Settings::relayPage},
+    {"page_address", &Settings::pageAddress},
 };
+
+// The relay's default is the one every side uses without a --relay.
+static_assert(setting("relay").defaultValue == std::string_view(online::defaultRelayUrl));
 
 const Field* fieldOf(std::string_view name) {
   for (const Field& field : fields) {

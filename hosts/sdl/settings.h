@@ -41,6 +41,10 @@ struct Settings {
   std::string screenshotFolder;  // empty: the desktop's pictures folder
   ScreenshotAspect screenshotAspect{};
   int replaysKept{};
+  // Online play: the relay for windows, the same relay for pages (empty: from relay), the page's address.
+  std::string relay;
+  std::string relayPage;
+  std::string pageAddress;
 
   bool operator==(const Settings&) const = default;
 };

@@ -11,6 +11,8 @@ namespace qx::online {
 
 // The relay's address when none is given.
 inline constexpr const char* defaultRelayUrl = "nats://127.0.0.1:4222";
+// The port of the relay's WebSocket listener, where pages meet it (tools/relay/relay.conf).
+inline constexpr int pageRelayPort = 4223;
 
 // Whether this build has a relay client at all (the Windows build and the WebAssembly runner have none).
 bool relayAvailable();

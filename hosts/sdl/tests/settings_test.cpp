@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "hosts/sdl/command_line.h"
+#include "hosts/sdl/online_links.h"
 #include "hosts/sdl/screenshot.h"
 #include "hosts/sdl/settings.h"
 #include "hosts/sdl/settings_paths.h"
@@ -333,13 +334,21 @@ TEST(CommandLine, ChoicesForOneRunAndTheEnds) {
       {{"--fullscreen", "--window"}, 2},
       {{"extra"}, 2},
       {{"--data-dir", missing.c_str()}, 2, "--data-dir: no folder \"" + missing + "\""},
+      {{"--host"}, std::nullopt},
+      {{"--host", "--room", "7k2q xm9d 4rtb owzh", "--relay", "nats://10.0.0.2:4222"}, std::nullopt},
+      {{"--join", "7K2QXM9D4RTB0WZH"}, std::nullopt},
+      {{"--room", "7K2Q-XM9D-4RTB-0WZH"}, 2},
+      {{"--host", "--join", "7K2Q-XM9D-4RTB-0WZH"}, 2},
+      {{"--join", "7K2Q-XM9D"}, 2},
+      {{"--join", ""}, 2},
+      {{"--join", "7K2Q-XM9D-4RTB-0WZH", "--replay", "game.qxr"}, 2},
   };
   for (const Case& c : cases) {
     std::vector<const char*> argv{"quorvix"};
     argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    const CommandLine line = parseCommandLine(static_cast<int>(argv.size()), argv.data());
+    const CommandLine line = parseCommandLine(static_cast<int>(argv.size()), argv.data(), true);
     const std::string out = testing::internal::GetCapturedStdout();
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(line.exitStatus, c.exitStatus) << argv.size();
@@ -375,6 +384,47 @@ TEST(CommandLine, ChoicesForOneRunAndTheEnds) {
   EXPECT_EQ(parseCommandLine(3, noTitle).exitStatus, 2);
   const std::string said = testing::internal::GetCapturedStderr();
   EXPECT_NE(said.find("the folder \"" + empty.path() + "\" holds no qxtitle.arr"), std::string::npos) << said;
+
+  // Online: the code in its written form, the relay over the file's for this run.
+  const char* host[] = {"quorvix", "--host", "--room", "7k2q xm9d 4rtb owzh", "--relay", "nats://10.0.0.2:4222"};
+  const CommandLine hosting = parseCommandLine(6, host, true);
+  EXPECT_TRUE(hosting.hostOnline);
+  EXPECT_EQ(hosting.roomCode, "7K2Q-XM9D-4RTB-0WZH");
+  EXPECT_EQ(hosting.over(file).relay, "nats://10.0.0.2:4222");
+  EXPECT_EQ(parseCommandLine(1, host, true).over(file).relay, file.relay);
+  const char* join[] = {"quorvix", "--join", "7K2QXM9D4RTB0WZH"};
+  EXPECT_EQ(parseCommandLine(3, join, true).joinCode, "7K2Q-XM9D-4RTB-0WZH");
+  // A build without the relay client says so, plainly.
+  for (const char* const* argv : {host, join}) {
+    testing::internal::CaptureStderr();
+    const CommandLine refused = parseCommandLine(argv == host ? 6 : 3, argv, false);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(refused.exitStatus, 2);
+    EXPECT_EQ(err, "quorvix: online play is not in this build\n");
+  }
+}
+
+TEST(OnlineLinks, ThePagesLinkAndTheWindowsCommandFromTheRelaySettings) {
+  struct Case {
+    std::string relay;
+    std::string relayPage;
+    std::string pageRelay;
+  };
+  const Case cases[] = {
+      {"nats://127.0.0.1:4222", "", "ws://127.0.0.1:4223"},
+      {"nats://games.example.org:4999", "", "ws://games.example.org:4223"},
+      {"nats://player@10.1.2.3:4222,nats://10.1.2.4:4222", "", "ws://10.1.2.3:4223"},
+      {"nats://[::1]:4222", "", "ws://[::1]:4223"},
+      {"relay.lan", "", "ws://relay.lan:4223"},
+      {"nats://10.1.2.3:4222", "wss://games.example.org/relay", "wss://games.example.org/relay"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(pageRelayFor(c.relay, c.relayPage), c.pageRelay) << c.relay;
+  EXPECT_EQ(joinLink("http://localhost:8000/", "ws://10.1.2.3:4223", "7K2Q-XM9D-4RTB-0WZH"),
+            "http://localhost:8000/#join=7K2Q-XM9D-4RTB-0WZH&relay=ws://10.1.2.3:4223");
+  EXPECT_EQ(joinLink("https://example.org/quorvix/#old", "wss://r.example.org", "AAAA-BBBB-CCCC-DDDD"),
+            "https://example.org/quorvix/#join=AAAA-BBBB-CCCC-DDDD&relay=wss://r.example.org");
+  EXPECT_EQ(joinCommand("nats://10.1.2.3:4222", "7K2Q-XM9D-4RTB-0WZH"),
+            "quorvix --join 7K2Q-XM9D-4RTB-0WZH --relay nats://10.1.2.3:4222");
 }
 
 // The environment for one test, put back afterwards.

@@ -1,0 +1,22 @@
+// What the host of an online game gives a friend: the window's command and the page's link to its room.
+#pragma once
+
+#include <string>
+
+namespace qx::sdl {
+
+// The relay's host in its address ("nats://HOST:PORT", the first of a list,
+// with or without a user or a scheme): "HOST", or "[::1]" as written.
+std::string relayHostOf(const std::string& relay);
+
+// The same relay for a page: relayPage when it is set, else ws:// with the
+// relay's host and the port of its WebSocket listener.
+std::string pageRelayFor(const std::string& relay, const std::string& relayPage);
+
+// The page's link that joins the room: PAGE#join=CODE&relay=WS.
+std::string joinLink(const std::string& pageAddress, const std::string& pageRelay, const std::string& code);
+
+// The command a friend's window joins with: quorvix --join CODE --relay URL.
+std::string joinCommand(const std::string& relay, const std::string& code);
+
+}  // namespace qx::sdl
