@@ -206,7 +206,7 @@ void SdlHost::run(std::int64_t untilUs, bool idle) {
     if (repeatUs >= 0) wakeUs = std::min(wakeUs, repeatUs);
     if (watching()) wakeUs = std::min({wakeUs, playback_->nextKeyUs(), playback_->hostEndUs()});
     // Online, the other side hears often how far this one has sent.
-    if (lockstep_ != nullptr) wakeUs = std::min(wakeUs, now + online::sentUpToStepUs);
+    if (onlinePlaying()) wakeUs = std::min(wakeUs, now + online::sentUpToStepUs);
     if (wakeUs <= now) continue;
 
     // The real time to the wake (a replay's speed runs program time faster or slower).

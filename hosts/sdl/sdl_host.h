@@ -160,7 +160,9 @@ class SdlHost : public Host, private SdlInput::Target {
   void takeOver();
   void reopenAudio();
 
-  // Online (sdl_host_online.cpp). Inside a wait: take in the session, enter
+  // Online (sdl_host_online.cpp): the session plays with the other side.
+  bool onlinePlaying() const { return session_ != nullptr && session_->state() == online::State::playing; }
+  // Inside a wait: take in the session, enter
   // the keys of both sides due by untilUs, and hold program time while the
   // other side is behind; true while held.
   bool stepOnline(std::int64_t untilUs, bool& keysEntered);

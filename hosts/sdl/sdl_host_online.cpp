@@ -123,7 +123,8 @@ void SdlHost::setSession(online::Session* session) {
 }
 
 void SdlHost::idleUntilUs(std::int64_t untilUs) {
-  if (lockstep_ == nullptr) {
+  // Alone (or once the session has ended) a prompt sleeps until input arrives.
+  if (!onlinePlaying()) {
     run(untilUs, true);
     return;
   }
