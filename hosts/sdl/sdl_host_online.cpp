@@ -86,9 +86,7 @@ int SdlHost::awaitOnlineStart(online::Session& session, const std::vector<std::s
   }
   // The reason stays in the window until a key, a controller's button or the close button.
   warning(failure);
-  std::vector<std::string> shown = lines;
-  shown.insert(shown.end(), {"", failure, "", "Press a key"});
-  showWaitingScreen(shown);
+  showWaitingScreen({failure, "", "Press a key"});
   window_.setTitle(std::string(windowTitle) + " - " + failure);
   SDL_PumpEvents();
   SDL_FlushEvents(SDL_KEYDOWN, SDL_TEXTINPUT);
