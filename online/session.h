@@ -80,6 +80,11 @@ class Session {
   std::int64_t checksMatched() const { return checksMatched_; }
   // The time of day both programs start from (the host's), once playing.
   TimeOfDay startClock() const { return startClock_; }
+  // This side's time of day now, while connecting: a host that waits for its guest starts from the time the
+  // guest came, not the time it began to wait.
+  void setClock(const TimeOfDay& clock) {
+    if (state_ == State::connecting) options_.clock = clock;
+  }
   std::int64_t inputDelayUs() const { return delayUs_; }
   std::int64_t roundTripUs() const { return roundTripUs_; }
   // Messages that were not this protocol's, of the wrong size, out of place, or from a guest the host does not

@@ -143,6 +143,8 @@ TEST(OnlineSession, TheHellosStartBothSidesFromTheHostsTimeOfDayWithTheRoundTrip
   Pair pair;
   pair.guest->poll();
   pair.nowUs += 100'000;
+  // The host waited for its guest: it starts from its time of day when the guest came.
+  pair.host->setClock({11, 22, 33});
   pair.host->poll();
   pair.nowUs += 100'000;
   pair.guest->poll();
@@ -150,9 +152,10 @@ TEST(OnlineSession, TheHellosStartBothSidesFromTheHostsTimeOfDayWithTheRoundTrip
   pair.host->poll();
   ASSERT_EQ(pair.host->state(), State::playing);
   ASSERT_EQ(pair.guest->state(), State::playing);
-  EXPECT_EQ(pair.guest->startClock().hours, 10);
-  EXPECT_EQ(pair.guest->startClock().seconds, 30);
-  EXPECT_EQ(pair.host->startClock().minutes, 20);
+  pair.host->setClock({12, 0, 0});
+  EXPECT_EQ(pair.guest->startClock().hours, 11);
+  EXPECT_EQ(pair.guest->startClock().seconds, 33);
+  EXPECT_EQ(pair.host->startClock().minutes, 22);
   EXPECT_EQ(pair.guest->roundTripUs(), 200'000);
   EXPECT_EQ(pair.guest->inputDelayUs(), 100'000 + delayMarginUs);
   EXPECT_EQ(pair.host->roundTripUs(), 140'000);

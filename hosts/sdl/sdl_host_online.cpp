@@ -73,6 +73,7 @@ int SdlHost::awaitOnlineStart(online::Session& session, const std::vector<std::s
       } while (SDL_PollEvent(&event));
     }
     if (endSignal() != 0) return signalEndBase + endSignal();
+    session.setClock(timeOfDay());
     session.poll();
     if (session.state() == online::State::playing) return -1;
     if (session.state() == online::State::ended) failure = session.endMessage();
