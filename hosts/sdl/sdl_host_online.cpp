@@ -121,9 +121,11 @@ void SdlHost::setSession(online::Session* session) {
   onlineQuiet_ = false;
   onlineLine_.clear();
   if (session == nullptr) {
+    input_.padsFor(0);
     updateTitle();
     return;
   }
+  input_.padsFor(session->role() == online::Role::host ? 1 : 2);
   // The program starts now, at program time 0 on both sides, however long the hellos took.
   clock_.setNow(0);
   tellOnline();

@@ -16,9 +16,11 @@ constexpr std::size_t keyboardSource = 0;
 
 }  // namespace
 
-SdlInput::SdlInput(Target& target, KeyRepeatRate rate) : target_(target), feed_(1 + padPlayers, rate) {
-  // Controller n is player n's: it steers only in that player's turn.
-  for (int player = 1; player <= padPlayers; ++player) feed_.setOwner(static_cast<std::size_t>(player), player);
+SdlInput::SdlInput(Target& target, KeyRepeatRate rate) : target_(target), feed_(1 + padPlayers, rate) { padsFor(0); }
+
+void SdlInput::padsFor(int player) {
+  // Controller n is player n's, or every one this side's: it steers only in that player's turn.
+  for (int pad = 1; pad <= padPlayers; ++pad) feed_.setOwner(static_cast<std::size_t>(pad), player != 0 ? player : pad);
 }
 
 void SdlInput::open() { started_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0; }

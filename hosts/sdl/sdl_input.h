@@ -57,6 +57,9 @@ class SdlInput {
 
   // What the game waits for now: a controller's directions reach it only in its player's turn.
   void keyWaitChanged(KeyWait kind) { feed_.setKeyWait(kind); }
+  // Online every controller is this side's player's (1 or 2), whose turn it
+  // steers in (the guest's keys arrive as player 2's); 0: controller n is player n's.
+  void padsFor(int player);
 
   // The host's pause: held keys start again with their next press, and the next keystroke ends it.
   void pause();

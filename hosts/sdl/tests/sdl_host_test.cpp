@@ -1,6 +1,6 @@
 // The window host with real SDL events on SDL's off-screen video driver: keystrokes from key and
 // text events, the Pause key, the close button, the window's own keys, and game controllers
-// (SDL's virtual controllers) plugged in and out while the program runs.
+// (SDL's virtual controllers) plugged in and out while the program runs, and an online guest's.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -18,6 +18,8 @@
 
 #include "hosts/sdl/end_signals.h"
 #include "hosts/sdl/sdl_host.h"
+#include "online/session.h"
+#include "online/transport.h"
 #include "platform/keyboard.h"
 #include "platform/platform.h"
 #include "platform/program_end.h"
@@ -424,6 +426,41 @@ TEST_F(ControllerTest, DpadStickAndStartOfTheFirstTwoControllers) {
   setButton(three, SDL_CONTROLLER_BUTTON_DPAD_UP, true);
   setButton(three, SDL_CONTROLLER_BUTTON_DPAD_UP, false);
   EXPECT_EQ(keys(), std::vector<std::string>{"w"});
+}
+
+TEST_F(ControllerTest, OnlineTheGuestsFirstControllerSteersPlayer2InPlayer2sTurn) {
+  auto [toGuest, toHost] = online::memoryPair();
+  std::int64_t realUs = 0;
+  const auto clock = [&realUs] { return realUs += 1000; };
+  online::Session peer(*toGuest, {online::Role::host, "build", {1, 2, 3}, clock});
+  online::Session guest(*toHost, {online::Role::guest, "build", {1, 2, 3}, clock});
+  for (int i = 0; i < 3; ++i) {
+    guest.poll();
+    peer.poll();
+  }
+  ASSERT_EQ(guest.state(), online::State::playing);
+  host->setSession(&guest);
+  const int first = attachController();
+  ASSERT_GE(first, 0) << SDL_GetError();
+  SDL_Joystick* one = joystick(first);
+  ASSERT_NE(one, nullptr);
+  // The window's keys reach the other side, which enters them once this side has said how far it has sent.
+  const auto arrived = [&](std::int64_t sentUpToUs) {
+    guest.reached(sentUpToUs, true);
+    peer.poll();
+    std::vector<std::string> keys;
+    while (const std::optional<online::SessionKey> key = peer.nextKey(sentUpToUs * 2)) keys.push_back(key->key);
+    return keys;
+  };
+  host->keyWaitChanged(KeyWait::twoPlayersFirst);
+  setButton(one, SDL_CONTROLLER_BUTTON_DPAD_LEFT, true);
+  setButton(one, SDL_CONTROLLER_BUTTON_DPAD_LEFT, false);
+  EXPECT_TRUE(arrived(10'000'000).empty()) << "in player 1's turn";
+  host->keyWaitChanged(KeyWait::twoPlayersSecond);
+  setButton(one, SDL_CONTROLLER_BUTTON_DPAD_LEFT, true);
+  setButton(one, SDL_CONTROLLER_BUTTON_DPAD_LEFT, false);
+  EXPECT_EQ(arrived(20'000'000), std::vector<std::string>{"j"});
+  host->setSession(nullptr);
 }
 
 TEST_F(ControllerTest, AHeldDirectionRepeatsByTheHeldKeyRule) {
