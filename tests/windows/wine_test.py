@@ -27,8 +27,9 @@ every folder of the user's is named so):
   the title names it as Windows does, F9 keeps the settings in --config's
   file, a bad setting is logged beside it;
 - messages: --version and --help on standard output (the settings file's
-  folder named in UTF-8), an unknown option's usage with status 2, and a
-  replay that cannot be read shown in a message box, then kept in the log;
+  folder named in UTF-8), an unknown option's usage with status 2, --host
+  and --join saying that online play is not in this build, and a replay that
+  cannot be read shown in a message box, then kept in the log;
 - files: the platform's Windows file calls (windows_files_test.exe).
 
 wine_test.py --zip ZIP --xgrab PATH --title-png PNG --files-test EXE --work DIR
@@ -487,6 +488,12 @@ def messages(wine, arguments):
     if wrong.returncode != 2 or b"--no-such-option" not in wrong.stderr or b"--config" not in wrong.stderr:
         raise Failure("an unknown option: status %d, %r" % (wrong.returncode, wrong.stderr[:300]))
     print("--version, --help (naming %s) on standard output; an unknown option's usage with status 2" % settings)
+    # The zip has no relay client: online play says so plainly.
+    for online in (["--host"], ["--join", "7K2Q-XM9D-4RTB-0WZH"]):
+        refused = wine.run([exe, *online], work)
+        if refused.returncode != 2 or b"online play is not in this build" not in refused.stderr:
+            raise Failure("%s: status %d, %r" % (online[0], refused.returncode, refused.stderr[:300]))
+    print("--host and --join: \"online play is not in this build\", status 2")
 
     missing = windows_path(os.path.join(work, "nicht da \u00fc \u0416 \U0001d11e.qxr"))
     program = subprocess.Popen(["wine", exe, "--replay", missing], cwd=work, env=wine.env,
