@@ -36,7 +36,8 @@ import sys
 import tempfile
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tests", "support", "x11"))
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "..", "tests", "support", "x11"))
 from xvfb import XvfbError, start_xvfb, stop_xvfb  # noqa: E402
 from xwindow import (  # noqa: E402
     COURT_CORNERS, COURT_SIDES, PADDLES, Failure, check_window, close_to, find_window, grab, wait_for, window_pixel,
@@ -169,10 +170,11 @@ def returning_serve(run, clock):
     for first in range(4, 124, 8):
         batch = {}
         for distance in range(first, first + 8):
-            os.makedirs(os.path.join(folder, str(distance)), exist_ok=True)
-            shutil.copy(os.path.join(folder, "qxtitle.arr"), os.path.join(folder, str(distance)))
+            where = os.path.join(folder, str(distance))
+            os.makedirs(where, exist_ok=True)
+            shutil.copy(os.path.join(folder, "qxtitle.arr"), where)
             batch[distance] = subprocess.Popen(
-                [run.arguments.headless, "--clock", clock_after(clock, distance)], cwd=os.path.join(folder, str(distance)),
+                [run.arguments.headless, "--clock", clock_after(clock, distance)], cwd=where,
                 stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, text=True)
             batch[distance].stdin.write(script)
             batch[distance].stdin.close()
