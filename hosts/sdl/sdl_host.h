@@ -170,8 +170,9 @@ class SdlHost : public Host, private SdlInput::Target {
   void holdForOnline(bool hold);
   // The session's news for the player: its end once, and what holds the game.
   void tellOnline();
-  // The one place the online game's line is shown to the player.
-  void showOnlineLine(const std::string& line);
+  // The one place what holds the online game ("Waiting for the other player",
+  // "The other player paused") is shown to the player; empty: nothing holds it.
+  void showOnlineHold(const std::string& hold);
   // The waiting screen before an online game: the lines in the adapter's font.
   void showWaitingScreen(const std::vector<std::string>& lines);
 
@@ -216,7 +217,9 @@ class SdlHost : public Host, private SdlInput::Target {
   bool onlineHeld_ = false;
   // The game has been held long enough to say so (or the other player paused): the sound is quiet.
   bool onlineQuiet_ = false;
+  // The title's "online as player N", and the notice of what holds the game.
   std::string onlineLine_;
+  std::string onlineHold_;
 
   // 0 or more: the window was asked to end with this status.
   int endStatus_ = -1;

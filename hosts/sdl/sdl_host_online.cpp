@@ -120,6 +120,7 @@ void SdlHost::setSession(online::Session* session) {
   onlineHeld_ = false;
   onlineQuiet_ = false;
   onlineLine_.clear();
+  onlineHold_.clear();
   if (session == nullptr) {
     input_.padsFor(0);
     updateTitle();
@@ -180,15 +181,23 @@ void SdlHost::tellOnline() {
   std::string line;
   if (session_->state() == online::State::playing) {
     line = session_->role() == online::Role::host ? "online as player 1" : "online as player 2";
-    if (!hold.empty()) line += ": " + hold;
   }
-  showOnlineLine(line);
+  if (line != onlineLine_) {
+    onlineLine_ = line;
+    updateTitle();
+  }
+  showOnlineHold(hold);
 }
 
-void SdlHost::showOnlineLine(const std::string& line) {
-  if (line == onlineLine_) return;
-  onlineLine_ = line;
-  updateTitle();
+void SdlHost::showOnlineHold(const std::string& hold) {
+  if (hold == onlineHold_) return;
+  // On the picture and in the title while it holds; another notice meanwhile (F9, F12, the end) stays.
+  if (!hold.empty()) {
+    showNotice(hold, 0);
+  } else if (notice_ == onlineHold_) {
+    clearNotice();
+  }
+  onlineHold_ = hold;
 }
 
 }  // namespace qx::sdl
