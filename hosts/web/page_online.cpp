@@ -119,13 +119,13 @@ RoomNews pollRoom() {
 // The page's relay client asks these (page_online.js).
 extern "C" {
 
-// A room for this page: a new one for the host (role 1), the typed code's
-// (in the code buffer) for a guest (role 2, with a fresh name of its own). As JSON: the code and the
-// subject to read, or why there is none.
 // Where the page puts the code a guest typed.
-char typedCode[64];
+static char typedCode[64];
 EMSCRIPTEN_KEEPALIVE char* qx_online_code_buffer() { return typedCode; }
 
+// A room for this page: a new one for the host (role 1), the typed code's
+// (in the code buffer) for a guest (role 2, with a fresh name of its own). As
+// JSON: the code and the subject to read, or why there is none.
 EMSCRIPTEN_KEEPALIVE const char* qx_online_room(int role) {
   static std::string answer;
   const char* typed = typedCode;

@@ -79,8 +79,9 @@ Module['qxOnline'] = (function () {
   }
   const withModule = (work) => load().then(work, function () {});
 
+  // Only while the program runs: before, it cannot make a room; after its end, none would start.
   byId('online-open').addEventListener('click', function () {
-    withModule((loaded) => loaded.open());
+    if (document.body.dataset.state === 'running') withModule((loaded) => loaded.open());
   });
   const relayField = byId('set-relay');
   relayField.placeholder = defaultRelay;
@@ -91,8 +92,14 @@ Module['qxOnline'] = (function () {
   const link = /^#join=([0-9A-Za-z-]{1,40})(?:&relay=([^&]*))?$/.exec(location.hash);
   if (link !== null) {
     history.replaceState(null, '', location.pathname);
+    let linkRelay = null;
+    try {
+      if (link[2] !== undefined) linkRelay = decodeURIComponent(link[2]);
+    } catch (error) {
+      linkRelay = link[2];
+    }
     Module['postRun'] = (Module['postRun'] || []).concat(function () {
-      withModule((loaded) => loaded.join(link[1], link[2] === undefined ? null : decodeURIComponent(link[2])));
+      withModule((loaded) => loaded.join(link[1], linkRelay));
     });
   }
 

@@ -148,6 +148,15 @@ describe('online play on the page', () => {
     await host.page.waitForFunction(() => document.getElementById('online-note')?.textContent === 'The other player has left',
       null, { timeout: 20000 });
     assert.equal(await host.page.evaluate(() => document.body.dataset.state), 'running');
+
+    // Both recorded the same game: the same start and the same check at every second the guest played.
+    const recording = (page) => page.evaluate(() => Module.qxReplays.recording());
+    const [hosted, guested] = [await recording(host.page), await recording(guest)];
+    const header = (text) => text.split('\n').filter((line) => /^(clock|build) /.test(line));
+    const checks = (text) => text.split('\n').filter((line) => line.startsWith('check '));
+    assert.deepEqual(header(guested), header(hosted));
+    assert.ok(checks(guested).length >= 3, 'the guest played for seconds');
+    assert.deepEqual(checks(guested), checks(hosted).slice(0, checks(guested).length));
     await host.context.close();
     await guestContext.close();
   });
