@@ -92,7 +92,7 @@ bool padButtonOf(int standard, PadButton& button) {
 
 // Online, the host wakes this often to say how far its keys are sent, and this
 // often while it holds for the other side; paused, it still polls (keep-alive).
-constexpr double onlineWakeMs = 10;
+constexpr double onlineWakeMs = 20;
 constexpr double heldWakeMs = 2;
 constexpr double pausedWakeMs = 100;
 

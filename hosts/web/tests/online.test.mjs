@@ -175,7 +175,7 @@ describe('online play on the page', () => {
     const ended = new Promise((resolve) => runner.on('exit', resolve));
     try {
       await host.page.waitForFunction(() => /^Online: player 1/.test(document.getElementById('online-status')?.textContent ?? ''),
-        null, { timeout: 20000 });
+        null, { timeout: 20000 }).catch((error) => assert.fail(`the runner did not join: ${error.message}\n${stderr}`));
       await waitForScreen(host.page, 'the menu', showsMenu);
       await guestSteers(host.page);
       assert.match(stderr, /playing online, input delay \d+ ms/);
