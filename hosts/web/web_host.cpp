@@ -152,12 +152,13 @@ void WebHost::rebase() {
 void WebHost::playOnline(online::Session& session) {
   session_ = &session;
   lockstep_ = std::make_unique<online::Lockstep>(session);
-  // The guest's own player 1 pad and controller move player 2 (the session
-  // makes their keys player 2's), so they feed the game in player 2's turn.
-  if (session.role() == online::Role::guest) {
-    for (const InputSource source : {InputSource::touchPad1, InputSource::gamepad1}) {
-      feed_.setOwner(static_cast<std::size_t>(source), 2);
-    }
+  // Every pad and controller here is this side's player's: the guest's player 1
+  // pad and controller move player 2 (the session makes their keys player 2's)
+  // in player 2's turn, and the host's second ones never move the guest's paddle.
+  const int player = session.role() == online::Role::guest ? 2 : 1;
+  for (const InputSource source :
+       {InputSource::touchPad1, InputSource::gamepad1, InputSource::touchPad2, InputSource::gamepad2}) {
+    feed_.setOwner(static_cast<std::size_t>(source), player);
   }
   // A pause of the program before is over: the game starts on both sides.
   qx_page_paused(0);
