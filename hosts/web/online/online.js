@@ -93,9 +93,11 @@ function leaveRoom() {
   phase = 'idle';
 }
 
+// What was published goes out before the connection closes (a refusal's answer, this side's leaving).
 function disconnect() {
-  if (connection !== null) connection.close().catch(() => {});
+  const closing = connection;
   connection = null;
+  if (closing !== null) closing.flush().catch(() => {}).finally(() => closing.close().catch(() => {}));
 }
 
 // ---- The relay ---------------------------------------------------------------
@@ -249,6 +251,5 @@ export function ended(text) {
   page.notice(text);
   setTimeout(() => page.notice(''), 6000);
   showStatus(text);
-  // The last word (this side's leaving) goes out before the connection closes.
-  setTimeout(disconnect, 1000);
+  disconnect();
 }
