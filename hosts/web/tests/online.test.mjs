@@ -1,8 +1,9 @@
 // Online play on the page, through a real relay (nats-server with the
 // project's configuration, on free loopback ports, started here): a page in
 // two browser contexts, host and guest by the link, plays a rally in which
-// the guest's paddle moves on the host's canvas; then a headless runner, as a
-// stand-in for the window (whose --join is being built), joins a page's room.
+// the guest's paddle moves on the host's canvas (and a third page is told the
+// game is full); then a headless runner, as a stand-in for the window (whose
+// --join is being built), joins a page's room.
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
@@ -130,6 +131,15 @@ describe('online play on the page', () => {
       await waitForScreen(page, 'the menu', showsMenu);
     }
     assert.match(await guest.locator('#online-status').textContent(), /player 2/);
+    // A third page that has the link is told the game is full, and plays on alone.
+    const thirdContext = await browser.newContext();
+    const third = await thirdContext.newPage();
+    await third.goto(host.link);
+    await third.locator('#online-join-relay').click({ timeout: 20000 });
+    await third.waitForFunction(() => document.getElementById('online-message')?.textContent ===
+      'This game already has two players', null, { timeout: 20000 });
+    assert.equal(await third.evaluate(() => document.body.dataset.state), 'running');
+    await thirdContext.close();
     // The guest holds its left key (its player 1's, player 2's on both sides).
     await guest.keyboard.down('a');
     await guestSteers(host.page);
