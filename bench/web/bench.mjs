@@ -1,8 +1,9 @@
-// The page's processor time: the renderer's CPU time over a stretch at the
-// menu's prompt and over a stretch of two-player play at speed 0, as a share
-// of one core. A benchmark, not a test: it fails only when it cannot run.
+// The page's size (its first visit, and the online module apart), and its
+// processor time: the renderer's CPU time over a stretch at the menu's prompt
+// and over a stretch of two-player play at speed 0, as a share of one core. A benchmark, not a test: it fails only when it cannot run.
 import { createRequire } from 'node:module';
 
+import { firstVisitBudget, firstVisitSizes, sentSize } from '../../hosts/web/tests/page_size.mjs';
 import { serve } from '../../hosts/web/tests/serve.mjs';
 
 // playwright-core as the page's tests install it.
@@ -29,6 +30,13 @@ async function measure(cdp, what) {
   const share = (100 * busiest) / elapsed;
   console.log(`${what.padEnd(22)} ${share.toFixed(2)} % of a core (${busiest.toFixed(2)} s in ${elapsed.toFixed(1)} s)`);
 }
+
+// The page's size: its first visit as sent (gzip; the icons as they are), and the online module apart.
+const sizes = firstVisitSizes(process.env.QX_WEB_PAGE_DIR);
+const kB = (bytes) => `${(bytes / 1000).toFixed(1)} kB`;
+const total = [...sizes.values()].reduce((sum, size) => sum + size, 0);
+console.log(`first visit            ${kB(total)} of ${kB(firstVisitBudget)} (${[...sizes].map(([n, s]) => `${n} ${kB(s)}`).join(', ')})`);
+console.log(`online module          ${kB(sentSize(process.env.QX_WEB_PAGE_DIR, 'online.js'))} (online.js, when a player asks for it)`);
 
 const server = await serve(process.env.QX_WEB_PAGE_DIR);
 const browser = await chromium.launch({ executablePath: process.env.QX_CHROMIUM, args: ['--no-sandbox', '--mute-audio'] });

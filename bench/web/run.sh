@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The page's benchmark: processor time of the browser's renderer that runs the
+# The page's benchmark: its size as a first visit fetches it (and the online
+# module's), and the processor time of the browser's renderer that runs the
 # page, in 10 s while the menu's prompt waits and in 10 s of two-player play at
 # speed 0, in headless chromium.
 #

@@ -1,11 +1,13 @@
 # Builds the web page into build-web/page/: index.html, loader.js, quorvix.js,
 # quorvix.wasm, quorvix.data (the title file), the manifest, icons and service
-# worker. The font table, the title file and the icons are made by tools built
+# worker, and the online module online.js. The font table, the title file and the icons are made by tools built
 # for this machine first, in build-web-native/.
 # Sourced by web.sh and hosts/web/tests/run.sh, after tools/deps.sh.
 
-# What the page's build needs from Debian.
-QX_WEB_PACKAGES=(cmake ninja-build g++ pkg-config libfreetype-dev fonts-pc libstb-dev emscripten)
+# What the page's build needs from Debian (libnats for the native runner the tests use).
+QX_WEB_PACKAGES=(cmake ninja-build g++ pkg-config libfreetype-dev fonts-pc libstb-dev libnats-dev emscripten)
+# npm for the online module's packages (online/bundle.sh), unless one is there.
+command -v npm >/dev/null || QX_WEB_PACKAGES+=(npm)
 
 # Emscripten's JavaScript optimiser loads its parser from Debian's node
 # modules, which a node from elsewhere does not search by itself.
@@ -35,8 +37,9 @@ qx_web_build() {
     [ "$target" = quorvix-headless ] && native_targets+=(quorvix-headless title_data)
   done
   cmake --build "$native" --target "${native_targets[@]}"
-  if [ ! -f "$web/build.ninja" ]; then
-    emcmake cmake -S "$root" -B "$web" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  # Optimised for size: the page's first visit has a budget (tests/size.test.mjs).
+  if [ ! -f "$web/build.ninja" ] || ! grep -q '^CMAKE_BUILD_TYPE:STRING=MinSizeRel$' "$web/CMakeCache.txt"; then
+    emcmake cmake -S "$root" -B "$web" -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel \
       -DQX_BUILD_SDL=OFF -DQX_BUILD_TESTS=OFF \
       -DQX_FONTGEN="$native/fontgen" -DQX_HOST_TOOLS="$native/tools" >/dev/null
   fi

@@ -1,14 +1,18 @@
 // quorvix in a web page: the game on the WebHost, recorded for the page's list
 // of games, or playing a replay the page opened (run again from the start for
-// a jump back).
+// a jump back), or online once a room's session begins (run again from the
+// start, from the host's time of day).
 #include <emscripten.h>
 
 #include <optional>
 #include <string>
 
 #include "core/game.h"
+#include "core/game_state.h"
+#include "hosts/web/page_online.h"
 #include "hosts/web/page_replay.h"
 #include "hosts/web/web_host.h"
+#include "online/check_watch.h"
 #include "platform/platform.h"
 #include "platform/replay_file.h"
 #include "program/program.h"
@@ -22,8 +26,12 @@ EM_JS(int, qx_page_replay_size, (), {
 EM_JS(void, qx_page_replay_copy, (char* to, int size), { stringToUTF8(Module.qxReplays.toPlay(), to, size + 1); });
 EM_JS(void, qx_page_replay_refused, (const char* message), { Module.qxReplays.refused(UTF8ToString(message)); });
 EM_JS(void, qx_page_replay_restarted, (), { Module.qxReplays.restarted(); });
+EM_JS(void, qx_page_replay_online, (), { Module.qxReplays.online(); });
 
 namespace {
+
+// The game the program plays now, if any.
+const qx::Game* shownGame = nullptr;
 
 std::optional<qx::replay::Replay> replayToPlay() {
   const int size = qx_page_replay_size();
@@ -41,18 +49,46 @@ std::optional<qx::replay::Replay> replayToPlay() {
 
 }  // namespace
 
+// The game's state as JSON, as the runner's state command writes it (for the page's tests).
+extern "C" EMSCRIPTEN_KEEPALIVE const char* qx_page_state() {
+  static std::string text;
+  text = shownGame != nullptr ? qx::toJson(shownGame->state) : "null";
+  return text.c_str();
+}
+
 int main() {
-  const std::optional<qx::replay::Replay> replay = replayToPlay();
+  std::optional<qx::replay::Replay> replay = replayToPlay();
   std::int64_t fromUs = 0;
   double speed = 1;
   for (;;) {
     qx::web::WebHost host;
-    if (replay) host.playReplay(*replay, fromUs, speed);
+    qx::online::Session* session = qx::web::roomSession();
+    if (session != nullptr && session->state() == qx::online::State::connecting) session = nullptr;
+    if (session != nullptr) {
+      host.playOnline(*session);
+    } else if (replay) {
+      host.playReplay(*replay, fromUs, speed);
+    }
     qx::Platform platform(host);
     qx::web::PageSink sink;
     qx::Recorder recorder(sink, qx::RecordingInfo{"page", qx::web::today()});
+    // Online, the checks of every second go to the other side too.
+    std::optional<qx::online::CheckWatch> checks;
+    if (session != nullptr) checks.emplace(*session, &recorder);
     const int status = qx::runProgram(
-        platform, [&sink](qx::Game& game) { sink.watch(game); }, &recorder);
+        platform,
+        [&sink](qx::Game& game) {
+          sink.watch(game);
+          shownGame = &game;
+        },
+        checks ? &*checks : static_cast<qx::ReplayWatch*>(&recorder));
+    shownGame = nullptr;
+    if (host.onlineStarts()) {
+      // A new game, online: any replay is left.
+      replay.reset();
+      qx_page_replay_online();
+      continue;
+    }
     if (host.restartAtUs() < 0) return status;
     fromUs = host.restartAtUs();
     speed = host.speed();

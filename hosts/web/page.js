@@ -340,6 +340,10 @@ Module['qxPage'] = (function () {
   return {
     // An input event for the host (page_replays.js sends the replay controls).
     send: send,
+    // The host's sleep ends now (a message of the online game came).
+    wake: function () {
+      if (wake !== null) Promise.resolve().then(wakeHost);
+    },
     // The canvas picture lives in the program's memory: the image is a view
     // of it (made again when the memory grows), and only the rectangle that
     // changed is put on the canvas.

@@ -294,6 +294,18 @@ Module['qxReplays'] = (function () {
     restarted: function () {
       current.text = '';
     },
+    // The program starts again online: a new game to keep, and no replay plays.
+    online: function () {
+      saveCurrent();
+      current.id = Date.now();
+      current.date = new Date(current.id).toISOString();
+      current.text = '';
+      keep = false;
+      playing = null;
+      checks = null;
+      body.dataset.replay = 'off';
+      showStatus();
+    },
     status: function (speed, us, paused, progress) {
       shown = { speed: speed, us: us, paused: paused !== 0, progress: progress };
       showStatus();

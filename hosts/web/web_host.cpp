@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "hosts/web/page_online.h"
 #include "input/paddle_keys.h"
 #include "platform/cp437.h"
 #include "platform/keyboard.h"
@@ -38,6 +39,12 @@ EM_JS(void, qx_page_ended, (int status, const char* errorLine),
       { Module.qxPage.ended(status, UTF8ToString(errorLine)); });
 EM_JS(void, qx_page_replay_status, (double speed, double us, int paused, double progress),
       { Module.qxReplays.status(speed, us, paused, progress); });
+// The online game (page_online.js): it plays, as this role; what the player is
+// told while this side holds ("" for nothing); its end; the input delay.
+EM_JS(void, qx_online_playing, (int role), { Module.qxOnline.playing(role); });
+EM_JS(void, qx_online_hold, (const char* text), { Module.qxOnline.hold(UTF8ToString(text)); });
+EM_JS(void, qx_online_ended, (const char* text), { Module.qxOnline.ended(UTF8ToString(text)); });
+EM_JS(void, qx_online_delay, (double ms), { Module.qxOnline.delay(ms); });
 EM_JS(int, qx_page_seconds_of_day, (), {
   // Seconds rounded to the nearest whole second.
   const now = new Date(Date.now() + 500);
@@ -83,7 +90,18 @@ bool padButtonOf(int standard, PadButton& button) {
   }
 }
 
+// Online, the host wakes this often to say how far its keys are sent, and this
+// often while it holds for the other side; paused, it still polls (keep-alive).
+constexpr double onlineWakeMs = 20;
+constexpr double heldWakeMs = 2;
+constexpr double pausedWakeMs = 100;
+
 }  // namespace
+
+TimeOfDay pageTimeOfDay() {
+  const int seconds = qx_page_seconds_of_day() % 86400;
+  return {seconds / 3600, seconds / 60 % 60, seconds % 60};
+}
 
 Moment momentOf(KeyWait kind) {
   switch (kind) {
@@ -129,6 +147,57 @@ std::int64_t WebHost::nowUs() {
 void WebHost::rebase() {
   clockUs_ = nowUs();
   clockMs_ = emscripten_get_now();
+}
+
+void WebHost::playOnline(online::Session& session) {
+  session_ = &session;
+  lockstep_ = std::make_unique<online::Lockstep>(session);
+  // Every pad and controller here is this side's player's: the guest's player 1
+  // pad and controller move player 2 (the session makes their keys player 2's)
+  // in player 2's turn, and the host's second ones never move the guest's paddle.
+  const int player = session.role() == online::Role::guest ? 2 : 1;
+  for (const InputSource source :
+       {InputSource::touchPad1, InputSource::gamepad1, InputSource::touchPad2, InputSource::gamepad2}) {
+    feed_.setOwner(static_cast<std::size_t>(source), player);
+  }
+  // A pause of the program before is over: the game starts on both sides.
+  qx_page_paused(0);
+  qx_online_playing(static_cast<int>(session.role()));
+}
+
+void WebHost::runOnline(std::int64_t toUs) {
+  if (session_ == nullptr) {
+    if (pollRoom() == RoomNews::playing) {
+      onlineStarts_ = true;
+      throw ProgramEnd{0};
+    }
+    return;
+  }
+  // Paused, program time stands: the lockstep only polls.
+  const std::int64_t targetUs = std::max(onlineUs_, paused_ ? onlineUs_ : std::min(nowUs(), toUs));
+  onlineUs_ = lockstep_->step(onlineUs_, targetUs, [this](const online::SessionKey& key) {
+    if (platform_ != nullptr) platform_->enterKeyAt(key.key, key.atUs);
+  });
+  held_ = onlineUs_ < targetUs;
+  if (held_) {
+    // Held as a pause holds it: the clock goes on from here once the other side is there.
+    clockUs_ = onlineUs_;
+    clockMs_ = emscripten_get_now();
+  }
+  showOnline();
+}
+
+void WebHost::showOnline() {
+  const std::string hold = lockstep_->holdText();
+  if (hold != holdShown_) {
+    holdShown_ = hold;
+    qx_online_hold(hold.c_str());
+  }
+  if (const std::optional<std::string> ended = lockstep_->takeEndMessage()) qx_online_ended(ended->c_str());
+  if (session_->inputDelayUs() != delayShownUs_) {
+    delayShownUs_ = session_->inputDelayUs();
+    qx_online_delay(static_cast<double>(delayShownUs_) / 1000.0);
+  }
 }
 
 void WebHost::playReplay(const replay::Replay& replay, std::int64_t fromUs, double speed) {
@@ -223,8 +292,9 @@ void WebHost::run(std::int64_t untilUs, bool idle) {
   // A replay's keys come at their own times, and its key polls end on time
   // (the platform ends an idle wait at the poll its host woke in); the
   // player's key poll's idle time lasts until input arrives: a waiting prompt sleeps.
-  const bool replayPoll = replay_ != nullptr && idle;
-  if (replay_ != nullptr) idle = false;
+  // Online, both sides' key polls end on time too, so that both end them at the same poll.
+  const bool replayPoll = (replay_ != nullptr || session_ != nullptr) && idle;
+  if (replay_ != nullptr || session_ != nullptr) idle = false;
   if (polledToUs_ >= 0) {
     clockUs_ = polledToUs_;
     clockMs_ = emscripten_get_now();
@@ -255,9 +325,12 @@ void WebHost::run(std::int64_t untilUs, bool idle) {
     }
     if (replay_ != nullptr && !paused_) playReplayUpTo(std::min(untilUs, nowUs()));
     deliverRepeats();
+    runOnline(untilUs);
     drawPicture();
     showReplay(-1, false);
-    const std::int64_t now = nowUs();
+    // Online, the wait ends only where the lockstep let program time go.
+    const std::int64_t clockNow = nowUs();
+    const std::int64_t now = session_ != nullptr ? std::min(clockNow, onlineUs_) : clockNow;
     if (!paused_) {
       if (now >= untilUs) {
         // Every key of the replay up to the wait's end enters in it.
@@ -270,7 +343,7 @@ void WebHost::run(std::int64_t untilUs, bool idle) {
           clockMs_ = emscripten_get_now();
           pause();
           showReplay(-1, true);
-        } else if (!idle && now - untilUs > pacing::longestLagUs) {
+        } else if (!idle && clockNow - untilUs > pacing::longestLagUs) {
           clockUs_ = untilUs;
           clockMs_ = emscripten_get_now();
         }
@@ -288,6 +361,10 @@ void WebHost::run(std::int64_t untilUs, bool idle) {
       // Whole milliseconds of the page's clock, rounded up: the browser's
       // timers do not wake early, so no second short sleep follows.
       sleepMs = std::ceil(static_cast<double>(std::max<std::int64_t>(wakeUs - now, 0)) / 1000.0 / speed_);
+    }
+    if (session_ != nullptr || roomSession() != nullptr) {
+      const double wakeMs = paused_ ? pausedWakeMs : held_ ? heldWakeMs : onlineWakeMs;
+      sleepMs = sleepMs < 0 ? wakeMs : std::min(sleepMs, wakeMs);
     }
     qx_page_sleep(sleepMs);
   }
@@ -343,7 +420,12 @@ void WebHost::deliver(bool pauseEnded) {
   if (pauseEnded) resume();
   if (platform_ == nullptr) return;
   for (const std::string& key : keys_) {
-    platform_->enterKey(key);
+    // Online, F8 ends this side's program alone; the session tells the other side.
+    if (session_ != nullptr && key != scanKey(keys::f8Scan)) {
+      session_->pressLocal(key, nowUs());
+    } else {
+      platform_->enterKey(key);
+    }
     delivered_ = true;
   }
 }
@@ -360,6 +442,7 @@ void WebHost::pause() {
   paused_ = true;
   // Keys that go up while nobody looks are never reported.
   feed_.pause();
+  if (session_ != nullptr) session_->pauseLocal(true);
   qx_page_paused(1);
 }
 
@@ -369,6 +452,7 @@ void WebHost::resume() {
   clockMs_ = emscripten_get_now();
   paused_ = false;
   delivered_ = true;
+  if (session_ != nullptr) session_->pauseLocal(false);
   qx_page_paused(0);
 }
 
@@ -427,8 +511,8 @@ void WebHost::startTone(int frequencyHz, float, std::int64_t startUs, std::int64
 
 TimeOfDay WebHost::timeOfDay() {
   if (replay_ != nullptr) return replay_->header.clock;
-  const int seconds = qx_page_seconds_of_day() % 86400;
-  return {seconds / 3600, seconds / 60 % 60, seconds % 60};
+  if (session_ != nullptr) return session_->startClock();
+  return pageTimeOfDay();
 }
 
 void WebHost::programEnds(int status, const std::string& errorLine) {

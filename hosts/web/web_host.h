@@ -4,10 +4,12 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "hosts/web/page_events.h"
+#include "online/lockstep.h"
 #include "platform/host.h"
 #include "platform/key_feed.h"
 #include "platform/replay_file.h"
@@ -32,6 +34,9 @@ struct Moment {
   int turn = 0;
 };
 Moment momentOf(KeyWait kind);
+
+// The page's time of day, seconds rounded to the nearest.
+TimeOfDay pageTimeOfDay();
 
 // The blocking waits give the browser its turn (a sleep under Asyncify that
 // the page's next input ends early), so the page stays alive while the
@@ -60,6 +65,14 @@ class WebHost : public Host {
   std::int64_t restartAtUs() const { return restartAtUs_; }
   double speed() const { return speed_; }
 
+  // Plays online: program time goes on the lockstep's wait rule, the page's
+  // keys go to the session (F8 ends this side's program alone), the pause
+  // pauses both sides, from the host's time of day.
+  void playOnline(online::Session& session);
+  // The room's session began while the program played alone: it ended to
+  // start again, online.
+  bool onlineStarts() const { return onlineStarts_; }
+
  private:
   // Let program time pass to untilUs (while paused, until the pause ends),
   // taking in the page's input. An idle wait may last longer, until a
@@ -85,6 +98,12 @@ class WebHost : public Host {
   void showReplay(double progress, bool now);
   // Put the picture on the canvas if it changed since it was last put there.
   void drawPicture();
+  // Online: take in the other side's word, enter the keys of both sides due
+  // by program time toUs, and hold the clock where the other side is behind.
+  // Playing alone: start again once a room's session begins.
+  void runOnline(std::int64_t toUs);
+  // What the player is told of the online game: the hold, its end, the input delay.
+  void showOnline();
 
   Platform* platform_ = nullptr;
   // Program time clockUs_ was at the page's clock clockMs_, and goes on at
@@ -117,6 +136,14 @@ class WebHost : public Host {
   bool canvasDrawn_ = false;
   CanvasPixels canvas_{};
   std::array<std::array<std::uint8_t, 4>, 4> canvasColours_{};
+  // Online: the session, its wait rule, the program time it let pass, what the player was last told.
+  online::Session* session_ = nullptr;
+  std::unique_ptr<online::Lockstep> lockstep_;
+  std::int64_t onlineUs_ = 0;
+  bool held_ = false;
+  std::string holdShown_;
+  std::int64_t delayShownUs_ = -1;
+  bool onlineStarts_ = false;
 };
 
 }  // namespace qx::web

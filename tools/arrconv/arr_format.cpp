@@ -189,11 +189,64 @@ Picture readPng(const std::string& path) {
   return pictureFromRgb(bytes, width, height, wanted);
 }
 
-void writePng(const std::string& path, const Picture& picture) {
-  const std::vector<std::uint8_t> rgb = rgbFromPicture(picture);
-  if (!stbi_write_png(path.c_str(), picture.width, picture.height, 3, rgb.data(), picture.width * 3)) {
-    throw FormatError("cannot write " + path);
+namespace {
+
+void putBigEndian(std::string& out, std::uint32_t value) {
+  for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>((value >> shift) & 0xFF);
+}
+
+// A PNG chunk: its length, type and data, and the CRC-32 of the type and data.
+void putChunk(std::string& out, const char* type, std::string_view data) {
+  putBigEndian(out, static_cast<std::uint32_t>(data.size()));
+  const std::string body = std::string(type, 4) + std::string(data);
+  std::uint32_t crc = 0xFFFFFFFF;
+  for (const char byte : body) {
+    crc ^= static_cast<std::uint8_t>(byte);
+    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320U & (0U - (crc & 1U)));
   }
+  out += body;
+  putBigEndian(out, crc ^ 0xFFFFFFFF);
+}
+
+}  // namespace
+
+// The picture's colour numbers as they are, two bits a pixel with the palette
+// as the PNG's own: a quarter of the rows to compress, and the smallest file
+// (the page's 512-pixel icon: a fifth of one in full colour).
+void writePng(const std::string& path, const Picture& picture) {
+  const std::size_t rowSize = (static_cast<std::size_t>(picture.width) + 3) / 4;
+  std::vector<std::uint8_t> rows;
+  rows.reserve((rowSize + 1) * static_cast<std::size_t>(picture.height));
+  for (int y = 0; y < picture.height; ++y) {
+    rows.push_back(0);  // no filter
+    const std::size_t start = rows.size();
+    rows.resize(start + rowSize, 0);
+    for (int x = 0; x < picture.width; ++x) {
+      const std::uint8_t colour = picture.colours[static_cast<std::size_t>(y * picture.width + x)] & 3;
+      rows[start + static_cast<std::size_t>(x / 4)] |= static_cast<std::uint8_t>(colour << (6 - 2 * (x % 4)));
+    }
+  }
+  int packedSize = 0;
+  unsigned char* packed = stbi_zlib_compress(rows.data(), static_cast<int>(rows.size()), &packedSize, 8);
+  if (packed == nullptr) throw FormatError("cannot write " + path);
+  const std::string idat(reinterpret_cast<const char*>(packed), static_cast<std::size_t>(packedSize));
+  STBIW_FREE(packed);
+  std::string header;
+  putBigEndian(header, static_cast<std::uint32_t>(picture.width));
+  putBigEndian(header, static_cast<std::uint32_t>(picture.height));
+  header += std::string("\x02\x03\x00\x00\x00", 5);  // 2 bits, palette, deflate, no filter choice, no interlace
+  std::string colours;
+  for (const Rgb& c : palette)
+    colours += {static_cast<char>(c.red), static_cast<char>(c.green), static_cast<char>(c.blue)};
+  std::string file = "\x89PNG\r\n\x1a\n";
+  putChunk(file, "IHDR", header);
+  putChunk(file, "PLTE", colours);
+  putChunk(file, "IDAT", idat);
+  putChunk(file, "IEND", "");
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(file.data(), static_cast<std::streamsize>(file.size()));
+  out.close();
+  if (!out) throw FormatError("cannot write " + path);
 }
 
 std::vector<std::uint8_t> readBytes(const std::string& path) {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The web page's tests: installs what they need (emscripten, chromium,
-# playwright-core, axe-core), builds the page and the headless runner natively and with
-# Emscripten, then runs the page in chromium and compares the two runners.
+# playwright-core, axe-core, nats-server for the online games' relay), builds
+# the page and the headless runner natively and with Emscripten, checks the
+# page's size, then runs the page in chromium and compares the two runners.
 # Exits non-zero on any failure.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -9,7 +10,7 @@ root=$(cd "$here/../../.." && pwd)
 . "$root/tools/deps.sh"
 . "$root/hosts/web/build.sh"
 
-packages=("${QX_WEB_PACKAGES[@]}" chromium)
+packages=("${QX_WEB_PACKAGES[@]}" "${QX_RELAY_PACKAGES[@]}" chromium)
 command -v npm >/dev/null || packages+=(npm)
 qx_install "${packages[@]}"
 # playwright-core and axe-core as the lock file pins them; playwright-core drives the system's
@@ -34,4 +35,7 @@ export QX_SCRIPTS_DIR=$here/scripts
 export QX_CHROMIUM=${QX_CHROMIUM:-/usr/bin/chromium}
 export QX_PAGE_SOURCE_DIR=$root/hosts/web
 cd "$here"
-node --test page.test.mjs devices.test.mjs hosting.test.mjs equivalence.test.mjs replays.test.mjs
+node --test size.test.mjs page.test.mjs devices.test.mjs hosting.test.mjs equivalence.test.mjs replays.test.mjs
+# Online play runs two pages at once (and a runner): on its own, so that it
+# does not take the processor from the others.
+node --test online.test.mjs

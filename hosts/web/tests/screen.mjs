@@ -54,9 +54,9 @@ export function textAt(colours, row, column, count) {
 
 export const pixelAt = (colours, x, y) => colours[y * 320 + x];
 
-// Poll the canvas until check(colours) holds; fails with what was last seen.
-export async function waitForScreen(page, what, check) {
-  const deadline = Date.now() + waitMs;
+// Poll the canvas until check(colours) holds (within ms); fails with what was last seen.
+export async function waitForScreen(page, what, check, ms = waitMs) {
+  const deadline = Date.now() + ms;
   let colours;
   for (;;) {
     colours = await screenColours(page);

@@ -1,0 +1,255 @@
+// The page's online play, loaded when a player asks for it (page_online.js):
+// the "Play online" dialog (host a game: its code, link and QR code; or join
+// by a code), the relay client over WebSocket, and what the player is told.
+// The program's session decides everything else; this only carries its
+// messages, binary, on the subjects the program names.
+import { wsconnect } from '@nats-io/nats-core';
+import { encode } from 'uqr';
+
+let page = null;
+let connection = null;
+// idle, connecting, waiting (for the other side's hello), playing, ended.
+let phase = 'idle';
+let room = null;
+let role = 0;
+let delayMs = 0;
+
+const element = (tag, properties, ...children) => {
+  const made = Object.assign(document.createElement(tag), properties);
+  made.append(...children);
+  return made;
+};
+
+// ---- The dialog --------------------------------------------------------------
+
+let dialog = null;
+let message;
+let codeField;
+let hostButton;
+let joinButton;
+let roomPart;
+let status;
+
+function build() {
+  const style = 'position: fixed; inset: 5% 5% auto 5%; max-height: 90%; overflow: auto; z-index: 2; ' +
+    'background: #111; color: #ddd; border: 1px solid #5ff; padding: 1em; -webkit-user-select: text; user-select: text;';
+  hostButton = element('button', { type: 'button', id: 'online-host', textContent: 'Host a game' });
+  codeField = element('input', {
+    id: 'online-code', autocomplete: 'off', spellcheck: false, placeholder: 'XXXX-XXXX-XXXX-XXXX', size: 22,
+  });
+  joinButton = element('button', { type: 'button', id: 'online-join', textContent: 'Join' });
+  message = element('p', { id: 'online-message', role: 'status' });
+  roomPart = element('div', { id: 'online-room', hidden: true });
+  const close = element('button', { type: 'button', id: 'online-close', textContent: 'Close' });
+  dialog = element('div', { id: 'online', role: 'dialog', ariaLabel: 'Play online', hidden: true },
+    element('p', { textContent: 'Play a friend on another device: one hosts a game and gives the other its code or link.' }),
+    element('p', {}, hostButton, ' or ', element('label', {}, 'join the game with the code ', codeField), ' ', joinButton),
+    message, roomPart, close);
+  dialog.style.cssText = style;
+  document.body.appendChild(dialog);
+  hostButton.addEventListener('click', () => host());
+  joinButton.addEventListener('click', () => join(codeField.value, null));
+  codeField.addEventListener('keydown', (event) => {
+    if (event.key === 'Enter') join(codeField.value, null);
+  });
+  close.addEventListener('click', closeDialog);
+  dialog.addEventListener('keydown', (event) => {
+    if (event.key === 'Escape') closeDialog();
+    // The dialog's keys are its own, not the game's.
+    event.stopPropagation();
+  });
+  status = element('span', { id: 'online-status', role: 'status', hidden: true });
+  document.getElementById('bar').appendChild(status);
+}
+
+function say(text) {
+  message.textContent = text;
+}
+
+function showDialog() {
+  if (dialog === null) build();
+  dialog.hidden = false;
+  const idle = phase === 'idle' || phase === 'ended';
+  hostButton.disabled = !idle;
+  joinButton.disabled = !idle;
+  codeField.disabled = !idle;
+  if (idle) {
+    roomPart.hidden = true;
+    say('Through the relay ' + page.relay() + ' (Help has the setting).');
+  }
+  (idle ? hostButton : dialog.querySelector('#online-close')).focus();
+}
+
+// Closed before a game began in it, the room is given up.
+function closeDialog() {
+  dialog.hidden = true;
+  if (phase === 'connecting' || phase === 'waiting') leaveRoom();
+  document.getElementById('screen').focus();
+}
+
+function leaveRoom() {
+  page.cancel();
+  disconnect();
+  phase = 'idle';
+}
+
+// What was published goes out before the connection closes (a refusal's answer, this side's leaving).
+function disconnect() {
+  const closing = connection;
+  connection = null;
+  if (closing !== null) closing.flush().catch(() => {}).finally(() => closing.close().catch(() => {}));
+}
+
+// ---- The relay ---------------------------------------------------------------
+
+async function connect(relay, made) {
+  if (!/^wss?:\/\/[^\s/]+/.test(relay)) {
+    say('The relay ' + relay + ' is not a WebSocket address (ws://HOST:PORT or wss://HOST).');
+    page.cancel();
+    phase = 'idle';
+    return false;
+  }
+  phase = 'connecting';
+  say('Connecting to the relay ' + relay + '\u2026');
+  try {
+    connection = await wsconnect({ servers: relay, timeout: 5000 });
+    connection.subscribe(made.reads, {
+      callback: (error, received) => {
+        if (error === null) page.received(received.subject, received.data);
+      },
+    });
+    await connection.flush();
+  } catch (error) {
+    disconnect();
+    page.cancel();
+    phase = 'idle';
+    say('The relay ' + relay + ' did not answer (' + error.message + '). Is it running (./relay.sh on the machine ' +
+      'that serves the page), and is the relay in Help right?');
+    return false;
+  }
+  if (phase !== 'connecting') return false;
+  const ours = connection;
+  ours.closed().then(() => {
+    if (ours === connection && phase !== 'ended') {
+      say('The relay closed the connection.');
+      if (phase === 'playing') showStatus('the relay closed the connection');
+    }
+  });
+  phase = 'waiting';
+  room = made;
+  page.begin();
+  return true;
+}
+
+async function host() {
+  const made = page.room(1, '');
+  if (made.error) {
+    say(made.error);
+    return;
+  }
+  role = 1;
+  if (!(await connect(page.relay(), made))) return;
+  let link = location.origin + location.pathname + '#join=' + made.code;
+  if (page.relay() !== page.defaultRelay) link += '&relay=' + encodeURIComponent(page.relay());
+  roomPart.replaceChildren(
+    element('p', {}, 'Room code: ', element('strong', { id: 'online-room-code', textContent: made.code })),
+    element('p', {}, 'Link: ', element('a', { id: 'online-link', href: link, textContent: link, target: '_blank' })),
+    qrCanvas(link));
+  roomPart.hidden = false;
+  say('Waiting for the other player to join\u2026 The game here starts again when they do.');
+}
+
+function qrCanvas(text) {
+  const { data, size } = encode(text, { ecc: 'M', border: 2 });
+  const scale = 4;
+  const canvas = element('canvas', { id: 'online-qr', width: size * scale, height: size * scale });
+  canvas.setAttribute('aria-label', 'QR code of the link');
+  const context = canvas.getContext('2d');
+  context.fillStyle = '#fff';
+  context.fillRect(0, 0, canvas.width, canvas.height);
+  context.fillStyle = '#000';
+  data.forEach((row, y) => row.forEach((dark, x) => {
+    if (dark) context.fillRect(x * scale, y * scale, scale, scale);
+  }));
+  return canvas;
+}
+
+async function join(typed, linkRelay) {
+  if (phase !== 'idle' && phase !== 'ended') return;
+  showDialog();
+  const made = page.room(2, typed);
+  if (made.error) {
+    say(made.error);
+    return;
+  }
+  const relay = linkRelay === null ? page.relay() : linkRelay;
+  if (linkRelay !== null && linkRelay !== page.relay()) {
+    // A link may name any relay: the player sees which before it is used.
+    roomPart.replaceChildren(element('p', {}, 'This link joins room ' + made.code + ' through the relay ',
+      element('strong', { textContent: linkRelay }), ', not the one in your settings (' + page.relay() + ').'));
+    const go = element('button', { type: 'button', id: 'online-join-relay', textContent: 'Join through it' });
+    roomPart.append(go);
+    roomPart.hidden = false;
+    say('');
+    go.focus();
+    await new Promise((resolve) => go.addEventListener('click', resolve, { once: true }));
+    if (dialog.hidden) return;
+    roomPart.hidden = true;
+  }
+  role = 2;
+  if (!(await connect(relay, made))) return;
+  say('Joining room ' + made.code + '\u2026');
+}
+
+function showStatus(extra) {
+  status.hidden = false;
+  status.textContent = 'Online: player ' + role + ', room ' + room.code + ', input delay ' + Math.round(delayMs) + ' ms' +
+    (extra ? ' \u2014 ' + extra : '');
+}
+
+// ---- From the page -------------------------------------------------------------
+
+export function attach(given) {
+  page = given;
+}
+
+export const open = showDialog;
+
+export { join };
+
+export function publish(message) {
+  if (connection !== null && !connection.isClosed()) connection.publish(message.subject, message.bytes);
+}
+
+// The session was refused at its start (another version, a full room).
+export function refused(text) {
+  disconnect();
+  phase = 'idle';
+  if (dialog === null) build();
+  dialog.hidden = false;
+  roomPart.hidden = true;
+  say(text);
+  hostButton.disabled = joinButton.disabled = codeField.disabled = false;
+}
+
+export function playing(side) {
+  phase = 'playing';
+  role = side;
+  if (dialog !== null) dialog.hidden = true;
+  showStatus('');
+  document.getElementById('screen').focus();
+}
+
+export function delay(ms) {
+  delayMs = ms;
+  if (phase === 'playing') showStatus('');
+}
+
+// The session ended: the player is told once, and the game here goes on alone.
+export function ended(text) {
+  phase = 'ended';
+  page.notice(text);
+  setTimeout(() => page.notice(''), 6000);
+  showStatus(text);
+  disconnect();
+}

@@ -1,0 +1,122 @@
+// The page's online play, the part every visit loads (Module.qxOnline, put
+// after page_replays.js): the "Play online" button, a join link, the relay
+// setting, and the way between the program and the relay client. The relay
+// client, the dialog and the QR code are a module of their own (online.js),
+// fetched only when a player asks for it.
+Module['qxOnline'] = (function () {
+  'use strict';
+  const byId = (id) => document.getElementById(id);
+  const relayKey = 'quorvix.relay';
+  // What ./relay.sh starts: its WebSocket listener on the machine that serves the page.
+  const defaultRelay = 'ws://' + (location.hostname || '127.0.0.1') + ':4223';
+  const received = [];
+  let module = null;
+  let loadedModule = null;
+  let note = null;
+
+  function relay() {
+    try {
+      return localStorage.getItem(relayKey) || defaultRelay;
+    } catch (error) {
+      return defaultRelay;
+    }
+  }
+  function setRelay(url) {
+    try {
+      if (url === '' || url === defaultRelay) localStorage.removeItem(relayKey);
+      else localStorage.setItem(relayKey, url);
+    } catch (error) {
+      // Not kept; the page goes on with it.
+    }
+  }
+
+  // What the module is given of the page and the program.
+  const page = {
+    relay: relay,
+    defaultRelay: defaultRelay,
+    // A room: the host's new one (role 1) or the typed code's (role 2): { code, reads } or { error }.
+    room: function (role, typed) {
+      stringToUTF8(typed || '', Module['_qx_online_code_buffer'](), 64);
+      return JSON.parse(UTF8ToString(Module['_qx_online_room'](role)));
+    },
+    begin: function () {
+      Module['_qx_online_begin']();
+      Module['qxPage'].wake();
+    },
+    cancel: () => Module['_qx_online_cancel'](),
+    received: function (subject, bytes) {
+      received.push({ subject: subject, bytes: bytes });
+      Module['qxPage'].wake();
+    },
+    // A notice over the canvas ('' for none).
+    notice: function (text) {
+      if (note === null) {
+        note = document.createElement('div');
+        note.className = 'over';
+        note.id = 'online-note';
+        note.setAttribute('role', 'status');
+        byId('frame').appendChild(note);
+      }
+      note.textContent = text;
+      note.style.display = text ? 'flex' : 'none';
+    },
+  };
+
+  function load() {
+    if (module === null) {
+      module = import('./online.js').then(function (loaded) {
+        loaded.attach(page);
+        loadedModule = loaded;
+        return loaded;
+      });
+      module.catch(function () {
+        module = null;
+        page.notice('The online play could not load: check the connection and try again.');
+        setTimeout(() => page.notice(''), 5000);
+      });
+    }
+    return module;
+  }
+  const withModule = (work) => load().then(work, function () {});
+
+  // Only while the program runs: before, it cannot make a room; after its end, none would start.
+  byId('online-open').addEventListener('click', function () {
+    if (document.body.dataset.state === 'running') withModule((loaded) => loaded.open());
+  });
+  const relayField = byId('set-relay');
+  relayField.placeholder = defaultRelay;
+  relayField.value = relay() === defaultRelay ? '' : relay();
+  relayField.addEventListener('change', () => setRelay(relayField.value.trim()));
+
+  // A join link: #join=CODE, with &relay=URL when the host's relay is not the page's own.
+  const link = /^#join=([0-9A-Za-z-]{1,40})(?:&relay=([^&]*))?$/.exec(location.hash);
+  if (link !== null) {
+    history.replaceState(null, '', location.pathname);
+    let linkRelay = null;
+    try {
+      if (link[2] !== undefined) linkRelay = decodeURIComponent(link[2]);
+    } catch (error) {
+      linkRelay = link[2];
+    }
+    Module['postRun'] = (Module['postRun'] || []).concat(function () {
+      withModule((loaded) => loaded.join(link[1], linkRelay));
+    });
+  }
+
+  // The module's answer to the program, at once when it is loaded.
+  function call(name, value) {
+    if (loadedModule !== null) return loadedModule[name](value);
+    withModule((loaded) => loaded[name](value));
+  }
+  return {
+    // From the program (page_online.cpp, web_host.cpp).
+    publish: (subject, bytes) => call('publish', { subject: subject, bytes: bytes }),
+    next: () => received[0],
+    take: () => received.shift(),
+    refused: (text) => call('refused', text),
+    playing: (role) => call('playing', role),
+    hold: (text) => page.notice(text),
+    ended: (text) => call('ended', text),
+    delay: (ms) => call('delay', ms),
+  };
+})();

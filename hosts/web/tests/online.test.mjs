@@ -1,0 +1,198 @@
+// Online play on the page, through a real relay (nats-server with the
+// project's configuration, on free loopback ports, started here): a page in
+// two browser contexts, host and guest by the link, plays a rally in which
+// the guest's paddle moves on the host's canvas (and a third page is told the
+// game is full); then a headless runner, as a stand-in for the window (whose
+// --join is being built), joins a page's room.
+import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { createServer, connect } from 'node:net';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import { chromium } from 'playwright-core';
+
+import { chromiumOptions, leftmostInCourt, pageDir, showsCourt, showsMenu, waitForScreen, waitForState } from './screen.mjs';
+import { serve } from './serve.mjs';
+
+const player2Colour = 2;
+const root = new URL('../../../', import.meta.url).pathname;
+
+async function freePort() {
+  const server = createServer();
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  const { port } = server.address();
+  await new Promise((resolve) => server.close(resolve));
+  return port;
+}
+
+// nats-server with tools/relay/relay.conf, its listeners moved to loopback ports of their own.
+async function startRelay(dir) {
+  const [tcp, ws] = [await freePort(), await freePort()];
+  const config = readFileSync(join(root, 'tools/relay/relay.conf'), 'utf8')
+    .replace('listen: 0.0.0.0:4222', `listen: 127.0.0.1:${tcp}`)
+    .replace('listen: "0.0.0.0:4223"', `listen: "127.0.0.1:${ws}"`);
+  assert.ok(config.includes(`127.0.0.1:${tcp}`) && config.includes(`127.0.0.1:${ws}`), 'the ports were moved');
+  const path = join(dir, 'relay.conf');
+  writeFileSync(path, config);
+  const server = spawn('nats-server', ['-c', path], { stdio: 'ignore' });
+  for (const deadline = Date.now() + 10000; ;) {
+    const up = await new Promise((resolve) => {
+      const socket = connect(ws, '127.0.0.1', () => { socket.end(); resolve(true); });
+      socket.on('error', () => resolve(false));
+    });
+    if (up) break;
+    assert.ok(Date.now() < deadline, 'the relay started');
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+  return { tcp: `nats://127.0.0.1:${tcp}`, ws: `ws://127.0.0.1:${ws}`, stop: () => server.kill() };
+}
+
+describe('online play on the page', () => {
+  let dir;
+  let relay;
+  let server;
+  let browser;
+
+  before(async () => {
+    dir = mkdtempSync(join(tmpdir(), 'qx-online-'));
+    relay = await startRelay(dir);
+    server = await serve(pageDir);
+    browser = await chromium.launch(chromiumOptions);
+  });
+  after(async () => {
+    await browser?.close();
+    await server?.close();
+    relay?.stop();
+    rmSync(dir, { recursive: true, force: true });
+  });
+
+  // A page that hosts a game through the test's relay (set in Help): its room's code and link.
+  async function hostGame() {
+    const context = await browser.newContext();
+    const page = await context.newPage();
+    await page.goto(server.url);
+    await waitForState(page, 'running');
+    await page.click('#help-open');
+    await page.fill('#set-relay', relay.ws);
+    await page.press('#set-relay', 'Tab');
+    await page.click('#help-close');
+    await page.click('#online-open');
+    await page.click('#online-host');
+    const link = await page.locator('#online-link').getAttribute('href', { timeout: 10000 });
+    const code = await page.locator('#online-room-code').textContent();
+    assert.match(code, /^[0-9A-HJKMNP-TV-Z]{4}(-[0-9A-HJKMNP-TV-Z]{4}){3}$/);
+    // The relay is not the page's default, so the link names it.
+    assert.equal(link, `${server.url}#join=${code}&relay=${encodeURIComponent(relay.ws)}`);
+    assert.ok(await page.locator('#online-qr').isVisible(), 'a QR code of the link');
+    return { context, page, link, code };
+  }
+
+  // The host starts a two-player game at speed 0 and returns the ball (steering by the game's state) until
+  // the turn is player 2's; the guest's paddle (player 2's, steered left) then moves on the host's canvas.
+  async function guestSteers(host) {
+    for (const key of ['b', '2', '0', 'Enter']) await host.keyboard.press(key);
+    const court = await waitForScreen(host, 'the court', showsCourt);
+    const left = leftmostInCourt(court, player2Colour);
+    const returned = await host.evaluate(async () => {
+      const tap = (key) => {
+        for (const type of ['keydown', 'keyup']) window.dispatchEvent(new KeyboardEvent(type, { key, code: `Key${key}` }));
+      };
+      for (const end = Date.now() + 90000; Date.now() < end;) {
+        const s = JSON.parse(UTF8ToString(Module._qx_page_state()));
+        if (s !== null && s.activePlayer === 2) return true;
+        if (s !== null) {
+          const dx = s.ballX - s.paddle1X;
+          const dy = s.ballY - s.paddle1Y;
+          if (Math.max(Math.abs(dx), Math.abs(dy)) > 6) tap(Math.abs(dx) > Math.abs(dy) ? (dx > 0 ? 'd' : 'a') : (dy > 0 ? 'x' : 'w'));
+        }
+        await new Promise((resolve) => setTimeout(resolve, 30));
+      }
+      return false;
+    });
+    assert.ok(returned, 'player 1 returned the ball');
+    await waitForScreen(host, "the guest's paddle moved left on the host's canvas",
+      (colours) => leftmostInCourt(colours, player2Colour) <= left - 20, 10000);
+  }
+
+  test('two pages, host and guest by the link, play a rally; the guest steers player 2', async () => {
+    const host = await hostGame();
+    const guestContext = await browser.newContext();
+    const guest = await guestContext.newPage();
+    await guest.goto(host.link);
+    // The link's relay is not the guest's own: it is shown before it is used.
+    await guest.locator('#online-join-relay').click({ timeout: 20000 });
+    assert.ok((await guest.locator('#online-room').textContent()).includes(relay.ws));
+    // Both programs start again together, at the menu.
+    for (const page of [host.page, guest]) {
+      await page.waitForFunction(() => /^Online: player [12], room .*input delay \d+ ms/.test(
+        document.getElementById('online-status')?.textContent ?? ''), null, { timeout: 20000 });
+      await waitForScreen(page, 'the menu', showsMenu);
+    }
+    assert.match(await guest.locator('#online-status').textContent(), /player 2/);
+    // A third page that has the link is told the game is full, and plays on alone.
+    const thirdContext = await browser.newContext();
+    const third = await thirdContext.newPage();
+    await third.goto(host.link);
+    await third.locator('#online-join-relay').click({ timeout: 20000 });
+    await third.waitForFunction(() => document.getElementById('online-message')?.textContent ===
+      'This game already has two players', null, { timeout: 20000 });
+    assert.equal(await third.evaluate(() => document.body.dataset.state), 'running');
+    await thirdContext.close();
+    // The guest holds its left key (its player 1's, player 2's on both sides).
+    await guest.keyboard.down('a');
+    await guestSteers(host.page);
+    await guest.keyboard.up('a');
+
+    // The host's Pause pauses both; the guest is told.
+    await host.page.click('#pause');
+    await guest.waitForFunction(() => document.getElementById('online-note')?.textContent === 'The other player paused',
+      null, { timeout: 10000 });
+    await host.page.keyboard.press('Space');
+    await guest.waitForFunction(() => document.getElementById('online-note')?.style.display === 'none', null,
+      { timeout: 10000 });
+    // F8 ends the guest's program alone; the host is told and plays on.
+    await guest.keyboard.press('F8');
+    await waitForState(guest, 'ended');
+    await host.page.waitForFunction(() => document.getElementById('online-note')?.textContent === 'The other player has left',
+      null, { timeout: 20000 });
+    assert.equal(await host.page.evaluate(() => document.body.dataset.state), 'running');
+
+    // Both recorded the same game: the same start and the same check at every second the guest played.
+    const recording = (page) => page.evaluate(() => Module.qxReplays.recording());
+    const [hosted, guested] = [await recording(host.page), await recording(guest)];
+    const header = (text) => text.split('\n').filter((line) => /^(clock|build) /.test(line));
+    const checks = (text) => text.split('\n').filter((line) => line.startsWith('check '));
+    assert.deepEqual(header(guested), header(hosted));
+    assert.ok(checks(guested).length >= 3, 'the guest played for seconds');
+    assert.deepEqual(checks(guested), checks(hosted).slice(0, checks(guested).length));
+    await host.context.close();
+    await guestContext.close();
+  });
+
+  test("a headless runner (a stand-in for the window) joins a page's room and steers player 2", async () => {
+    const host = await hostGame();
+    // The runner's player 1 keys are player 2's on the host's side; its script ends with F8.
+    let script = 'wait 8000\n';
+    for (let i = 0; i < 1000; ++i) script += 'key a\nwait 60\n';
+    writeFileSync(join(dir, 'guest.txt'), script);
+    const runner = spawn(process.env.QX_HEADLESS_NATIVE,
+      ['--data-dir', process.env.QX_DATA_DIR, '--join', host.code, '--relay', relay.tcp, join(dir, 'guest.txt')],
+      { stdio: ['ignore', 'ignore', 'pipe'] });
+    let stderr = '';
+    runner.stderr.on('data', (data) => { stderr += data; });
+    const ended = new Promise((resolve) => runner.on('exit', resolve));
+    try {
+      await host.page.waitForFunction(() => /^Online: player 1/.test(document.getElementById('online-status')?.textContent ?? ''),
+        null, { timeout: 20000 }).catch((error) => assert.fail(`the runner did not join: ${error.message}\n${stderr}`));
+      await waitForScreen(host.page, 'the menu', showsMenu);
+      await guestSteers(host.page);
+      assert.match(stderr, /playing online, input delay \d+ ms/);
+    } finally {
+      runner.kill();
+      await ended;
+    }
+    await host.context.close();
+  });
+});

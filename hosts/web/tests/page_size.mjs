@@ -1,0 +1,20 @@
+// The page's size as a first visit fetches it: every file the service worker
+// keeps (the whole page), compressed as a server sends it (gzip; the PNG icons
+// as they are). For the size check and the benchmark.
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { gzipSync } from 'node:zlib';
+
+export const firstVisitBudget = 120_000;
+
+export const sentSize = (dir, name) => {
+  const bytes = readFileSync(join(dir, name));
+  return name.endsWith('.png') ? bytes.length : gzipSync(bytes).length;
+};
+
+// The files of the first visit and their sizes as sent, from the service worker's list.
+export function firstVisitSizes(dir) {
+  const worker = readFileSync(join(dir, 'sw.js'), 'utf8');
+  const listed = [...worker.match(/const files = \[([^\]]*)\]/)[1].matchAll(/'([^']+)'/g)].map((m) => m[1]);
+  return new Map([...new Set(['index.html', ...listed, 'sw.js'])].map((name) => [name, sentSize(dir, name)]));
+}
