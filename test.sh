@@ -38,7 +38,7 @@ step "sanitizer build and tests" build_and_test build-asan -DCMAKE_BUILD_TYPE=De
 [ -x hosts/web/tests/run.sh ] && step "web page" hosts/web/tests/run.sh
 step "Debian package" tests/package/run.sh
 step "Windows build under Wine" tests/windows/run.sh
-step "reproducible builds" tests/reproducible/run.sh
+step "reproducible builds" tests/reproducible/run.sh --with-this-tree
 
 if [ ${#failures[@]} -ne 0 ]; then
   echo "FAILED: ${failures[*]}"

@@ -5,6 +5,10 @@
 # their sha256 compared; on a difference, diffoscope's report when diffoscope is installed.
 # Changes not committed are not in the clones. The SDL2 for Windows that ~/.cache/quorvix/ keeps
 # serves both builds. QX_JOBS, when set, is the number of build jobs.
+#   tests/reproducible/run.sh [--with-this-tree]
+# --with-this-tree (./test.sh, after its package steps): the first build is the one this tree
+# already holds (build-package/, build-windows/), when the tree has no change and holds both;
+# only the second is built.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$root"
@@ -17,8 +21,15 @@ work=$root/build-reproducible
 rm -rf "$work"
 mkdir -p "$work"
 folders=("$work/first" "$work/second place")
+to_build=("${folders[@]}")
+if [ "${1:-}" = "--with-this-tree" ] && [ -z "$(git status --porcelain)" ] &&
+  ls build-package/quorvix_*.deb build-windows/quorvix-*-windows-x64.zip >/dev/null 2>&1; then
+  folders[0]=$root
+  to_build=("${folders[1]}")
+  echo "The first build is this tree's own"
+fi
 started=$SECONDS
-for folder in "${folders[@]}"; do
+for folder in "${to_build[@]}"; do
   git clone -q --shared --no-checkout "$root" "$folder"
   git -C "$folder" checkout -q --detach "$commit"
   echo "Building $commit in $folder"
@@ -28,7 +39,7 @@ for folder in "${folders[@]}"; do
     exit 1
   }
 done
-echo "Two builds: $((SECONDS - started)) s"
+echo "Built in $((SECONDS - started)) s"
 
 failed=0
 for pattern in "build-package/quorvix_*.deb" "build-windows/quorvix-*-windows-x64.zip"; do
