@@ -51,36 +51,40 @@ def grab(env, xgrab, window, path):
 
 
 def read_png(path):
-    """A PNG of 8-bit RGB or RGBA, as (width, height, rows of (r, g, b))."""
+    """A PNG of 8-bit RGB or RGBA, or with a palette of 1 to 8 bits a pixel, as (width, height, rows of (r, g, b))."""
     with open(path, "rb") as file:
         data = file.read()
     if data[:8] != b"\x89PNG\r\n\x1a\n":
         raise Failure("%s is no PNG" % path)
     position = 8
     idat = b""
-    width = height = channels = 0
+    palette = []
+    width = height = bit_depth = colour_type = 0
     while position < len(data):
         length, kind = struct.unpack(">I4s", data[position:position + 8])
         body = data[position + 8:position + 8 + length]
         position += 12 + length
         if kind == b"IHDR":
             width, height, bit_depth, colour_type = struct.unpack(">IIBB", body[:10])
-            if bit_depth != 8 or colour_type not in (2, 6):
-                raise Failure("unexpected PNG colour type %d" % colour_type)
-            channels = 3 if colour_type == 2 else 4
+            if not ((bit_depth == 8 and colour_type in (2, 6)) or (colour_type == 3 and bit_depth in (1, 2, 4, 8))):
+                raise Failure("unexpected PNG colour type %d, depth %d" % (colour_type, bit_depth))
+        elif kind == b"PLTE":
+            palette = [tuple(body[i:i + 3]) for i in range(0, len(body) - 2, 3)]
         elif kind == b"IDAT":
             idat += body
     raw = zlib.decompress(idat)
-    stride = width * channels
+    bits = {2: 24, 6: 32, 3: bit_depth}[colour_type]
+    unit = max(1, bits // 8)  # the filters' byte distance
+    stride = (width * bits + 7) // 8
     rows = []
     previous = bytearray(stride)
     for y in range(height):
         kind = raw[y * (stride + 1)]
         line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
         for i in range(stride):
-            left = line[i - channels] if i >= channels else 0
+            left = line[i - unit] if i >= unit else 0
             up = previous[i]
-            corner = previous[i - channels] if i >= channels else 0
+            corner = previous[i - unit] if i >= unit else 0
             if kind == 1:
                 line[i] = (line[i] + left) & 255
             elif kind == 2:
@@ -92,7 +96,13 @@ def read_png(path):
                 pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
                 predictor = left if pa <= pb and pa <= pc else (up if pb <= pc else corner)
                 line[i] = (line[i] + predictor) & 255
-        rows.append([tuple(line[x * channels:x * channels + 3]) for x in range(width)])
+        if colour_type == 3:
+            per_byte = 8 // bit_depth
+            mask = (1 << bit_depth) - 1
+            indices = [(line[x // per_byte] >> (8 - bit_depth * (x % per_byte + 1))) & mask for x in range(width)]
+            rows.append([palette[index] for index in indices])
+        else:
+            rows.append([tuple(line[x * unit:x * unit + 3]) for x in range(width)])
         previous = line
     return width, height, rows
 
