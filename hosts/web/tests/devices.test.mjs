@@ -383,7 +383,16 @@ describe('the page on other devices', () => {
     await waitForScreen(page, 'paddle 1 back to the left', (colours) => leftmostInCourt(colours, player1Colour) <= left);
     await page.evaluate(() => { window.qxTestPads[0].axes[0] = 0; });
 
-    await press(0, start, 'the menu', showsMenu);
+    // Start gives Esc once a press; a press that lands while the game holds after a miss (no key is
+    // asked for then) is pressed again, as a player would.
+    for (let attempt = 0; ; attempt += 1) {
+      await set(0, start, true);
+      const shown = await seenWithin(page, 3000, showsMenu);
+      await set(0, start, false);
+      if (shown) break;
+      assert.ok(attempt < 4, 'Start never went back to the menu');
+      await page.waitForTimeout(300);
+    }
     await page.close();
   });
 
