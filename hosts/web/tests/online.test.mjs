@@ -2,11 +2,13 @@
 // project's configuration, on free loopback ports, started here): a page in
 // two browser contexts, host and guest by the link, plays a rally in which
 // the guest's paddle moves on the host's canvas (and a third page is told the
-// game is full); then a headless runner, as a stand-in for the window (whose
-// --join is being built), joins a page's room.
+// game is full); then the window (the native quorvix, under an X server of the
+// test's own) joins a page's room by its code, and its keys move player 2's
+// paddle on the page's canvas. Where the window is not given (QX_WINDOW_NATIVE,
+// which run.sh sets), a headless runner joins in its place, as a stand-in.
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { execFile, spawn } from 'node:child_process';
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer, connect } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -47,6 +49,34 @@ async function startRelay(dir) {
     await new Promise((resolve) => setTimeout(resolve, 100));
   }
   return { tcp: `nats://127.0.0.1:${tcp}`, ws: `ws://127.0.0.1:${ws}`, stop: () => server.kill() };
+}
+
+// Xvfb on a display it chooses itself (-displayfd), so that parallel runs never collide.
+async function startXvfb() {
+  const server = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp', '-noreset'],
+    { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] });
+  const display = await new Promise((resolve, reject) => {
+    let number = '';
+    const timer = setTimeout(() => reject(new Error('Xvfb gave no display within 30 s')), 30000);
+    server.stdio[3].on('data', (data) => {
+      number += data;
+      if (number.includes('\n')) {
+        clearTimeout(timer);
+        resolve(`:${number.trim()}`);
+      }
+    });
+    server.on('error', (error) => { clearTimeout(timer); reject(error); });
+    server.on('exit', () => { clearTimeout(timer); reject(new Error('Xvfb ended at start')); });
+  });
+  return { display, stop: () => server.kill() };
+}
+
+// xdotool on the display: its output, or '' when it fails (a window not there yet).
+function xdotool(display, ...args) {
+  return new Promise((resolve) => {
+    execFile('xdotool', args, { env: { ...process.env, DISPLAY: display }, timeout: 20000 },
+      (error, stdout) => resolve(error ? '' : stdout.trim()));
+  });
 }
 
 describe('online play on the page', () => {
@@ -91,9 +121,11 @@ describe('online play on the page', () => {
 
   // The host starts a two-player game at speed 0 and returns the ball (steering by the game's state) until
   // the turn is player 2's; the guest's paddle (player 2's, steered left) then moves on the host's canvas.
-  async function guestSteers(host) {
+  // atCourt, if given, is called once the court shows (the guest's keys may begin then).
+  async function guestSteers(host, atCourt = () => {}) {
     for (const key of ['b', '2', '0', 'Enter']) await host.keyboard.press(key);
     const court = await waitForScreen(host, 'the court', showsCourt);
+    atCourt();
     const left = leftmostInCourt(court, player2Colour);
     const returned = await host.evaluate(async () => {
       const tap = (key) => {
@@ -171,9 +203,58 @@ describe('online play on the page', () => {
     await guestContext.close();
   });
 
-  test("a headless runner (a stand-in for the window) joins a page's room and steers player 2", async () => {
-    const host = await hostGame();
-    // The runner's player 1 keys are player 2's on the host's side; its script ends with F8.
+  // The window joins a page's room by its code under an X server of its own, its settings and replays in a
+  // scratch home; its A (player 1's left, player 2's on both sides), pressed by xdotool every 60 ms once the
+  // court shows, moves player 2's paddle on the page's canvas.
+  async function windowSteers(host) {
+    const xvfb = await startXvfb();
+    const home = join(dir, 'window-home');
+    mkdirSync(home, { recursive: true });
+    const env = { ...process.env, DISPLAY: xvfb.display, SDL_AUDIODRIVER: 'dummy', HOME: home,
+      XDG_CONFIG_HOME: join(home, 'config'), XDG_DATA_HOME: join(home, 'data') };
+    delete env.WAYLAND_DISPLAY;
+    const window = spawn(process.env.QX_WINDOW_NATIVE,
+      ['--data-dir', process.env.QX_DATA_DIR, '--join', host.code, '--relay', relay.tcp],
+      { env, cwd: home, stdio: ['ignore', 'ignore', 'pipe'] });
+    let stderr = '';
+    window.stderr.on('data', (data) => { stderr += data; });
+    let exited = false;
+    const ended = new Promise((resolve) => {
+      window.on('exit', () => { exited = true; resolve(); });
+      window.on('error', (error) => { stderr += String(error); exited = true; resolve(); });
+    });
+    let presses = null;
+    try {
+      assert.match(await xdotool(xvfb.display, 'version'), /xdotool/, 'xdotool runs (run.sh installs it)');
+      let id = '';
+      for (const deadline = Date.now() + 60000; ;) {
+        assert.ok(!exited, `the window ended before it joined: ${stderr}`);
+        for (const found of (await xdotool(xvfb.display, 'search', '--name', '^Quorvix')).split('\n')) {
+          if (found && (await xdotool(xvfb.display, 'getwindowname', found)).includes('online as player 2')) id = found;
+        }
+        if (id) break;
+        assert.ok(Date.now() < deadline, `the window did not join within 60 s: ${stderr}`);
+        await new Promise((resolve) => setTimeout(resolve, 200));
+      }
+      await xdotool(xvfb.display, 'windowfocus', '--sync', id);
+      await host.page.waitForFunction(() => /^Online: player 1/.test(document.getElementById('online-status')?.textContent ?? ''),
+        null, { timeout: 30000 });
+      await waitForScreen(host.page, 'the menu', showsMenu);
+      await guestSteers(host.page, () => {
+        presses = spawn('xdotool', ['key', '--delay', '60', ...Array(3000).fill('a')],
+          { env, stdio: 'ignore' });
+        presses.on('error', () => {});
+      });
+    } finally {
+      presses?.kill();
+      window.kill();
+      await ended;
+      xvfb.stop();
+    }
+  }
+
+  // Where the window is not given: a headless runner, a stand-in for it, joins with the same keys.
+  async function standInSteers(host) {
     let script = 'wait 8000\n';
     for (let i = 0; i < 1000; ++i) script += 'key a\nwait 60\n';
     writeFileSync(join(dir, 'guest.txt'), script);
@@ -192,6 +273,16 @@ describe('online play on the page', () => {
     } finally {
       runner.kill();
       await ended;
+    }
+  }
+
+  test("the window joins a page's room by its code and steers player 2", async (t) => {
+    const host = await hostGame();
+    if (process.env.QX_WINDOW_NATIVE) {
+      await windowSteers(host);
+    } else {
+      t.diagnostic('QX_WINDOW_NATIVE is not set (run.sh sets it): a headless runner joins in place of the window');
+      await standInSteers(host);
     }
     await host.context.close();
   });
