@@ -103,7 +103,11 @@ online::Session* roomSession() {
 RoomNews pollRoom() {
   online::Session* session = roomSession();
   if (session == nullptr || session->state() == online::State::playing) return RoomNews::none;
-  if (session->state() == online::State::connecting) session->poll();
+  if (session->state() == online::State::connecting) {
+    // A host that waits for its guest starts both games from the time the guest came.
+    session->setClock(pageTimeOfDay());
+    session->poll();
+  }
   switch (session->state()) {
     case online::State::connecting: return RoomNews::none;
     case online::State::playing: return RoomNews::playing;

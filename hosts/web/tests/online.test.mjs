@@ -150,6 +150,13 @@ describe('online play on the page', () => {
 
   test('two pages, host and guest by the link, play a rally; the guest steers player 2', async () => {
     const host = await hostGame();
+    // The host's clock goes on an hour while it waits: both games start from the time the guest came.
+    const made = await host.page.evaluate((shiftMs) => {
+      const real = Date.now;
+      const now = new Date(real() + 500);
+      Date.now = () => real() + shiftMs;
+      return now.getHours() * 3600 + now.getMinutes() * 60 + now.getSeconds();
+    }, 3600000);
     const guestContext = await browser.newContext();
     const guest = await guestContext.newPage();
     await guest.goto(host.link);
@@ -197,6 +204,11 @@ describe('online play on the page', () => {
     const header = (text) => text.split('\n').filter((line) => /^(clock|build) /.test(line));
     const checks = (text) => text.split('\n').filter((line) => line.startsWith('check '));
     assert.deepEqual(header(guested), header(hosted));
+    const clock = hosted.match(/^clock (\d+):(\d+):(\d+)$/m);
+    const [hours, minutes, seconds] = clock.slice(1).map(Number);
+    const waited = (hours * 3600 + minutes * 60 + seconds - made + 86400) % 86400;
+    assert.ok(waited >= 3600 && waited < 3600 + 600,
+      `the recording's "${clock[0]}", the room made at ${made} s of the day: not the time the guest came`);
     assert.ok(checks(guested).length >= 3, 'the guest played for seconds');
     assert.deepEqual(checks(guested), checks(hosted).slice(0, checks(guested).length));
     await host.context.close();
