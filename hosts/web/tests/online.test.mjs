@@ -15,7 +15,7 @@ import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { chromium } from 'playwright-core';
 
-import { chromiumOptions, leftmostInCourt, pageDir, showsCourt, showsMenu, waitForScreen, waitForState } from './screen.mjs';
+import { chromiumOptions, pageDir, showsCourt, showsMenu, waitForScreen, waitForState } from './screen.mjs';
 import { serve } from './serve.mjs';
 
 const player2Colour = 2;
@@ -126,7 +126,16 @@ describe('online play on the page', () => {
     for (const key of ['b', '2', '0', 'Enter']) await host.keyboard.press(key);
     const court = await waitForScreen(host, 'the court', showsCourt);
     atCourt();
-    const left = leftmostInCourt(court, player2Colour);
+    // Player 2's paddle at its place: the box of its colour in the court (the ball is not in it yet).
+    const box = [320, 200, -1, -1];
+    for (let y = 40; y < 160; ++y) {
+      for (let x = 24; x < 295; ++x) {
+        if (court[y * 320 + x] !== player2Colour) continue;
+        box.splice(0, 4, Math.min(box[0], x), Math.min(box[1], y), Math.max(box[2], x), Math.max(box[3], y));
+      }
+    }
+    const width = box[2] - box[0] + 1;
+    assert.ok(width >= 28 && width <= 40, `player 2's paddle is ${width} pixels wide at the start`);
     const returned = await host.evaluate(async () => {
       const tap = (key) => {
         for (const type of ['keydown', 'keyup']) window.dispatchEvent(new KeyboardEvent(type, { key, code: `Key${key}` }));
@@ -144,8 +153,23 @@ describe('online play on the page', () => {
       return false;
     });
     assert.ok(returned, 'player 1 returned the ball');
-    await waitForScreen(host, "the guest's paddle moved left on the host's canvas",
-      (colours) => leftmostInCourt(colours, player2Colour) <= left - 20, 10000);
+    // The ball takes the colour of the player whose turn it is: the paddle is told from it by its width (a run of
+    // its colour in its rows wider than the ball ever is), left of its old place, which it has left.
+    const moved = (colours) => {
+      let old = 0;
+      let run = 0;
+      let widest = 0;
+      for (let y = box[1]; y <= box[3]; ++y) {
+        for (let x = 24; x < box[0]; ++x) {
+          run = colours[y * 320 + x] === player2Colour ? run + 1 : 0;
+          widest = Math.max(widest, run);
+        }
+        run = 0;
+        for (let x = box[0]; x <= box[2]; ++x) old += colours[y * 320 + x] === player2Colour ? 1 : 0;
+      }
+      return widest >= width - 4 && old === 0;
+    };
+    await waitForScreen(host, "the guest's paddle moved left on the host's canvas", moved, 20000);
   }
 
   test('two pages, host and guest by the link, play a rally; the guest steers player 2', async () => {
@@ -248,7 +272,11 @@ describe('online play on the page', () => {
         assert.ok(Date.now() < deadline, `the window did not join within 60 s: ${stderr}`);
         await new Promise((resolve) => setTimeout(resolve, 200));
       }
-      await xdotool(xvfb.display, 'windowfocus', '--sync', id);
+      // The keys go where the focus is (there is no window manager to give it).
+      for (const deadline = Date.now() + 30000; (await xdotool(xvfb.display, 'getwindowfocus')) !== id;) {
+        assert.ok(Date.now() < deadline, 'the window did not take the focus within 30 s');
+        await xdotool(xvfb.display, 'windowfocus', '--sync', id);
+      }
       await host.page.waitForFunction(() => /^Online: player 1/.test(document.getElementById('online-status')?.textContent ?? ''),
         null, { timeout: 30000 });
       await waitForScreen(host.page, 'the menu', showsMenu);
@@ -256,6 +284,10 @@ describe('online play on the page', () => {
         presses = spawn('xdotool', ['key', '--delay', '60', ...Array(3000).fill('a')],
           { env, stdio: 'ignore' });
         presses.on('error', () => {});
+      }).catch(async (error) => {
+        error.message += `\nThe window's title: ${await xdotool(xvfb.display, 'getwindowname', id)}; ` +
+          `its focus on ${await xdotool(xvfb.display, 'getwindowfocus')} (the window ${id}); its errors: ${stderr}`;
+        throw error;
       });
     } finally {
       presses?.kill();
