@@ -163,6 +163,16 @@ class DelayingProxy {
 
 std::string freshCode() { return online::roomCode(*online::secureRoomBytes()); }
 
+// Every test has a relay of its own, started on free loopback ports, and a fresh room's code.
+class HeadlessOnline : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(relay.ready) << relayScratch.read("relay.log"); }
+
+  Scratch relayScratch;
+  Relay relay{relayScratch};
+  const std::string code = freshCode();
+};
+
 std::string hostScript() {
   std::string script = "key b\nkey 2\nkey 0 Enter\n";
   for (int i = 0; i < 40; ++i) script += std::string("wait 150\nkey ") + (i % 4 == 0 ? "a" : "d") + "\n";
@@ -225,10 +235,7 @@ std::optional<std::string> natsExchangeWebSocket(const Scratch& scratch, int por
 
 // The relay's configuration as it ships: anonymous clients publish and subscribe in the rooms' prefix and
 // nowhere else, with a few subscriptions each and messages of at most 1 kB, over TCP and WebSocket alike.
-TEST(HeadlessOnline, TheRelayCarriesRoomsOnlyWithinItsLimits) {
-  Scratch relayScratch;
-  Relay relay(relayScratch);
-  ASSERT_TRUE(relay.ready) << relayScratch.read("relay.log");
+TEST_F(HeadlessOnline, TheRelayCarriesRoomsOnlyWithinItsLimits) {
   const std::string connect = "CONNECT {\"verbose\":true,\"pedantic\":false}\r\n";
   const std::string ping = "PING\r\n";
   struct Case {
@@ -286,11 +293,7 @@ void expectTheSameGame(const Scratch& host, const Scratch& guest, std::size_t se
   }
 }
 
-TEST(HeadlessOnline, TwoRunnersPlayThroughTheRelayToTheSameStateAndTheirRecordingsPlayAgain) {
-  Scratch relayScratch;
-  Relay relay(relayScratch);
-  ASSERT_TRUE(relay.ready) << relayScratch.read("relay.log");
-  const std::string code = freshCode();
+TEST_F(HeadlessOnline, TwoRunnersPlayThroughTheRelayToTheSameStateAndTheirRecordingsPlayAgain) {
   Scratch host;
   Scratch guest;
   test::HeadlessRun hostRun;
@@ -351,14 +354,10 @@ std::string guestScriptOf(int keys) {
   return script + "wait 500\nstate state.json\nwait 4000\n";
 }
 
-TEST(HeadlessOnline, AGuestThroughADelayingLinkPlaysToTheSameEnd) {
-  Scratch relayScratch;
-  Relay relay(relayScratch);
-  ASSERT_TRUE(relay.ready) << relayScratch.read("relay.log");
+TEST_F(HeadlessOnline, AGuestThroughADelayingLinkPlaysToTheSameEnd) {
   // 150 ms give or take 50 each way between the guest and the relay.
   DelayingProxy proxy(relay.port, 150, 50);
   ASSERT_NE(proxy.port, 0);
-  const std::string code = freshCode();
   Scratch host;
   Scratch guest;
   test::HeadlessRun hostRun;
@@ -383,11 +382,7 @@ TEST(HeadlessOnline, AGuestThroughADelayingLinkPlaysToTheSameEnd) {
   expectTheSameGame(host, guest, 3);
 }
 
-TEST(HeadlessOnline, AThirdJoinerIsToldTheGameIsFullAndTheMatchGoesOn) {
-  Scratch relayScratch;
-  Relay relay(relayScratch);
-  ASSERT_TRUE(relay.ready) << relayScratch.read("relay.log");
-  const std::string code = freshCode();
+TEST_F(HeadlessOnline, AThirdJoinerIsToldTheGameIsFullAndTheMatchGoesOn) {
   Scratch host;
   Scratch guest;
   test::HeadlessRun hostRun;
@@ -447,11 +442,7 @@ TEST(HeadlessOnline, AThirdJoinerIsToldTheGameIsFullAndTheMatchGoesOn) {
   expectTheSameGame(host, guest, 4);
 }
 
-TEST(HeadlessOnline, AGuestOfAnotherBuildIsRefusedWithBothNamed) {
-  Scratch relayScratch;
-  Relay relay(relayScratch);
-  ASSERT_TRUE(relay.ready) << relayScratch.read("relay.log");
-  const std::string code = freshCode();
+TEST_F(HeadlessOnline, AGuestOfAnotherBuildIsRefusedWithBothNamed) {
   Scratch host;
   test::HeadlessRun hostRun;
   std::thread hostThread([&] { hostRun = host.run("wait 100\n", {"--host", "--room", code, "--relay", relay.url()}); });
@@ -466,11 +457,7 @@ TEST(HeadlessOnline, AGuestOfAnotherBuildIsRefusedWithBothNamed) {
   EXPECT_NE(hostRun.stderrText.find("; this one runs build "), std::string::npos) << hostRun.stderrText;
 }
 
-TEST(HeadlessOnline, AGuestCutOffMidGameGivesTheWaitingMessageThenTheEndAndTheHostPlaysOnAlone) {
-  Scratch relayScratch;
-  Relay relay(relayScratch);
-  ASSERT_TRUE(relay.ready) << relayScratch.read("relay.log");
-  const std::string code = freshCode();
+TEST_F(HeadlessOnline, AGuestCutOffMidGameGivesTheWaitingMessageThenTheEndAndTheHostPlaysOnAlone) {
   Scratch host;
   Scratch guest;
   test::HeadlessRun hostRun;

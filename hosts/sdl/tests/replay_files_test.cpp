@@ -14,27 +14,15 @@
 #include "hosts/sdl/replay_folder.h"
 #include "hosts/sdl/replay_recording.h"
 #include "hosts/sdl/sdl_replay.h"
+#include "tests/support/temp_folder.h"
 
 namespace qx::sdl {
 namespace {
 
 namespace fs = std::filesystem;
 
-class Folder {
- public:
-  Folder() {
-    char name[] = "/tmp/quorvix-replays-test-XXXXXX";
-    path_ = mkdtemp(name) != nullptr ? name : "";
-  }
-  ~Folder() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
+// A folder of its own, removed afterwards.
+using Folder = test::TempFolder;
 
 std::vector<std::string> namesIn(const std::string& folder) {
   std::vector<std::string> names;

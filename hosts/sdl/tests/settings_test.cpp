@@ -22,6 +22,7 @@
 #include "hosts/sdl/settings_paths.h"
 #include "platform/settings_file.h"
 #include "platform/settings_table.h"
+#include "tests/support/temp_folder.h"
 
 namespace qx::sdl {
 namespace {
@@ -29,21 +30,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // A folder of its own, removed afterwards.
-class Folder {
- public:
-  Folder() {
-    char name[] = "/tmp/quorvix-settings-test-XXXXXX";
-    path_ = mkdtemp(name) != nullptr ? name : "";
-  }
-  ~Folder() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
+using Folder = test::TempFolder;
 
 std::string readAll(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
