@@ -165,8 +165,14 @@ void Session::handleHello(const Hello& hello, const std::string& from) {
   }
   startClock_ = options_.role == Role::host ? options_.clock : hello.clock;
   state_ = State::playing;
+  playingSinceUs_ = options_.realUs();
   // The guest's first "sent up to" tells the host its round trip.
   if (options_.role == Role::guest) send(SentUpTo{0});
+}
+
+bool Session::readyToStart() const {
+  if (state_ != State::playing) return false;
+  return options_.role == Role::guest || roundTripKnown_ || options_.realUs() - playingSinceUs_ >= roundTripWaitUs;
 }
 
 void Session::pressLocal(const std::string& key, std::int64_t nowUs) {

@@ -28,6 +28,8 @@ inline constexpr std::int64_t sentUpToStepUs = 10'000;
 // A side that has sent nothing this long (held, paused, at a prompt) says how far it has sent again, so
 // that silence means the other side is gone.
 inline constexpr std::int64_t keepAliveUs = 1'000'000;
+// A host whose hellos are done waits this long at most for its round trip before its program starts.
+inline constexpr std::int64_t roundTripWaitUs = 1'000'000;
 
 // The word a build's id begins with: its commit. Sides of one commit play together whatever their compilers
 // (the checks would tell if they computed apart).
@@ -85,6 +87,10 @@ class Session {
   void setClock(const TimeOfDay& clock) {
     if (state_ == State::connecting) options_.clock = clock;
   }
+  // The hellos are done and the program may start: at once on a guest; on a host once it has its round
+  // trip (from the guest's first message after the answer) or has waited roundTripWaitUs for it, so that
+  // the time its own program takes to start is not counted in the round trip.
+  bool readyToStart() const;
   std::int64_t inputDelayUs() const { return delayUs_; }
   std::int64_t roundTripUs() const { return roundTripUs_; }
   // Messages that were not this protocol's, of the wrong size, out of place, or from a guest the host does not
@@ -146,6 +152,7 @@ class Session {
   std::map<std::uint8_t, std::int64_t> helloTimes_;
   std::int64_t answeredUs_ = -1;
   bool roundTripKnown_ = false;
+  std::int64_t playingSinceUs_ = -1;
   std::int64_t lastHeardUs_ = 0;
   std::int64_t holdingSinceUs_ = -1;
   bool noticeGiven_ = false;

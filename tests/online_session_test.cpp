@@ -185,6 +185,26 @@ TEST(OnlineSession, ARoundTripLongerThanTheHellosRepeatIsMeasuredFromTheHelloAns
   EXPECT_EQ(guest.inputDelayUs(), 150'000 + delayMarginUs);
 }
 
+TEST(OnlineSession, AHostStartsOnceItHasItsRoundTripOrHasWaitedASecondForIt) {
+  Pair pair;
+  pair.guest->poll();
+  pair.host->poll();
+  ASSERT_EQ(pair.host->state(), State::playing);
+  EXPECT_FALSE(pair.host->readyToStart());
+  pair.nowUs += roundTripWaitUs - 1;
+  EXPECT_FALSE(pair.host->readyToStart());
+  pair.nowUs += 1;
+  EXPECT_TRUE(pair.host->readyToStart());
+
+  Pair heard;
+  heard.guest->poll();
+  heard.host->poll();
+  heard.guest->poll();
+  ASSERT_TRUE(heard.guest->readyToStart());
+  heard.host->poll();
+  EXPECT_TRUE(heard.host->readyToStart());
+}
+
 TEST(OnlineSession, ProgramTimePassesOnlyAsFarAsTheOtherSidesKeysAndTheyEnterInStampOrderHostFirst) {
   Pair pair;
   pair.exchange();

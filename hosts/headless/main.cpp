@@ -201,11 +201,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "quorvix-headless: %s\n", session->endMessage().c_str());
       return runFailureStatus;
     }
-    // The host hears its round trip from the guest's first message after the answer: it waits for that
-    // here, so that the time its own program takes to start is not counted in it.
-    const std::int64_t answeredUs = realUs();
-    while (hostOnline && session->state() == qx::online::State::playing && session->roundTripUs() == 0 &&
-           realUs() - answeredUs < 1'000'000) {
+    while (session->state() == qx::online::State::playing && !session->readyToStart()) {
       if (const int signal = qx::headless::caughtStopSignal(); signal != 0) return 128 + signal;
       session->poll();
       std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -50,7 +50,6 @@ int SdlHost::awaitOnlineStart(online::Session& session, const std::vector<std::s
   showWaitingScreen(lines);
   window_.setTitle(std::string(windowTitle) + " - " + title);
   const std::int64_t startedUs = clock_.realUs();
-  std::int64_t playingSinceUs = -1;
   std::string failure;
   while (failure.empty()) {
     SDL_Event event;
@@ -74,17 +73,9 @@ int SdlHost::awaitOnlineStart(online::Session& session, const std::vector<std::s
       } while (SDL_PollEvent(&event));
     }
     if (endSignal() != 0) return signalEndBase + endSignal();
-    if (playingSinceUs < 0) session.setClock(timeOfDay());
+    session.setClock(timeOfDay());
     session.poll();
-    if (session.state() == online::State::playing) {
-      // The host hears its round trip from the guest's first message after the answer: it waits for that
-      // (a second at most), so that the time its own program takes to start is not counted in it.
-      if (playingSinceUs < 0) playingSinceUs = clock_.realUs();
-      if (session.role() == online::Role::guest || session.roundTripUs() != 0 ||
-          clock_.realUs() - playingSinceUs >= 1'000'000) {
-        return -1;
-      }
-    }
+    if (session.readyToStart()) return -1;
     if (session.state() == online::State::ended) failure = session.endMessage();
     if (giveUpUs > 0 && clock_.realUs() - startedUs >= giveUpUs) {
       failure = "No host answered in " + std::to_string(giveUpUs / 1'000'000) + " s";
