@@ -6,7 +6,7 @@ import { chromium } from 'playwright-core';
 
 import {
   chromiumOptions, leftmostInCourt, pageDir, screenColours, seenWithin, showsCourt, showsMenu, showsText, textAt,
-  topmostInCourt, touchScreen, waitForScreen, waitForState,
+  topmostInCourt, touchScreen, waitForScreen, waitForState, waitMs,
 } from './screen.mjs';
 import { serve } from './serve.mjs';
 
@@ -136,7 +136,7 @@ describe('the page on other devices', () => {
     await waitForScreen(page, 'paddle 1 moved right', (colours) => leftmostInCourt(colours, player1Colour) >= left + 30);
     await fingers.close();
     // The pressed look ends with the finger.
-    assert.equal(await page.locator('#play .down').count(), 0);
+    await page.waitForFunction(() => document.querySelectorAll('#play .down').length === 0, null, { timeout: waitMs });
 
     // F1's options: the digits at the speed question, then only Y and N at the
     // reset question; N goes back to play.
