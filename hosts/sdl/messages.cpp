@@ -134,6 +134,15 @@ void warnLine(const std::string& line) {
 #endif
 }
 
+void logErrorStop([[maybe_unused]] const std::string& line, [[maybe_unused]] const std::string& file) {
+#ifdef _WIN32
+  if (logPath.empty() || logFailed) return;
+  logText += "quorvix: the game stopped: " + line + (file.empty() ? "" : " (reading " + file + ")") + "\r\n";
+  std::string why;
+  if (!replaceFileWhole(logPath, logText, why)) logFailed = true;
+#endif
+}
+
 void fatal(const std::string& text) {
   warnLine("quorvix: " + text);
 #ifdef _WIN32
@@ -141,9 +150,17 @@ void fatal(const std::string& text) {
 #endif
 }
 
+bool usageInBox([[maybe_unused]] bool error) {
+#ifdef _WIN32
+  return !(error ? errorShown : outputShown);
+#else
+  return false;
+#endif
+}
+
 void showUsage(const std::string& text, bool error) {
 #ifdef _WIN32
-  if (!(error ? errorShown : outputShown)) {
+  if (usageInBox(error)) {
     showBox(error ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_INFORMATION, text);
     return;
   }
