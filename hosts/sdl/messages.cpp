@@ -137,7 +137,14 @@ void warnLine(const std::string& line) {
 void logErrorStop([[maybe_unused]] const std::string& line, [[maybe_unused]] const std::string& file) {
 #ifdef _WIN32
   if (logPath.empty() || logFailed) return;
-  logText += "quorvix: the game stopped: " + line + (file.empty() ? "" : " (reading " + file + ")") + "\r\n";
+  // The file by its whole name, wherever the working directory was.
+  std::string named = file;
+  if (!file.empty()) {
+    std::error_code failed;
+    std::filesystem::path whole = std::filesystem::absolute(pathOf(file), failed);
+    if (!failed) named = utf8Of(whole.make_preferred().c_str());
+  }
+  logText += "quorvix: the game stopped: " + line + (named.empty() ? "" : " (reading " + named + ")") + "\r\n";
   std::string why;
   if (!replaceFileWhole(logPath, logText, why)) logFailed = true;
 #endif
