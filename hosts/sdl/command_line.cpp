@@ -63,7 +63,9 @@ std::string settingsHelp(bool onlineAvailable, bool forBox) {
 class BoxFormatter : public CLI::Formatter {
  public:
   std::string make_option(const CLI::Option* option, bool positional) const override {
-    return make_option_name(option, positional) + make_option_opts(option) + ": " + make_option_desc(option) + "\n";
+    std::string words = make_option_name(option, positional);
+    if (option->get_type_size() != 0 && !option->get_type_name().empty()) words += " " + option->get_type_name();
+    return words + ": " + make_option_desc(option) + "\n";
   }
 };
 
