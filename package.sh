@@ -7,7 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 # The package's modes are the usual ones whatever the builder's umask: CPack makes the package's
-# folders with the umask in force.
+# folders and the members of the .deb itself with the umask in force.
 umask 022
 . tools/deps.sh
 qx_install "${QX_BUILD_PACKAGES[@]}" dpkg-dev
