@@ -11,7 +11,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 # Bottom to top. Anything else the repository holds at its top (hosts/, tests/,
-# tools/, bench/) is above all of them.
+# tools/, bench/) is above all of them, and so is each folder's own tests/.
 layers=(platform core court input frontend rally program online)
 # The folders of the game proper, above the machine it calls.
 game=(core court input frontend rally program online)
@@ -36,6 +36,8 @@ git ls-files --cached --others --exclude-standard -- '*.cpp' '*.h' '*.c' '*.inc'
       own = parts[1]
       host = (own == "hosts") ? parts[2] : ""
       if (!(own in rank) && host == "") next
+      # A folder'"'"'s tests (its tests/ folder) are above every folder.
+      if (host == "" && file ~ /\/tests\//) next
       number = 0
       while ((getline text < file) > 0) {
         ++number
