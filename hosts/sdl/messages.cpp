@@ -55,6 +55,14 @@ bool logFailed = false;
 
 void showBox(Uint32 kind, const std::string& text) { SDL_ShowSimpleMessageBox(kind, boxTitle, text.c_str(), nullptr); }
 
+// The log written whole, into its folder made first (a first run may stop before the settings
+// file has made it).
+bool writeLog(std::string& why) {
+  std::error_code ignored;
+  std::filesystem::create_directories(pathOf(logPath).parent_path(), ignored);
+  return replaceFileWhole(logPath, logText, why);
+}
+
 #endif
 
 }  // namespace
@@ -127,7 +135,7 @@ void warnLine(const std::string& line) {
   // The whole log each time: a player reading it finds every line so far.
   logText += line + "\r\n";
   std::string why;
-  if (!replaceFileWhole(logPath, logText, why)) {
+  if (!writeLog(why)) {
     logFailed = true;
     std::fprintf(stderr, "quorvix: the warnings are not kept in %s: %s\n", logPath.c_str(), why.c_str());
   }
@@ -146,7 +154,7 @@ void logErrorStop([[maybe_unused]] const std::string& line, [[maybe_unused]] con
   }
   logText += "quorvix: the game stopped: " + line + (named.empty() ? "" : " (reading " + named + ")") + "\r\n";
   std::string why;
-  if (!replaceFileWhole(logPath, logText, why)) logFailed = true;
+  if (!writeLog(why)) logFailed = true;
 #endif
 }
 

@@ -513,6 +513,8 @@ def messages(wine, arguments):
             raise Failure("%s: status %d, %r" % (online[0], refused.returncode, refused.stderr[:300]))
     print("--host and --join: \"online play is not in this build\", status 2")
 
+    # As on a machine where quorvix never ran: its folder there is made for the log.
+    shutil.rmtree(os.path.join(wine.app_data(), "quorvix"), ignore_errors=True)
     missing = windows_path(os.path.join(work, "nicht da \u00fc \u0416 \U0001d11e.qxr"))
     program = subprocess.Popen(["wine", exe, "--replay", missing], cwd=work, env=wine.env,
                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
