@@ -68,20 +68,34 @@ class FileWriter {
   // out to the disk when it is finished.
   bool createNew(const std::string& path, Durability durability = Durability::synced);
 
-  // Starts replacing path whole: the bytes go to a new temporary file (named
-  // temporaryPrefix and random letters, made exclusively and never through a
-  // link) beside the file that path names through its links, which finish()
-  // renames over that file, so that a reader sees the old file or the whole
-  // new one, and a link stays a link. The new file keeps the old one's
-  // permissions. A target that refusedTarget refuses is refused at once, and
-  // again at the end.
+  // Starts replacing path whole: the bytes go to a new file beside the file
+  // that path names through its links (a file without a name where the
+  // system has them, so that a process killed on the way leaves nothing;
+  // else a temporary one named temporaryPrefix and random letters, made
+  // exclusively and never through a link), which finish() renames over that
+  // file, so that a reader sees the old file or the whole new one, and a link
+  // stays a link. The new file keeps the old one's permissions. A target that
+  // refusedTarget refuses is refused at once, and again at the end.
   bool replaceWhole(const std::string& path, std::string_view temporaryPrefix = ".quorvix-new-",
                     Durability durability = Durability::synced);
 
+  // Opens the named pipe that path names (through its links, by refusedTarget's
+  // rules for them) to stream to the program that reads it; waits for that
+  // program. Anything else is refused.
+  bool openPipe(const std::string& path);
+
   bool write(std::string_view bytes);
 
-  // Writes the file out to the disk, closes it and, when it replaces a file,
-  // renames it over that one.
+  // Puts what is written so far in place at once (a replacement renamed over
+  // its target) and goes on writing there; from now on a failure leaves the
+  // file as it is, for a file that is written as it goes.
+  bool publish();
+
+  // Writes what is written so far out to the disk.
+  bool sync();
+
+  // Writes the file out to the disk (when synced), closes it and, when it
+  // replaces a file and was not published, renames it over that one.
   bool finish();
 
   // Why the last step failed.
@@ -90,11 +104,16 @@ class FileWriter {
 
  private:
   bool fail(const std::string& why);
+  bool nameTemporary();
+  bool renameOverTarget();
   void discard();
 
   std::string path_;
   std::string target_;     // the file that path_ names through its links
-  std::string temporary_;  // empty when the file is created anew
+  std::string temporary_;  // empty when the file is created anew, or has no name yet
+  std::string temporaryPrefix_;
+  bool unnamed_ = false;    // a replacement without a name until it is put in place
+  bool published_ = false;  // in place, and kept whatever comes after
   Durability durability_ = Durability::synced;
   bool created_ = false;  // a new file of this writer's, removed when it fails
   int fd_ = -1;
