@@ -398,6 +398,8 @@ FileRead readWholeFile(const std::string& path, std::size_t capBytes, std::strin
 
 std::string refusedTarget(const std::string& path) { return resolveTarget(path).refused; }
 
+bool namesPipe(const std::string& path) { return resolveTarget(path).pipe; }
+
 bool syncFolder(const std::string& folder) { return syncFolderOf(folder); }
 
 FileWriter::~FileWriter() { discard(); }
@@ -426,6 +428,7 @@ bool FileWriter::replaceWhole(const std::string& path, std::string_view temporar
   const Target target = resolveTarget(path);
   if (!target.refused.empty()) return fail(target.refused);
   target_ = target.name;
+  replacing_ = target.exists;
   temporaryPrefix_ = temporaryPrefix;
   const std::string folder = folderOf(target_);
   fd_ = openUnnamed(folder, target.exists);
@@ -548,6 +551,7 @@ void FileWriter::discard() {
   created_ = false;
   unnamed_ = false;
   published_ = false;
+  replacing_ = false;
   temporary_.clear();
 }
 

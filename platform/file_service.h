@@ -44,6 +44,9 @@ FileRead readWholeFile(const std::string& path, std::size_t capBytes, std::strin
 // itself follows one). A host that writes plain files never waits on one.
 std::string refusedTarget(const std::string& path);
 
+// Whether path names a named pipe (through its links, by refusedTarget's rules for them).
+bool namesPipe(const std::string& path);
+
 // Whether a written file is written out to the disk: before it is renamed
 // over its target, and its folder after (a power cut keeps the old file or
 // the new one), or left to the system (faster, for the runner's outputs).
@@ -101,6 +104,8 @@ class FileWriter {
   // Why the last step failed.
   const std::string& error() const { return error_; }
   bool nameTaken() const { return nameTaken_; }
+  // Whether the file being written replaces one that is there.
+  bool replacesFile() const { return replacing_; }
 
  private:
   bool fail(const std::string& why);
@@ -114,6 +119,7 @@ class FileWriter {
   std::string temporaryPrefix_;
   bool unnamed_ = false;    // a replacement without a name until it is put in place
   bool published_ = false;  // in place, and kept whatever comes after
+  bool replacing_ = false;
   Durability durability_ = Durability::synced;
   bool created_ = false;  // a new file of this writer's, removed when it fails
   int fd_ = -1;

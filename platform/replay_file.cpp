@@ -1,12 +1,6 @@
 // The replay file's lines: written one by one, read back whole with the line of any fault.
 #include "platform/replay_file.h"
 
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
-
 #include <cctype>
 #include <cerrno>
 #include <charconv>
@@ -265,49 +259,57 @@ Replay parse(std::string_view text) {
   return replay;
 }
 
-FileSink::FileSink(const std::string& path) : path_(path) {
-  file_ = openFile(path, "wb");
-  if (file_ == nullptr) {
-    error_ = "cannot write the replay " + path + ": " + std::strerror(errno);
-    return;
+FileSink::FileSink(const std::string& path, SinkFile how) : path_(path) {
+  bool opened = false;
+  if (how == SinkFile::fresh) {
+    opened = file_.createNew(path);
+    nameTaken_ = file_.nameTaken();
+  } else if (namesPipe(path)) {
+    // (The open waits for the pipe's reader.)
+    opened = file_.openPipe(path);
+  } else {
+    opened = file_.replaceWhole(path);
+    publishAtFlush_ = opened && !file_.replacesFile();
   }
-  // Its name onto the disk, so that a power cut finds the file that was being written.
-  syncFolder(folderOf(path));
+  if (!opened) fail();
 }
 
 FileSink::~FileSink() {
-  if (file_ == nullptr) return;
-  lastSync_ = {};  // the whole file onto the disk, however recent the last time
+  // A file at its name keeps what was written; a replacement goes with its writer.
+  if (finished_ || !publishAtFlush_) return;
+  lastSync_ = {};
   flush();
-  std::fclose(file_);
 }
 
 void FileSink::fail() {
-  if (!failed_) error_ = "cannot write the replay " + path_ + ": " + std::strerror(errno);
+  if (!failed_) error_ = "cannot write the replay " + path_ + ": " + file_.error();
   failed_ = true;
 }
 
 void FileSink::writeLine(std::string_view line) {
-  if (!ok()) return;
-  if (std::fwrite(line.data(), 1, line.size(), file_) != line.size()) fail();
+  if (ok()) pending_ += line;
 }
 
 void FileSink::flush() {
-  if (!ok()) return;
-  if (std::fflush(file_) != 0) {
-    fail();
-    return;
-  }
+  if (!ok() || pending_.empty()) return;
+  if (!file_.write(pending_)) return fail();
+  pending_.clear();
+  if (publishAtFlush_ && !file_.publish()) return fail();
   // Onto the disk at most once a real second, so that a power cut keeps the
   // file up to a second or so before it, and a fast run is not held back.
   const auto now = std::chrono::steady_clock::now();
   if (now - lastSync_ < std::chrono::seconds(1)) return;
   lastSync_ = now;
-#ifdef _WIN32
-  if (_commit(_fileno(file_)) != 0) fail();
-#else
-  if (::fsync(fileno(file_)) != 0 && errno != EINVAL && errno != EROFS) fail();
-#endif
+  if (!file_.sync()) fail();
+}
+
+bool FileSink::finish() {
+  if (finished_) return ok();
+  finished_ = true;
+  if (ok() && !pending_.empty() && !file_.write(pending_)) fail();
+  pending_.clear();
+  if (ok() && !file_.finish()) fail();
+  return ok();
 }
 
 }  // namespace qx::replay
