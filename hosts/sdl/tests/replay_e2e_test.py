@@ -3,8 +3,8 @@
 
 With --scenario record the window, with older replays in its folder and
 replays_kept = 3 in its settings, plays a two-player game (B, 2, Enter, paddle
-keys, F10, F1 for the options), takes F12's picture while the options wait and
-ends by F8. Reaching play must make one new replay and leave the newest three
+keys, F10, a SIGPIPE that must end nothing, F1 for the options), takes F12's
+picture while the options wait and ends by F8. Reaching play must make one new replay and leave the newest three
 of those not kept and every kept one; F10 must say so and mark it kept. The
 replay must play in the runner (quorvix-headless --replay) with every check
 matching, and the runner's screen at the end must be F12's picture, pixel for
@@ -105,6 +105,8 @@ def record(arguments, env, work, home):
     if not new()[0].endswith("-kept.qxr"):
         raise Failure("F10 did not mark the replay as kept: %s" % new())
     print("play made one replay, the folder kept the newest three and the kept one; F10 marked it kept")
+    # SIGPIPE (a reader of its output gone) ends nothing: the game and its recording go on to F8's end.
+    program.send_signal(signal.SIGPIPE)
     # Both paddles moved, then F1's options wait for a speed: the screen stands still.
     keys(env, "a", "a", "w", "l", "i", "i", "d", gap=0.15)
     time.sleep(1.5)
