@@ -185,7 +185,8 @@ bool isOtherFile(std::string_view text) {
 
 // Why another file at the settings' name is left as it is.
 std::string otherFileError(const std::string& path) {
-  return path + " is not a settings file (no setting in it, and lines that are not \"name = value\"); it is left as it is";
+  return path +
+         " is not a settings file (no setting in it, and lines that are not \"name = value\"); it is left as it is";
 }
 
 // The file's text, or why it cannot be had.
