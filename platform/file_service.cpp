@@ -281,8 +281,15 @@ int openUnnamed(const std::string& folder, bool ownerOnly) {
 
 // Gives an unnamed file a new name (which must be free); false with errno.
 bool nameUnnamed(int fd, const std::string& path) {
+#if defined(__linux__) && defined(O_TMPFILE)
   const std::string self = "/proc/self/fd/" + std::to_string(fd);
   return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
+#else
+  (void)fd;
+  (void)path;
+  errno = ENOTSUP;
+  return false;
+#endif
 }
 
 // Waits for the program that reads the pipe, as a stream to it is meant to.

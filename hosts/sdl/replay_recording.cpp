@@ -92,7 +92,7 @@ bool WindowRecording::start(const std::tm& local, std::string& error) {
 }
 
 bool WindowRecording::keep(std::string& error) {
-  if (sink_ == nullptr) {
+  if (sink_ == nullptr || path_.empty()) {
     error = "no replay is being recorded";
     return false;
   }
