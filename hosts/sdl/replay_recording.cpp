@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "hosts/sdl/replay_folder.h"
-#include "platform/file_service.h"
+#include "platform/services/file_service.h"
 
 namespace qx::sdl {
 

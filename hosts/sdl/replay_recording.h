@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/replay_file.h"
+#include "platform/services/replay_sink.h"
 
 namespace qx::sdl {
 
