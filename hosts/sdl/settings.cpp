@@ -209,7 +209,7 @@ SettingsFile loadSettingsFile(const std::string& path, Settings& settings, std::
   if (found == SettingsFile::unreadable) {
     messages.push_back("quorvix: cannot read " + path + " (" + reason + "); using the defaults");
   }
-  if (found == SettingsFile::other) messages.push_back("quorvix: " + otherFileError(path) + "; using the defaults");
+  if (found == SettingsFile::other) messages.push_back("quorvix: " + otherFileError(path) + ", and the defaults used");
   if (found != SettingsFile::read) return found;
   for (std::string& message : readSettings(text, path, settings)) messages.push_back(std::move(message));
   return SettingsFile::read;
