@@ -1,0 +1,42 @@
+#include "online/relay/sodium_kit.h"
+
+#include <sodium.h>
+
+namespace qx::online {
+namespace {
+
+static_assert(crypto_secretbox_KEYBYTES == sealKeyBytes && crypto_secretbox_NONCEBYTES == sealNonceBytes &&
+              crypto_secretbox_MACBYTES == sealTagBytes && crypto_hash_sha512_BYTES == std::tuple_size_v<Digest>);
+
+class SodiumKit : public SealKit {
+ public:
+  Digest hash(std::span<const std::uint8_t> bytes) const override {
+    Digest digest{};
+    crypto_hash_sha512(digest.data(), bytes.data(), bytes.size());
+    return digest;
+  }
+  Bytes box(std::span<const std::uint8_t> message, const SealNonce& nonce, const SealKey& key) const override {
+    Bytes box(message.size() + crypto_secretbox_MACBYTES);
+    crypto_secretbox_easy(box.data(), message.data(), message.size(), nonce.data(), key.data());
+    return box;
+  }
+  std::optional<Bytes> open(std::span<const std::uint8_t> box, const SealNonce& nonce,
+                            const SealKey& key) const override {
+    if (box.size() < crypto_secretbox_MACBYTES) return std::nullopt;
+    Bytes message(box.size() - crypto_secretbox_MACBYTES);
+    if (crypto_secretbox_open_easy(message.data(), box.data(), box.size(), nonce.data(), key.data()) != 0) {
+      return std::nullopt;
+    }
+    return message;
+  }
+};
+
+}  // namespace
+
+std::shared_ptr<const SealKit> sodiumKit() {
+  if (sodium_init() < 0) return nullptr;
+  static const auto kit = std::make_shared<const SodiumKit>();
+  return kit;
+}
+
+}  // namespace qx::online
