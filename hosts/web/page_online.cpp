@@ -31,20 +31,21 @@ EM_JS(void, qx_online_refused, (const char* message), { Module.qxOnline.refused(
 // The seal's primitives from the module's tweetnacl, the same as libsodium's in the window and the runner.
 EM_JS(void, qx_seal_hash, (const std::uint8_t* bytes, int size, std::uint8_t* digest),
       { HEAPU8.set(Module.qxOnline.nacl().hash(HEAPU8.slice(bytes, bytes + size)), digest); });
-EM_JS(void, qx_seal_box, (const std::uint8_t* message, int size, const std::uint8_t* nonce, const std::uint8_t* key,
-                          std::uint8_t* box), {
-  const nacl = Module.qxOnline.nacl();
-  HEAPU8.set(nacl.secretbox(HEAPU8.slice(message, message + size), HEAPU8.slice(nonce, nonce + 24),
-                            HEAPU8.slice(key, key + 32)), box);
-});
-EM_JS(int, qx_seal_open, (const std::uint8_t* box, int size, const std::uint8_t* nonce, const std::uint8_t* key,
-                          std::uint8_t* message), {
-  const opened = Module.qxOnline.nacl().secretbox.open(HEAPU8.slice(box, box + size), HEAPU8.slice(nonce, nonce + 24),
-                                                      HEAPU8.slice(key, key + 32));
-  if (!opened) return 0;
-  HEAPU8.set(opened, message);
-  return 1;
-});
+EM_JS(void, qx_seal_box,
+      (const std::uint8_t* message, int size, const std::uint8_t* nonce, const std::uint8_t* key, std::uint8_t* box), {
+        const nacl = Module.qxOnline.nacl();
+        HEAPU8.set(nacl.secretbox(HEAPU8.slice(message, message + size), HEAPU8.slice(nonce, nonce + 24),
+                                  HEAPU8.slice(key, key + 32)),
+                   box);
+      });
+EM_JS(int, qx_seal_open,
+      (const std::uint8_t* box, int size, const std::uint8_t* nonce, const std::uint8_t* key, std::uint8_t* message), {
+        const opened = Module.qxOnline.nacl().secretbox.open(
+            HEAPU8.slice(box, box + size), HEAPU8.slice(nonce, nonce + 24), HEAPU8.slice(key, key + 32));
+        if (!opened) return 0;
+        HEAPU8.set(opened, message);
+        return 1;
+      });
 
 namespace qx::web {
 
@@ -212,8 +213,8 @@ EMSCRIPTEN_KEEPALIVE void qx_online_begin() {
   std::unique_ptr<qx::web::Room>& current = qx::web::room();
   if (!current || current->session) return;
   current->transport = std::make_unique<qx::online::SealedTransport>(
-      std::make_unique<qx::web::PageTransport>(current->secrets.name, current->side, current->guestName),
-      current->kit, current->secrets, current->side, current->guestName);
+      std::make_unique<qx::web::PageTransport>(current->secrets.name, current->side, current->guestName), current->kit,
+      current->secrets, current->side, current->guestName);
   current->session = std::make_unique<qx::online::Session>(
       *current->transport,
       qx::online::SessionOptions{current->side, qx::buildId(), qx::web::pageTimeOfDay(), qx::web::realUs});
