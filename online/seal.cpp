@@ -28,10 +28,10 @@ RoomSecrets roomSecrets(const SealKit& kit, const std::string& code) {
   return secrets;
 }
 
-SealedTransport::SealedTransport(std::unique_ptr<Transport> inner, std::shared_ptr<const SealKit> kit,
-                                 const RoomSecrets& secrets, Role side, std::string guestName)
+SealedTransport::SealedTransport(std::unique_ptr<Transport> inner, const SealKit& kit, const RoomSecrets& secrets,
+                                 Role side, std::string guestName)
     : inner_(std::move(inner)),
-      kit_(std::move(kit)),
+      kit_(kit),
       sendKey_(side == Role::host ? secrets.hostKey : secrets.guestKey),
       readKey_(side == Role::host ? secrets.guestKey : secrets.hostKey),
       side_(side),
@@ -49,7 +49,7 @@ Bytes SealedTransport::seal(const std::string& guest, std::span<const std::uint8
   inside.insert(inside.end(), guest.begin(), guest.end());
   inside.insert(inside.end(), bytes.begin(), bytes.end());
   Bytes sealed(nonce.begin(), nonce.end());
-  const Bytes box = kit_->box(inside, nonce, sendKey_);
+  const Bytes box = kit_.box(inside, nonce, sendKey_);
   sealed.insert(sealed.end(), box.begin(), box.end());
   return sealed;
 }
@@ -73,7 +73,7 @@ std::optional<Bytes> SealedTransport::unseal(const Received& received) {
   if (received.bytes.size() < sealNonceBytes + sealTagBytes) return std::nullopt;
   SealNonce nonce{};
   std::copy_n(received.bytes.begin(), sealNonceBytes, nonce.begin());
-  std::optional<Bytes> inside = kit_->open(std::span(received.bytes).subspan(sealNonceBytes), nonce, readKey_);
+  std::optional<Bytes> inside = kit_.open(std::span(received.bytes).subspan(sealNonceBytes), nonce, readKey_);
   if (!inside || inside->size() < 9) return std::nullopt;
   std::uint64_t number = 0;
   for (int i = 0; i < 8; ++i) number |= std::uint64_t{(*inside)[static_cast<std::size_t>(i)]} << (8 * i);
@@ -82,9 +82,10 @@ std::optional<Bytes> SealedTransport::unseal(const Received& received) {
   const std::string name(inside->begin() + 9, inside->begin() + 9 + static_cast<std::ptrdiff_t>(nameSize));
   // A guest's message only on its own subject; the host's only to the guest it was meant for.
   if (name != (side_ == Role::host ? received.from : guestName_)) return std::nullopt;
-  std::uint64_t& last = taken_[received.from];
-  if (number <= last) return std::nullopt;
-  last = number;
+  auto last = std::find_if(taken_.begin(), taken_.end(), [&](const auto& taken) { return taken.first == name; });
+  if (last == taken_.end()) last = taken_.insert(taken_.end(), {name, 0});
+  if (number <= last->second) return std::nullopt;
+  last->second = number;
   inside->erase(inside->begin(), inside->begin() + 9 + static_cast<std::ptrdiff_t>(nameSize));
   return inside;
 }

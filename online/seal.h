@@ -5,11 +5,12 @@
 
 #include <array>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "online/protocol.h"
 #include "online/transport.h"
@@ -58,9 +59,9 @@ inline constexpr std::size_t sealOverheadBytes = sealNonceBytes + sealTagBytes +
 // that fails any of these arrives empty, as bytes that are no message: the session drops and counts it.
 class SealedTransport : public Transport {
  public:
-  // guestName: a guest's own name; the host's is empty.
-  SealedTransport(std::unique_ptr<Transport> inner, std::shared_ptr<const SealKit> kit, const RoomSecrets& secrets,
-                  Role side, std::string guestName);
+  // guestName: a guest's own name; the host's is empty. The kit outlives the transport.
+  SealedTransport(std::unique_ptr<Transport> inner, const SealKit& kit, const RoomSecrets& secrets, Role side,
+                  std::string guestName);
   void send(std::span<const std::uint8_t> bytes) override;
   void sendTo(const std::string& peer, std::span<const std::uint8_t> bytes) override;
   void choose(const std::string& peer) override;
@@ -72,7 +73,7 @@ class SealedTransport : public Transport {
   std::optional<Bytes> unseal(const Received& received);
 
   std::unique_ptr<Transport> inner_;
-  std::shared_ptr<const SealKit> kit_;
+  const SealKit& kit_;
   SealKey sendKey_{};
   SealKey readKey_{};
   Role side_;
@@ -80,8 +81,8 @@ class SealedTransport : public Transport {
   // The host's chosen guest, once it has one.
   std::string chosen_;
   std::uint64_t sent_ = 0;
-  // The last sequence number taken from each sender (a guest has one: the host).
-  std::map<std::string, std::uint64_t> taken_;
+  // The last sequence number taken from each sender whose messages opened (a guest has one: the host).
+  std::vector<std::pair<std::string, std::uint64_t>> taken_;
 };
 
 }  // namespace qx::online

@@ -71,9 +71,9 @@ struct GuestEnd : Transport {
 struct SealedRoom {
   explicit SealedRoom(const std::string& guestCode = code) {
     const auto kit = sodiumKit();
-    hostEnd = std::make_unique<SealedTransport>(std::make_unique<HostEnd>(wire), kit, roomSecrets(*kit, code),
+    hostEnd = std::make_unique<SealedTransport>(std::make_unique<HostEnd>(wire), *kit, roomSecrets(*kit, code),
                                                 Role::host, "");
-    guestEnd = std::make_unique<SealedTransport>(std::make_unique<GuestEnd>(wire, "GUEST"), kit,
+    guestEnd = std::make_unique<SealedTransport>(std::make_unique<GuestEnd>(wire, "GUEST"), *kit,
                                                  roomSecrets(*kit, guestCode), Role::guest, "GUEST");
     const auto clock = [this] { return nowUs; };
     host = std::make_unique<Session>(*hostEnd, SessionOptions{Role::host, "build", {10, 20, 30}, clock});

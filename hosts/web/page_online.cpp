@@ -75,11 +75,12 @@ class PageKit : public online::SealKit {
   }
 };
 
+const PageKit pageKit;
+
 struct Room {
   std::string code;
   online::Role side = online::Role::host;
   std::string guestName;
-  std::shared_ptr<const online::SealKit> kit;
   online::RoomSecrets secrets;
   std::unique_ptr<online::Transport> transport;
   std::unique_ptr<online::Session> session;
@@ -198,8 +199,7 @@ EMSCRIPTEN_KEEPALIVE const char* qx_online_room(int role) {
     made->guestName = *name;
   }
   // The code never travels: the room is named by its hash and its messages go sealed with its keys.
-  made->kit = std::make_shared<const qx::web::PageKit>();
-  made->secrets = qx::online::roomSecrets(*made->kit, made->code);
+  made->secrets = qx::online::roomSecrets(qx::web::pageKit, made->code);
   const std::string reads = made->side == Role::host ? qx::online::hostReads(made->secrets.name)
                                                      : qx::online::guestReads(made->secrets.name, made->guestName);
   answer = "{\"code\":" + qx::web::jsonText(made->code) + ",\"reads\":" + qx::web::jsonText(reads) + "}";
@@ -213,8 +213,8 @@ EMSCRIPTEN_KEEPALIVE void qx_online_begin() {
   std::unique_ptr<qx::web::Room>& current = qx::web::room();
   if (!current || current->session) return;
   current->transport = std::make_unique<qx::online::SealedTransport>(
-      std::make_unique<qx::web::PageTransport>(current->secrets.name, current->side, current->guestName), current->kit,
-      current->secrets, current->side, current->guestName);
+      std::make_unique<qx::web::PageTransport>(current->secrets.name, current->side, current->guestName),
+      qx::web::pageKit, current->secrets, current->side, current->guestName);
   current->session = std::make_unique<qx::online::Session>(
       *current->transport,
       qx::online::SessionOptions{current->side, qx::buildId(), qx::web::pageTimeOfDay(), qx::web::realUs});

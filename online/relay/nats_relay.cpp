@@ -136,8 +136,8 @@ bool relayAvailable() { return true; }
 
 std::unique_ptr<Transport> connectToRelay(const std::string& url, const std::string& code, Role side,
                                           std::string& error) {
-  const std::shared_ptr<const SealKit> kit = sodiumKit();
-  if (!kit) {
+  const SealKit* kit = sodiumKit();
+  if (kit == nullptr) {
     error = "no secure random source for the seal of online play";
     return nullptr;
   }
@@ -157,7 +157,7 @@ std::unique_ptr<Transport> connectToRelay(const std::string& url, const std::str
     error = transport->error();
     return nullptr;
   }
-  return std::make_unique<SealedTransport>(std::move(transport), kit, secrets, side, guestName);
+  return std::make_unique<SealedTransport>(std::move(transport), *kit, secrets, side, guestName);
 }
 
 }  // namespace qx::online

@@ -33,10 +33,10 @@ class SodiumKit : public SealKit {
 
 }  // namespace
 
-std::shared_ptr<const SealKit> sodiumKit() {
+const SealKit* sodiumKit() {
   if (sodium_init() < 0) return nullptr;
-  static const auto kit = std::make_shared<const SodiumKit>();
-  return kit;
+  static const SodiumKit kit;
+  return &kit;
 }
 
 }  // namespace qx::online
