@@ -15,6 +15,8 @@ Digest hashOf(const SealKit& kit, std::string_view purpose, const std::string& c
 // The room's name keeps 128 bits of its hash.
 constexpr std::size_t roomNameBytes = 16;
 constexpr std::size_t longestGuestName = 32;
+// Inside a box: the sequence number and the length of the guest's name, then the name and the message.
+constexpr std::size_t insideHeadBytes = 9;
 
 }  // namespace
 
@@ -42,15 +44,14 @@ Bytes SealedTransport::seal(const std::string& guest, std::span<const std::uint8
   // Without a secure source nothing goes out: a repeated nonce would give the key away.
   if (guest.size() > longestGuestName || !secureBytes(nonce)) return {};
   ++sent_;
-  Bytes inside;
-  inside.reserve(8 + 1 + guest.size() + bytes.size());
-  for (int i = 0; i < 8; ++i) inside.push_back(static_cast<std::uint8_t>(sent_ >> (8 * i)));
-  inside.push_back(static_cast<std::uint8_t>(guest.size()));
-  inside.insert(inside.end(), guest.begin(), guest.end());
-  inside.insert(inside.end(), bytes.begin(), bytes.end());
-  Bytes sealed(nonce.begin(), nonce.end());
-  const Bytes box = kit_.box(inside, nonce, sendKey_);
-  sealed.insert(sealed.end(), box.begin(), box.end());
+  Bytes inside(insideHeadBytes + guest.size() + bytes.size());
+  for (std::size_t i = 0; i < 8; ++i) inside[i] = static_cast<std::uint8_t>(sent_ >> (8 * i));
+  inside[8] = static_cast<std::uint8_t>(guest.size());
+  std::copy(guest.begin(), guest.end(), inside.begin() + insideHeadBytes);
+  std::copy(bytes.begin(), bytes.end(), inside.begin() + insideHeadBytes + static_cast<std::ptrdiff_t>(guest.size()));
+  Bytes sealed(sealNonceBytes + sealTagBytes + inside.size());
+  std::copy(nonce.begin(), nonce.end(), sealed.begin());
+  kit_.box(inside, nonce, sendKey_, std::span(sealed).subspan(sealNonceBytes));
   return sealed;
 }
 
@@ -66,35 +67,40 @@ void SealedTransport::sendTo(const std::string& peer, std::span<const std::uint8
 
 void SealedTransport::choose(const std::string& peer) {
   chosen_ = peer;
+  // The hello that chose it is taken.
+  taken_ = peer == openedFrom_ ? openedNumber_ : 0;
   inner_->choose(peer);
 }
 
-std::optional<Bytes> SealedTransport::unseal(const Received& received) {
-  if (received.bytes.size() < sealNonceBytes + sealTagBytes) return std::nullopt;
+bool SealedTransport::unseal(Received& received) {
+  const Bytes& sealed = received.bytes;
+  if (sealed.size() < sealNonceBytes + sealTagBytes + insideHeadBytes) return false;
   SealNonce nonce{};
-  std::copy_n(received.bytes.begin(), sealNonceBytes, nonce.begin());
-  std::optional<Bytes> inside = kit_.open(std::span(received.bytes).subspan(sealNonceBytes), nonce, readKey_);
-  if (!inside || inside->size() < 9) return std::nullopt;
+  std::copy_n(sealed.begin(), sealNonceBytes, nonce.begin());
+  Bytes inside(sealed.size() - sealNonceBytes - sealTagBytes);
+  if (!kit_.open(std::span(sealed).subspan(sealNonceBytes), nonce, readKey_, inside)) return false;
   std::uint64_t number = 0;
-  for (int i = 0; i < 8; ++i) number |= std::uint64_t{(*inside)[static_cast<std::size_t>(i)]} << (8 * i);
-  const std::size_t nameSize = (*inside)[8];
-  if (inside->size() < 9 + nameSize) return std::nullopt;
-  const std::string name(inside->begin() + 9, inside->begin() + 9 + static_cast<std::ptrdiff_t>(nameSize));
+  for (std::size_t i = 0; i < 8; ++i) number |= std::uint64_t{inside[i]} << (8 * i);
+  const std::size_t nameSize = inside[8];
+  if (inside.size() < insideHeadBytes + nameSize) return false;
+  const std::string_view name(reinterpret_cast<const char*>(inside.data()) + insideHeadBytes, nameSize);
   // A guest's message only on its own subject; the host's only to the guest it was meant for.
-  if (name != (side_ == Role::host ? received.from : guestName_)) return std::nullopt;
-  auto last = std::find_if(taken_.begin(), taken_.end(), [&](const auto& taken) { return taken.first == name; });
-  if (last == taken_.end()) last = taken_.insert(taken_.end(), {name, 0});
-  if (number <= last->second) return std::nullopt;
-  last->second = number;
-  inside->erase(inside->begin(), inside->begin() + 9 + static_cast<std::ptrdiff_t>(nameSize));
-  return inside;
+  if (name != (side_ == Role::host ? received.from : guestName_)) return false;
+  // From the other side, each once and in order (a guest's other side is the host, its name empty).
+  if (received.from == chosen_) {
+    if (number <= taken_) return false;
+    taken_ = number;
+  }
+  openedNumber_ = number;
+  openedFrom_ = received.from;
+  inside.erase(inside.begin(), inside.begin() + static_cast<std::ptrdiff_t>(insideHeadBytes + nameSize));
+  received.bytes = std::move(inside);
+  return true;
 }
 
 std::optional<Received> SealedTransport::receive() {
   std::optional<Received> received = inner_->receive();
-  if (!received) return std::nullopt;
-  std::optional<Bytes> opened = unseal(*received);
-  received->bytes = opened ? std::move(*opened) : Bytes{};
+  if (received && !unseal(*received)) received->bytes.clear();
   return received;
 }
 

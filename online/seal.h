@@ -9,8 +9,6 @@
 #include <optional>
 #include <span>
 #include <string>
-#include <utility>
-#include <vector>
 
 #include "online/protocol.h"
 #include "online/transport.h"
@@ -31,10 +29,13 @@ class SealKit {
  public:
   virtual ~SealKit() = default;
   virtual Digest hash(std::span<const std::uint8_t> bytes) const = 0;
-  virtual Bytes box(std::span<const std::uint8_t> message, const SealNonce& nonce, const SealKey& key) const = 0;
-  // The message in a box, or nothing when the box was not made with this nonce and key.
-  virtual std::optional<Bytes> open(std::span<const std::uint8_t> box, const SealNonce& nonce,
-                                    const SealKey& key) const = 0;
+  // The box of a message into box, sealTagBytes longer than the message.
+  virtual void box(std::span<const std::uint8_t> message, const SealNonce& nonce, const SealKey& key,
+                   std::span<std::uint8_t> box) const = 0;
+  // The message of a box into message, sealTagBytes shorter than the box; false when the box was not made
+  // with this nonce and key.
+  virtual bool open(std::span<const std::uint8_t> box, const SealNonce& nonce, const SealKey& key,
+                    std::span<std::uint8_t> message) const = 0;
 };
 
 // What the code of a room gives: its name on the relay, and the key each side seals its messages with.
@@ -55,8 +56,9 @@ inline constexpr std::size_t sealOverheadBytes = sealNonceBytes + sealTagBytes +
 // sender's sequence number (8 bytes, from 1, one more each message), the guest's name (a byte of length,
 // then the name: the sender's own for a guest, the one it goes to for the host) and the message. A side
 // opens only with the other side's key, takes a guest's name only as the one its subject names (the host)
-// or its own (a guest), and a sequence number only above the last it took from that sender. A message
-// that fails any of these arrives empty, as bytes that are no message: the session drops and counts it.
+// or its own (a guest), and a sequence number only above the last it took from the other side (the host:
+// from the guest it plays with; another guest's message is only ever answered "full"). A message that
+// fails any of these arrives empty, as bytes that are no message: the session drops and counts it.
 class SealedTransport : public Transport {
  public:
   // guestName: a guest's own name; the host's is empty. The kit outlives the transport.
@@ -70,7 +72,7 @@ class SealedTransport : public Transport {
 
  private:
   Bytes seal(const std::string& guest, std::span<const std::uint8_t> bytes);
-  std::optional<Bytes> unseal(const Received& received);
+  bool unseal(Received& received);
 
   std::unique_ptr<Transport> inner_;
   const SealKit& kit_;
@@ -81,8 +83,11 @@ class SealedTransport : public Transport {
   // The host's chosen guest, once it has one.
   std::string chosen_;
   std::uint64_t sent_ = 0;
-  // The last sequence number taken from each sender whose messages opened (a guest has one: the host).
-  std::vector<std::pair<std::string, std::uint64_t>> taken_;
+  // The last sequence number taken from the other side; and the last message's that opened, with whom it
+  // came from: the host's guest is chosen by its hello.
+  std::uint64_t taken_ = 0;
+  std::uint64_t openedNumber_ = 0;
+  std::string openedFrom_;
 };
 
 }  // namespace qx::online

@@ -58,20 +58,13 @@ class PageKit : public online::SealKit {
     qx_seal_hash(bytes.data(), static_cast<int>(bytes.size()), digest.data());
     return digest;
   }
-  online::Bytes box(std::span<const std::uint8_t> message, const online::SealNonce& nonce,
-                    const online::SealKey& key) const override {
-    online::Bytes box(message.size() + online::sealTagBytes);
+  void box(std::span<const std::uint8_t> message, const online::SealNonce& nonce, const online::SealKey& key,
+           std::span<std::uint8_t> box) const override {
     qx_seal_box(message.data(), static_cast<int>(message.size()), nonce.data(), key.data(), box.data());
-    return box;
   }
-  std::optional<online::Bytes> open(std::span<const std::uint8_t> box, const online::SealNonce& nonce,
-                                    const online::SealKey& key) const override {
-    if (box.size() < online::sealTagBytes) return std::nullopt;
-    online::Bytes message(box.size() - online::sealTagBytes);
-    if (qx_seal_open(box.data(), static_cast<int>(box.size()), nonce.data(), key.data(), message.data()) == 0) {
-      return std::nullopt;
-    }
-    return message;
+  bool open(std::span<const std::uint8_t> box, const online::SealNonce& nonce, const online::SealKey& key,
+            std::span<std::uint8_t> message) const override {
+    return qx_seal_open(box.data(), static_cast<int>(box.size()), nonce.data(), key.data(), message.data()) != 0;
   }
 };
 

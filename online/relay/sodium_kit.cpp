@@ -15,19 +15,14 @@ class SodiumKit : public SealKit {
     crypto_hash_sha512(digest.data(), bytes.data(), bytes.size());
     return digest;
   }
-  Bytes box(std::span<const std::uint8_t> message, const SealNonce& nonce, const SealKey& key) const override {
-    Bytes box(message.size() + crypto_secretbox_MACBYTES);
+  void box(std::span<const std::uint8_t> message, const SealNonce& nonce, const SealKey& key,
+           std::span<std::uint8_t> box) const override {
     crypto_secretbox_easy(box.data(), message.data(), message.size(), nonce.data(), key.data());
-    return box;
   }
-  std::optional<Bytes> open(std::span<const std::uint8_t> box, const SealNonce& nonce,
-                            const SealKey& key) const override {
-    if (box.size() < crypto_secretbox_MACBYTES) return std::nullopt;
-    Bytes message(box.size() - crypto_secretbox_MACBYTES);
-    if (crypto_secretbox_open_easy(message.data(), box.data(), box.size(), nonce.data(), key.data()) != 0) {
-      return std::nullopt;
-    }
-    return message;
+  bool open(std::span<const std::uint8_t> box, const SealNonce& nonce, const SealKey& key,
+            std::span<std::uint8_t> message) const override {
+    return box.size() == message.size() + crypto_secretbox_MACBYTES &&
+           crypto_secretbox_open_easy(message.data(), box.data(), box.size(), nonce.data(), key.data()) == 0;
   }
 };
 
