@@ -14,7 +14,6 @@ Digest hashOf(const SealKit& kit, std::string_view purpose, const std::string& c
 
 // The room's name keeps 128 bits of its hash.
 constexpr std::size_t roomNameBytes = 16;
-constexpr std::size_t longestGuestName = 32;
 // Inside a box: the sequence number and the length of the guest's name, then the name and the message.
 constexpr std::size_t insideHeadBytes = 9;
 
@@ -42,7 +41,7 @@ SealedTransport::SealedTransport(std::unique_ptr<Transport> inner, const SealKit
 Bytes SealedTransport::seal(const std::string& guest, std::span<const std::uint8_t> bytes) {
   SealNonce nonce{};
   // Without a secure source nothing goes out: a repeated nonce would give the key away.
-  if (guest.size() > longestGuestName || !secureBytes(nonce)) return {};
+  if (guest.size() > longestSealedName || !secureBytes(nonce)) return {};
   ++sent_;
   Bytes inside(insideHeadBytes + guest.size() + bytes.size());
   for (std::size_t i = 0; i < 8; ++i) inside[i] = static_cast<std::uint8_t>(sent_ >> (8 * i));

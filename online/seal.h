@@ -49,8 +49,10 @@ struct RoomSecrets {
 // SHA-512("quorvix seal " + code), the host's first.
 RoomSecrets roomSecrets(const SealKit& kit, const std::string& code);
 
+// A guest's name in a seal is at most this long (the relay's are 16 characters).
+inline constexpr std::size_t longestSealedName = 32;
 // The most a sealed message adds: the nonce, the tag, the sequence number and the guest's name.
-inline constexpr std::size_t sealOverheadBytes = sealNonceBytes + sealTagBytes + 8 + 1 + 32;
+inline constexpr std::size_t sealOverheadBytes = sealNonceBytes + sealTagBytes + 8 + 1 + longestSealedName;
 
 // A transport whose messages travel sealed. Each goes as a fresh random nonce and the box of: the
 // sender's sequence number (8 bytes, from 1, one more each message), the guest's name (a byte of length,

@@ -51,6 +51,9 @@ class NatsTransport : public Transport {
 // second, so this much is a flood, and what comes beyond it is dropped.
 constexpr std::size_t mostWaitingMessages = 2048;
 
+// The relay carries messages of up to 1 kB (tools/relay/relay.conf): the longest sealed one fits.
+static_assert(largestMessageBytes + sealOverheadBytes <= 1024);
+
 void onMessage(natsConnection*, natsSubscription*, natsMsg* message, void* closure) {
   static_cast<NatsTransport*>(closure)->received(natsMsg_GetSubject(message), natsMsg_GetData(message),
                                                  natsMsg_GetDataLength(message));
