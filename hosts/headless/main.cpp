@@ -176,7 +176,12 @@ int main(int argc, char** argv) {
       return true;
     };
     std::string clock;
-    if (argument == "--help") {
+    // The table is the runner's options: one it does not hold is unknown, whatever follows.
+    const bool known = std::any_of(std::begin(runnerOptions), std::end(runnerOptions),
+                                   [&argument](const RunnerOption& option) { return option.name == argument; });
+    if (argument.size() > 1 && argument[0] == '-' && !known) {
+      return usage("unknown option " + qx::headless::quote(argument));
+    } else if (argument == "--help") {
       return help();
     } else if (argument == "--version") {
       std::printf("quorvix-headless %s\n", qx::programVersion().c_str());
