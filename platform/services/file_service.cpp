@@ -117,6 +117,7 @@ int writeSome(int fd, const char* data, std::size_t size) {
   return ::_write(fd, data, static_cast<unsigned>(size > (1u << 30) ? (1u << 30) : size));
 }
 bool syncFile(int fd) { return ::_commit(fd) == 0; }
+bool seekFile(int fd, std::int64_t offset) { return ::_lseeki64(fd, offset, SEEK_SET) == offset; }
 // MoveFileExW's MOVEFILE_WRITE_THROUGH puts a rename on the disk itself.
 bool syncFolderOf(const std::string& /*folder*/) { return true; }
 bool closeFile(int fd) { return ::_close(fd) == 0; }
@@ -261,6 +262,7 @@ bool keepMode(int fd, unsigned mode) { return ::fchmod(fd, static_cast<mode_t>(m
 
 int writeSome(int fd, const char* data, std::size_t size) { return static_cast<int>(::write(fd, data, size)); }
 bool syncFile(int fd) { return ::fsync(fd) == 0 || errno == EINVAL || errno == EROFS; }
+bool seekFile(int fd, std::int64_t offset) { return ::lseek(fd, static_cast<off_t>(offset), SEEK_SET) == offset; }
 bool closeFile(int fd) { return ::close(fd) == 0; }
 void removeFile(const std::string& path) { ::unlink(path.c_str()); }
 
@@ -484,6 +486,12 @@ bool FileWriter::write(std::string_view bytes) {
     bytes.remove_prefix(static_cast<std::size_t>(wrote));
   }
   return true;
+}
+
+bool FileWriter::seek(std::int64_t offset) {
+  if (fd_ < 0) return fail("the file is not open");
+  if (offset < 0) return fail("a place before the file's start");
+  return seekFile(fd_, offset) || fail(std::strerror(errno));
 }
 
 bool FileWriter::sync() {

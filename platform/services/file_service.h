@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -88,6 +89,10 @@ class FileWriter {
   bool openPipe(const std::string& path);
 
   bool write(std::string_view bytes);
+
+  // Goes on writing at offset bytes from the file's start (a writer that
+  // fills in what it left room for, such as a container's sizes and index).
+  bool seek(std::int64_t offset);
 
   // Puts what is written so far in place at once (a replacement renamed over
   // its target) and goes on writing there; from now on a failure leaves the

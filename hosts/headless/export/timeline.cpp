@@ -12,19 +12,20 @@ namespace {
 constexpr std::int64_t usPerThreeFrames = 50'000;
 }  // namespace
 
-std::int64_t nearestVideoFrame(std::int64_t us) {
-  // Split so that no product overflows, whatever the program time.
-  const std::int64_t whole = us / usPerThreeFrames;
-  const std::int64_t rest = us % usPerThreeFrames;
-  return 3 * whole + (3 * rest + usPerThreeFrames / 2) / usPerThreeFrames;
-}
-
 std::int64_t videoFrameUs(std::int64_t frame) {
   return frame / 3 * usPerThreeFrames + frame % 3 * usPerThreeFrames / 3;
 }
 
+std::int64_t firstVideoFrameAfter(std::int64_t us) {
+  // videoFrameUs(k) > us exactly when k * 50 000 / 3 >= us + 1 (both sides
+  // whole): the ceiling of 3 (us + 1) / 50 000, split so that no product overflows.
+  const std::int64_t whole = (us + 1) / usPerThreeFrames;
+  const std::int64_t rest = (us + 1) % usPerThreeFrames;
+  return 3 * whole + (3 * rest + usPerThreeFrames - 1) / usPerThreeFrames;
+}
+
 std::int64_t VideoFrames::start(std::int64_t atUs) {
-  std::int64_t frame = std::max(nearestVideoFrame(atUs), lastFrame_);
+  std::int64_t frame = std::max(firstVideoFrameAfter(atUs), lastFrame_);
   if (atUs - lastUs_ <= pacing::flashShownUs) frame = std::min(frame, lastFrame_ + 1);
   lastUs_ = atUs;
   lastFrame_ = frame;

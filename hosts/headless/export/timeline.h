@@ -7,18 +7,23 @@ namespace qx::headless {
 
 inline constexpr int videoFramesPerSecond = 60;
 
-// The video frame whose time (frame / 60 s) is nearest to a program time.
-std::int64_t nearestVideoFrame(std::int64_t us);
-
 // The program time of a video frame, rounded down to a microsecond.
 std::int64_t videoFrameUs(std::int64_t frame);
 
+// The first video frame whose time (videoFrameUs) is after a program time.
+// A video frame shows what the runner's shot at its time shows: the last
+// picture shown before that time. A picture shown at a time comes after the
+// wait that ends then, and what the game held through the wait is what it
+// showed before.
+std::int64_t firstVideoFrameAfter(std::int64_t us);
+
 // Which video frame each picture starts at, the pictures handed in order of
-// program time: the frame nearest its program time, except that a picture up
-// for no longer than a flash (one refresh) fills exactly one frame; the
-// refresh is a little longer than a sixtieth of a second, so by its program
-// times alone a flash would now and then fill two. A picture that starts at
-// the same frame as the next one fills none.
+// program time: the first frame after its program time, except that a
+// picture up for no longer than a flash (one refresh) fills exactly one frame;
+// the refresh is a little longer than a sixtieth of a second, so by its program
+// times alone a flash would now and then fill two (the picture after it then
+// starts a frame before its own time). A picture that starts at the same frame
+// as the next one fills none.
 class VideoFrames {
  public:
   std::int64_t start(std::int64_t atUs);

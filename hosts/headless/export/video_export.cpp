@@ -14,6 +14,8 @@ extern "C" {
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "hosts/headless/export/export_file.h"
@@ -73,31 +75,45 @@ std::array<Ycc, 4> paletteYcc() {
   return out;
 }
 
-// The muxer's output, kept in memory (the muxers seek back to fill in sizes
-// and the index) until the whole file is written at once.
-struct MemoryOutput {
-  std::string bytes;
+// The muxer's output, written to the file as it goes; the muxers seek back to
+// fill in sizes and the index. A failure is kept for the encoder to report
+// (nothing may be thrown through the muxer's own code).
+struct FileOutput {
+  explicit FileOutput(ExportFile& target) : file(target) {}
+
+  ExportFile& file;
   std::int64_t position = 0;
+  std::int64_t size = 0;
+  std::string error;
 
   static int write(void* opaque, std::uint8_t* data, int size) {
-    auto* self = static_cast<MemoryOutput*>(opaque);
-    const auto end = static_cast<std::size_t>(self->position) + static_cast<std::size_t>(size);
-    if (end > self->bytes.size()) self->bytes.resize(end);
-    std::memcpy(self->bytes.data() + self->position, data, static_cast<std::size_t>(size));
-    self->position = static_cast<std::int64_t>(end);
+    auto* self = static_cast<FileOutput*>(opaque);
+    try {
+      self->file.put(std::string_view(reinterpret_cast<const char*>(data), static_cast<std::size_t>(size)));
+    } catch (const OutputError& failure) {
+      self->error = failure.message;
+      return AVERROR(EIO);
+    }
+    self->position += size;
+    self->size = std::max(self->size, self->position);
     return size;
   }
   static std::int64_t seek(void* opaque, std::int64_t offset, int whence) {
-    auto* self = static_cast<MemoryOutput*>(opaque);
-    const auto size = static_cast<std::int64_t>(self->bytes.size());
+    auto* self = static_cast<FileOutput*>(opaque);
     switch (whence & ~AVSEEK_FORCE) {
-      case AVSEEK_SIZE: return size;
+      case AVSEEK_SIZE: return self->size;
       case SEEK_SET: break;
       case SEEK_CUR: offset += self->position; break;
-      case SEEK_END: offset += size; break;
+      case SEEK_END: offset += self->size; break;
       default: return AVERROR(EINVAL);
     }
     if (offset < 0) return AVERROR(EINVAL);
+    try {
+      self->file.seek(offset);
+    } catch (const OutputError& failure) {
+      self->error = failure.message;
+      return AVERROR(EIO);
+    }
     self->position = offset;
     return offset;
   }
@@ -113,7 +129,7 @@ bool isVideoName(const std::string& path) {
 struct VideoExport::Encoder {
   ExportFile file;
   bool webm;
-  MemoryOutput memory;
+  FileOutput output{file};
   AVFormatContext* format = nullptr;
   AVIOContext* io = nullptr;
   AVCodecContext* video = nullptr;
@@ -125,10 +141,13 @@ struct VideoExport::Encoder {
   AVPacket* packet = nullptr;
 
   std::array<Ycc, 4> colours = paletteYcc();
+  // Only a picture that differs from the one encoded before it is encoded,
+  // at its own frame; the container holds each until the next one's time.
   VideoFrames frames;
-  Pixels shown{};
-  bool shownConverted = false;
-  std::int64_t framesWritten = 0;
+  Pixels shown{};  // the picture shown from shownFrame on (black before the first)
+  std::int64_t shownFrame = 0;
+  Pixels encoded{};  // the picture encoded last, at encodedFrame
+  std::int64_t encodedFrame = -1;
 
   SquareSynth synth{audioSampleRate, toneAmplitude};
   std::vector<float> samples;  // rendered, not yet encoded
@@ -153,6 +172,7 @@ struct VideoExport::Encoder {
     throw OutputError{"cannot write the video " + quote(file.path()) + ": " + what};
   }
   void check(int code, const char* what) const {
+    if (code < 0 && !output.error.empty()) throw OutputError{output.error};
     if (code < 0) fail(std::string(what) + ": " + avError(code));
   }
 
@@ -173,9 +193,11 @@ struct VideoExport::Encoder {
 
   void open() {
     check(avformat_alloc_output_context2(&format, nullptr, webm ? "webm" : "mp4", nullptr), "the container");
-    constexpr int ioBufferSize = 64 * 1024;
+    file.start();
+    constexpr int ioBufferSize = 256 * 1024;
     auto* buffer = static_cast<unsigned char*>(av_malloc(ioBufferSize));
-    io = avio_alloc_context(buffer, ioBufferSize, 1, &memory, nullptr, &MemoryOutput::write, &MemoryOutput::seek);
+    if (buffer == nullptr) fail("out of memory");
+    io = avio_alloc_context(buffer, ioBufferSize, 1, &output, nullptr, &FileOutput::write, &FileOutput::seek);
     if (io == nullptr) fail("out of memory");
     format->pb = io;
 
@@ -190,7 +212,9 @@ struct VideoExport::Encoder {
       c->colorspace = AVCOL_SPC_BT709;
       c->color_primaries = AVCOL_PRI_BT709;
       c->color_trc = AVCOL_TRC_BT709;
-      c->thread_count = 8;  // more gains little and holds more pictures in memory
+      // More threads gain little on a picture that mostly stands still, and
+      // their waking costs more than they give.
+      c->thread_count = webm ? 4 : 8;
       if (webm) {
         // Constant quality, the encoder's fastest settings: the picture is
         // four flat colours that mostly stand still.
@@ -198,10 +222,13 @@ struct VideoExport::Encoder {
         av_opt_set(c->priv_data, "crf", "24", 0);
         av_opt_set(c->priv_data, "deadline", "realtime", 0);
         av_opt_set(c->priv_data, "cpu-used", "8", 0);
+        av_opt_set(c->priv_data, "lag-in-frames", "0", 0);
+        av_opt_set(c->priv_data, "tile-columns", "2", 0);
         av_opt_set(c->priv_data, "row-mt", "1", 0);
+        av_opt_set(c->priv_data, "static-thresh", "1", 0);
         av_opt_set(c->priv_data, "tune-content", "screen", 0);
       } else {
-        av_opt_set(c->priv_data, "preset", "veryfast", 0);
+        av_opt_set(c->priv_data, "preset", "ultrafast", 0);
         av_opt_set(c->priv_data, "crf", "18", 0);
       }
     });
@@ -243,12 +270,15 @@ struct VideoExport::Encoder {
 
   // The shown picture into the frame's planes: a block per screen pixel in
   // luma, and each chroma sample the mean of the four luma pixels it covers.
-  void convert() {
+  void convert(const Pixels& picture) {
     check(av_frame_make_writable(videoFrame), "a picture");
     std::array<std::uint8_t, 4> luma{};
     for (std::size_t i = 0; i < 4; ++i) luma[i] = static_cast<std::uint8_t>(colours[i].y);
     for (int sy = 0; sy < screenHeight; ++sy) {
-      const std::uint8_t* source = shown.data() + static_cast<std::size_t>(sy) * screenWidth;
+      const std::uint8_t* source = picture.data() + static_cast<std::size_t>(sy) * screenWidth;
+      // The frame holds the picture encoded last: only the rows that differ change.
+      if (encodedFrame >= 0 && std::memcmp(source, encoded.data() + (source - picture.data()), screenWidth) == 0)
+        continue;
       std::uint8_t* row = videoFrame->data[0] + static_cast<std::ptrdiff_t>(sy * blockHeight) * videoFrame->linesize[0];
       for (int sx = 0; sx < screenWidth; ++sx) std::memset(row + sx * blockWidth, luma[source[sx] & 3], blockWidth);
       for (int k = 1; k < blockHeight; ++k) std::memcpy(row + k * videoFrame->linesize[0], row, videoWidth);
@@ -270,17 +300,34 @@ struct VideoExport::Encoder {
         }
       }
     }
-    shownConverted = true;
   }
 
-  // Encode the shown picture for every frame before this one.
-  void videoUntil(std::int64_t frame) {
-    for (; framesWritten < frame; ++framesWritten) {
-      if (!shownConverted) convert();
-      videoFrame->pts = framesWritten;
-      check(avcodec_send_frame(video, videoFrame), "encoding");
-      drain(video, videoStream);
+  void encode(std::int64_t frame) {
+    videoFrame->pts = frame;
+    check(avcodec_send_frame(video, videoFrame), "encoding");
+    drain(video, videoStream);
+    encodedFrame = frame;
+  }
+
+  // The picture shown from frame on: the one before it is encoded when it
+  // fills a frame and differs from the one encoded last.
+  void show(const Pixels& picture, std::int64_t frame) {
+    if (frame > shownFrame && (encodedFrame < 0 || shown != encoded)) {
+      convert(shown);
+      encode(shownFrame);
+      encoded = shown;
     }
+    if (picture != shown) {
+      shown = picture;
+      shownFrame = frame;
+    }
+  }
+
+  // The video ends before endFrame: the last picture, and the last frame again
+  // so that the container holds it to the end.
+  void videoEnd(std::int64_t endFrame) {
+    show(shown, endFrame);
+    if (encodedFrame >= 0 && encodedFrame < endFrame - 1) encode(endFrame - 1);
   }
 
   // Render the tones up to this sample and encode the whole frames of sound.
@@ -334,11 +381,7 @@ VideoExport::~VideoExport() = default;
 
 void VideoExport::picture(const Pixels& pixels, std::int64_t atUs) {
   Encoder& e = *encoder_;
-  e.videoUntil(e.frames.start(atUs));
-  if (pixels != e.shown) {
-    e.shown = pixels;
-    e.shownConverted = false;
-  }
+  e.show(pixels, e.frames.start(atUs));
   e.audioUntil(Encoder::sampleAt(atUs), false);
 }
 
@@ -356,13 +399,14 @@ void VideoExport::tone(int frequencyHz, std::int64_t startUs, std::int64_t durat
 
 void VideoExport::finish(std::int64_t endUs) {
   Encoder& e = *encoder_;
-  e.videoUntil(e.frames.start(endUs));
+  e.videoEnd(e.frames.start(endUs));
   e.audioUntil(Encoder::sampleAt(endUs), true);
   e.flush(e.video, e.videoStream);
   e.flush(e.audio, e.audioStream);
   e.check(av_write_trailer(e.format), "the index");
   avio_flush(e.io);
-  e.file.write(e.memory.bytes);
+  e.check(e.io->error, "writing");
+  e.file.commit();
 }
 
 }  // namespace qx::headless

@@ -18,10 +18,13 @@ inline constexpr int audioSampleRate = 48000;
 // Whether a file name asks for a video this runner writes (.webm or .mp4).
 bool isVideoName(const std::string& path);
 
-// Encodes the run as it goes: 60 frames a second, each the picture shown at
-// its time (VideoFrames), and the tones rendered by the window's tone
-// generator at full volume, 48 kHz mono, each at its program time. The file
-// is written when finish is called. Throws OutputError.
+// Encodes the run as it goes, into the file as it goes (memory stays flat
+// whatever the length): frames on a grid of 60 a second, each the picture
+// shown at its time (VideoFrames), a picture encoded only where it differs
+// from the one before (the container holds a picture until the next), and the
+// tones rendered by the window's tone generator at full volume, 48 kHz mono,
+// each at its program time. The file takes its name when finish is called;
+// until then, and after a failure, nothing of it is there. Throws OutputError.
 class VideoExport : public RunObserver {
  public:
   explicit VideoExport(const std::string& path);

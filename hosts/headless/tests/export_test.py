@@ -54,17 +54,39 @@ def lit_flash_pixels(frame, width=SCREEN_W, block_w=1, block_h=1):
     return lit + sum(cyan(x, 29) + cyan(x, 169) for x in range(23, 296))
 
 
-def video_lit(path, wanted):
-    """The lit flash pixels of the wanted frames of the video, and how many frames it has."""
-    count = int(run(["ffprobe", "-v", "error", "-select_streams", "v", "-count_frames", "-show_entries",
-                     "stream=nb_read_frames", "-of", "csv=p=0", path]).decode().strip())
-    wanted = sorted(j for j in set(wanted) if 0 <= j < count)
+def video_frames(path, wanted):
+    """The wanted frames of the video on its grid of 60 a second (a picture that stands still is
+    one frame in the file, held until the next), as RGB, and the video's length in seconds."""
+    length = float(run(["ffprobe", "-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0",
+                        path]).decode().strip())
+    wanted = sorted(j for j in set(wanted) if 0 <= j)
     select = "+".join("eq(n\\,%d)" % j for j in wanted)
-    raw = run(["ffmpeg", "-v", "error", "-i", path, "-an", "-fps_mode", "passthrough", "-vf", "select=" + select,
-               "-pix_fmt", "rgb24", "-f", "rawvideo", "-"])
+    raw = run(["ffmpeg", "-v", "error", "-i", path, "-an", "-vf", "fps=60,select=" + select, "-fps_mode",
+               "passthrough", "-pix_fmt", "rgb24", "-f", "rawvideo", "-"])
     size = 1600 * 1200 * 3
-    lit = {j: lit_flash_pixels(raw[i * size:(i + 1) * size], 1600, 5, 6) for i, j in enumerate(wanted)}
-    return lit, count
+    return {j: raw[i * size:(i + 1) * size] for i, j in enumerate(wanted) if (i + 1) * size <= len(raw)}, length
+
+
+def frame_at(ms):
+    """The first video frame after a program time: the first to show a picture shown then, and the
+    frame that shows what a shot at its time shows."""
+    us = round(ms * 1000)
+    return -(-3 * (us + 1) // 50000)
+
+
+def snapped_differences(frame, shot):
+    """Screen pixels whose block in the video frame, read at its middle and snapped to the nearest
+    colour of the palette, is not the shot's colour."""
+    def nearest(r, g, b):
+        return min(PALETTE, key=lambda c: (c[0] - r) ** 2 + (c[1] - g) ** 2 + (c[2] - b) ** 2)
+
+    differ = 0
+    for y in range(SCREEN_H):
+        for x in range(SCREEN_W):
+            i = ((y * 6 + 3) * 1600 + x * 5 + 2) * 3
+            j = (y * SCREEN_W + x) * 3
+            differ += nearest(frame[i], frame[i + 1], frame[i + 2]) != tuple(shot[j:j + 3])
+    return differ
 
 
 def shot_pixels(path):
@@ -91,22 +113,29 @@ def streams(path):
     return sorted(",".join(reversed(line.strip().split(","))) for line in out.decode().splitlines() if line.strip())
 
 
-def check_video(path, tones, flashes, end_ms, codecs):
+def check_video(path, tones, flashes, end_ms, codecs, shots):
     name = os.path.basename(path)
     check(streams(path) == sorted(codecs), "%s: streams %s, not %s" % (name, streams(path), sorted(codecs)))
     samples = sound(path)
     seconds = end_ms / 1000
-    ks = [math.floor(start * 60 / 1000 + 0.5) for start in flashes]
-    lit, count = video_lit(path, [k + d for k in ks for d in (-1, 0, 1)])
-    check(abs(count / 60 - seconds) <= 0.1, "%s: %d frames at 60/s for a run of %.3f s" % (name, count, seconds))
+    ks = [frame_at(start) for start in flashes]
+    frames, length = video_frames(path, [k + d for k in ks for d in (-1, 0, 1)] + [t * 60 // 1000 for t in shots])
+    check(abs(length - seconds) <= 0.1, "%s: %.3f s long for a run of %.3f s" % (name, length, seconds))
     check(abs(len(samples) / RATE - seconds) <= 0.1,
           "%s: %d samples at 48 kHz for a run of %.3f s" % (name, len(samples), seconds))
 
-    # Each wall flash is in the frame nearest its program time, and in no frame beside it.
+    # Each wall flash is in the frame at its program time, and in no frame beside it.
+    lit = {j: lit_flash_pixels(frame, 1600, 5, 6) for j, frame in frames.items()}
     for start, k in zip(flashes, ks):
         around = [lit.get(j, 0) for j in (k - 1, k, k + 1)]
         check(around[1] > 100 and around[0] < 20 and around[2] < 20,
               "%s: the flash at %.3f ms: lit pixels in frames %d..%d: %s" % (name, start, k - 1, k + 1, around))
+
+    # The frame at a shot's time (the shots are at frame times) is the shot, in the palette's four colours to the last pixel.
+    for at, shot in shots.items():
+        frame = frames.get(at * 60 // 1000)
+        differ = snapped_differences(frame, shot) if frame else SCREEN_W * SCREEN_H
+        check(differ == 0, "%s: the frame at %d ms differs from the shot in %d pixels" % (name, at, differ))
 
     # Each tone sounds at its program time with the tone generator's frequency, and the sound is
     # silent well away from every tone.
@@ -204,10 +233,13 @@ def main():
         # flash from the other 880 Hz tones (a return). Shots change nothing the game does.
         tones, _ = export(SCRIPT)
         bounces = [start for start, hz, ticks in tones if hz == 880 and ticks == 0.5]
+        # Shots at frame times away from the flashes, to hold the video's frames against.
+        still = [1000, 2500, 4000, 5500]
+        events = sorted([(math.floor(start) + 8, "bounce%d.png" % i) for i, start in enumerate(bounces)] +
+                        [(at, "still%d.png" % at) for at in still])
         script, now = INTO_PLAY, 0
-        for i, start in enumerate(bounces):
-            at = math.floor(start) + 8
-            script += "wait %d\nshot bounce%d.png\n" % (at - now, i)
+        for at, shot in events:
+            script += "wait %d\nshot %s\n" % (at - now, shot)
             now = at
         script += "wait %d\nstate end.json\n" % (RUN_MS - now)
         again, end_ms = export(script, "--video", "rally.webm", "--gif", "rally.gif")
@@ -216,11 +248,12 @@ def main():
                    if lit_flash_pixels(shot_pixels(os.path.join(scratch, "bounce%d.png" % i))) > 100]
         check(len(flashes) >= 3, "only %d wall flashes in the rally: %s" % (len(flashes), tones))
 
-        check_video(os.path.join(scratch, "rally.webm"), tones, flashes, end_ms, ["video,vp9", "audio,opus"])
+        shots = {at: shot_pixels(os.path.join(scratch, "still%d.png" % at)) for at in still}
+        check_video(os.path.join(scratch, "rally.webm"), tones, flashes, end_ms, ["video,vp9", "audio,opus"], shots)
         check_gif(os.path.join(scratch, "rally.gif"), flashes, end_ms)
         again, _ = export(script, "--video", "rally.mp4")
         check(again == tones, "the second run sounded other tones")
-        check_video(os.path.join(scratch, "rally.mp4"), tones, flashes, end_ms, ["video,h264", "audio,aac"])
+        check_video(os.path.join(scratch, "rally.mp4"), tones, flashes, end_ms, ["video,h264", "audio,aac"], shots)
 
         # Refusals: a name of another kind, a directory, a run that fails.
         for outputs, says in [(["--video", "rally.avi"], ".webm"), (["--gif", "rally.png"], ".gif"),

@@ -9,28 +9,26 @@
 namespace qx::headless {
 namespace {
 
-TEST(ExportTimeline, VideoFramesAreNearestToProgramTime) {
+// A picture appears in the first frame after its time, so that a frame shows
+// what the runner's shot at the frame's time shows.
+TEST(ExportTimeline, AVideoFrameShowsThePictureShownAtItsTime) {
   const struct {
     std::int64_t us;
     std::int64_t frame;
-  } cases[] = {{0, 0},
-               {8'333, 0},
-               {8'334, 1},
-               {16'667, 1},
-               {50'000, 3},
-               {1'000'000, 60},
-               {3'600'000'008'333, 216'000'000},
-               {std::int64_t{1} << 62, (std::int64_t{1} << 62) / 50'000 * 3 + 2}};
-  for (const auto& c : cases) EXPECT_EQ(nearestVideoFrame(c.us), c.frame) << c.us;
-  for (const std::int64_t frame : {0, 1, 2, 3, 59, 60, 1'000'001}) {
-    EXPECT_EQ(nearestVideoFrame(videoFrameUs(frame)), frame) << frame;
+  } cases[] = {
+      {0, 1},      {16'665, 1},   {16'666, 2},           {49'999, 3},
+      {50'000, 4}, {999'999, 60}, {300'000'000, 18'001}, {std::int64_t{1} << 62, std::int64_t{276701161105644}}};
+  for (const auto& c : cases) EXPECT_EQ(firstVideoFrameAfter(c.us), c.frame) << c.us;
+  for (const std::int64_t frame : {1, 2, 3, 59, 60, 1'000'001}) {
+    EXPECT_EQ(firstVideoFrameAfter(videoFrameUs(frame) - 1), frame) << frame;
+    EXPECT_EQ(firstVideoFrameAfter(videoFrameUs(frame)), frame + 1) << frame;
     EXPECT_EQ(videoFrameUs(frame), frame * 1'000'000 / 60) << frame;
   }
 }
 
 // A flash's refresh is a little longer than a sixtieth of a second: starting at
 // any microsecond of three frames' time, it fills one frame, neither none nor two,
-// and the picture after it starts at most one frame off its own nearest.
+// and the picture after it starts at most one frame before its own.
 TEST(ExportTimeline, AFlashFillsExactlyOneFrameWhereverItStarts) {
   const std::int64_t base = 7'200'000;
   for (std::int64_t offset = 0; offset < 50'000; ++offset) {
@@ -40,7 +38,7 @@ TEST(ExportTimeline, AFlashFillsExactlyOneFrameWhereverItStarts) {
     const std::int64_t first = frames.start(lit);
     const std::int64_t back = frames.start(lit + pacing::flashShownUs);
     ASSERT_EQ(back - first, 1) << offset;
-    ASSERT_LE(nearestVideoFrame(lit + pacing::flashShownUs) - back, 1) << offset;
+    ASSERT_LE(firstVideoFrameAfter(lit + pacing::flashShownUs) - back, 1) << offset;
   }
   // The back wall's lines are flashes one after the other: one frame each.
   VideoFrames frames;
@@ -52,8 +50,8 @@ TEST(ExportTimeline, AFlashFillsExactlyOneFrameWhereverItStarts) {
     EXPECT_EQ(next, frame + 1) << line;
     frame = next;
   }
-  // A longer picture keeps its nearest frame, and one within a frame of the next fills none.
-  EXPECT_EQ(frames.start(at + 500'000), nearestVideoFrame(at + 500'000));
+  // A longer picture keeps its own first frame, and one within a frame of the next fills none.
+  EXPECT_EQ(frames.start(at + 500'000), firstVideoFrameAfter(at + 500'000));
   const std::int64_t shortStart = frames.start(at + 600'000);
   EXPECT_EQ(frames.start(at + 600'004), shortStart);
 }

@@ -131,7 +131,9 @@ TEST(FileService, AReplacedFileIsTheOldOneOrTheWholeNewOne) {
     const std::string target = folder.path() + "/target";
     const std::vector<std::string> namesBefore = folder.names();
     FileWriter file;
-    const bool written = file.replaceWhole(target) && file.write("new ") && file.write("text") && file.finish();
+    // A writer may go back to fill in what it left room for.
+    const bool written = file.replaceWhole(target) && file.write("new ") && file.write("tEXt") && file.seek(5) &&
+                         file.write("ex") && file.finish();
     EXPECT_EQ(refusedTarget(target), c.refused == nullptr ? "" : c.refused);
     std::vector<std::string> namesAfter = namesBefore;
     if (c.before == Before::nothing && written) namesAfter = {"target"};
