@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# The runner's export speed: a 60 s two-player rally (speed 0, paddles still) run without export,
-# then exported to WebM, MP4 and GIF, each timed by the wall clock and given as a multiple of
-# real time (60 s of program time over the wall time it took).
+# The runner's export speed and memory: a rally (two players, speed 0, paddles still, so the ball is
+# always moving) run without export, then exported to WebM, MP4 and GIF, each timed by the wall
+# clock and given as a multiple of real time (program time over the wall time it took), with the
+# peak memory of the runner and its export helper (the larger of the two). An hour's export
+# (SECONDS 3600) should stay at 20x real time or better in WebM and MP4, its memory no higher than
+# a minute's.
 #
 #   bench/headless/export.sh [BUILD_DIR] [SECONDS]   (default: build, 60)
 set -euo pipefail
@@ -16,13 +19,18 @@ trap 'rm -rf "$scratch"' EXIT
 printf 'key b\nkey 2\nkey 0 Enter\nwait %d\n' "$((seconds * 1000))" >"$scratch/rally.txt"
 
 echo "a ${seconds} s rally on $(nproc) cores:"
-for outputs in "" "--video rally.webm" "--video rally.mp4" "--gif rally.gif"; do
-  start=$(date +%s.%N)
+for output in "" "--video rally.webm" "--video rally.mp4" "--gif rally.gif"; do
   # shellcheck disable=SC2086
-  (cd "$scratch" && "$runner" --data-dir "$build/data" $outputs rally.txt 2>/dev/null)
-  end=$(date +%s.%N)
-  size=""
-  [ -n "$outputs" ] && size=", $(($(stat -c %s "$scratch/${outputs#* }") / 1024)) KiB"
-  awk -v what="${outputs:-no export}" -v start="$start" -v end="$end" -v s="$seconds" -v size="$size" \
-    'BEGIN { wall = end - start; printf "  %-20s %7.2f s wall, %7.1fx real time%s\n", what, wall, s / wall, size }'
+  (cd "$scratch" && python3 - "$seconds" "$output" "$runner" --data-dir "$build/data" $output rally.txt <<'PY'
+import os, resource, subprocess, sys, time
+seconds, output, command = float(sys.argv[1]), sys.argv[2], sys.argv[3:]
+start = time.monotonic()
+subprocess.run(command, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+wall = time.monotonic() - start
+# The children's peak: the largest of the runner and the helper it waited for.
+peak = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss / 1024
+size = ", %d KiB" % (os.path.getsize(output.split()[1]) // 1024) if output else ""
+print("  %-20s %8.2f s wall, %7.1fx real time, %6.0f MB peak%s" % (output or "no export", wall, seconds / wall, peak, size))
+PY
+  )
 done
