@@ -1,6 +1,7 @@
 // The replay file's lines: written one by one, read back whole with the line of any fault.
 #include "platform/replay_file.h"
 
+#include <array>
 #include <cctype>
 #include <charconv>
 
@@ -47,16 +48,65 @@ std::optional<std::uint64_t> hash16(std::string_view word) {
   return value;
 }
 
-std::vector<std::string_view> words(std::string_view line) {
-  std::vector<std::string_view> result;
+// The words of a record line, held without copying; a line of more words than
+// any record has counts one more than that.
+struct Words {
+  static constexpr std::size_t most = 5;
+  std::array<std::string_view, most> word;
+  std::size_t count = 0;
+  std::string_view operator[](std::size_t i) const { return word[i]; }
+  std::size_t size() const { return count; }
+};
+
+Words words(std::string_view line) {
+  Words result;
   std::size_t start = 0;
   while (start <= line.size()) {
+    if (result.count == Words::most) {
+      ++result.count;
+      break;
+    }
     const std::size_t space = line.find(' ', start);
     const std::size_t end = space == std::string_view::npos ? line.size() : space;
-    result.push_back(line.substr(start, end - start));
+    result.word[result.count++] = line.substr(start, end - start);
     start = end + 1;
   }
   return result;
+}
+
+// The file's whole lines one by one, without their newlines: a last line
+// without one was cut as it was written and is not among them.
+class Lines {
+ public:
+  explicit Lines(std::string_view text) : text_(text) {}
+  bool next(std::string_view& line) {
+    const std::size_t newline = text_.find('\n', at_);
+    if (newline == std::string_view::npos) return false;
+    line = text_.substr(at_, newline - at_);
+    at_ = newline + 1;
+    ++count_;
+    return true;
+  }
+  // Whether a part of a line is left after the whole ones read so far.
+  bool cutShort() const { return at_ < text_.size() && text_.find('\n', at_) == std::string_view::npos; }
+  std::int64_t count() const { return count_; }
+
+ private:
+  std::string_view text_;
+  std::size_t at_ = 0;
+  std::int64_t count_ = 0;
+};
+
+// How many lines start with a word: room for the records, made once.
+std::size_t linesStarting(std::string_view text, std::string_view word) {
+  std::size_t count = 0;
+  for (std::size_t at = 0; at < text.size();) {
+    if (text.compare(at, word.size(), word) == 0) ++count;
+    const std::size_t newline = text.find('\n', at);
+    if (newline == std::string_view::npos) break;
+    at = newline + 1;
+  }
+  return count;
 }
 
 bool clockField(std::string_view text, int max, int& into) {
@@ -154,41 +204,35 @@ std::string endLine(const EndRecord& end) {
 Replay parse(std::string_view text) {
   Replay replay;
   // Every line the program writes ends with its newline: a last line without
-  // one was cut as it was written.
-  std::vector<std::string_view> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    const std::size_t newline = text.find('\n', start);
-    if (newline == std::string_view::npos) {
-      replay.cutShort = true;
-      break;
-    }
-    lines.push_back(text.substr(start, newline - start));
-    start = newline + 1;
-  }
+  // one was cut as it was written. The lines are read in place, and the
+  // records take no more room than they need: a long file is mostly keys.
+  Lines lines(text);
+  constexpr std::size_t headerSize = 6;
+  std::array<std::string_view, headerSize> head{};
+  std::size_t headLines = 0;
+  while (headLines < headerSize && lines.next(head[headLines])) ++headLines;
 
   LineReader reader;
   constexpr std::string_view versionPrefix = "quorvix replay ";
-  if (lines.empty()) {
+  if (headLines == 0) {
     reader.number = 1;
     reader.fail(text.empty() ? "the file is empty" : "the file stops short in its first line");
   }
   reader.number = 1;
-  if (lines[0] != firstLine) {
-    if (lines[0].substr(0, versionPrefix.size()) == versionPrefix) {
-      reader.fail("a replay of format version " + std::string(lines[0].substr(versionPrefix.size())) +
+  if (head[0] != firstLine) {
+    if (head[0].substr(0, versionPrefix.size()) == versionPrefix) {
+      reader.fail("a replay of format version " + std::string(head[0].substr(versionPrefix.size())) +
                   "; this program reads version " + std::to_string(formatVersion));
     }
     reader.fail("not a replay file (its first line is not \"" + std::string(firstLine) + "\")");
   }
-  constexpr int headerSize = 6;
-  if (lines.size() < headerSize) {
-    reader.number = static_cast<std::int64_t>(lines.size()) + 1;
+  if (headLines < headerSize) {
+    reader.number = static_cast<std::int64_t>(headLines) + 1;
     reader.fail("the file stops short in its header");
   }
   const auto header = [&](std::size_t index, std::string_view name) {
     reader.number = static_cast<std::int64_t>(index) + 1;
-    return headerValue(reader, lines[index], name);
+    return headerValue(reader, head[index], name);
   };
   replay.header.version = header(1, "version");
   replay.header.build = header(2, "build");
@@ -202,10 +246,12 @@ Replay parse(std::string_view text) {
     reader.fail("the clock is not HH:MM:SS");
   }
 
-  for (std::size_t index = headerSize; index < lines.size(); ++index) {
-    reader.number = static_cast<std::int64_t>(index) + 1;
+  replay.keys.reserve(linesStarting(text, "key "));
+  replay.checks.reserve(linesStarting(text, "check "));
+  for (std::string_view line; lines.next(line);) {
+    reader.number = lines.count();
     if (replay.end) reader.fail("a line after the end line");
-    const std::vector<std::string_view> fields = words(lines[index]);
+    const Words fields = words(line);
     const auto time = [&](std::string_view word) {
       const auto us = decimal(word);
       if (!us) reader.fail("the program time is not a number of microseconds");
@@ -249,8 +295,8 @@ Replay parse(std::string_view text) {
       reader.fail("not a key, check or end line");
     }
   }
-  replay.lastLine = static_cast<std::int64_t>(lines.size());
-  if (!replay.end) replay.cutShort = true;
+  replay.lastLine = lines.count();
+  if (lines.cutShort() || !replay.end) replay.cutShort = true;
   return replay;
 }
 

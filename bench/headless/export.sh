@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The runner's export speed and memory: a rally (two players, speed 0, paddles still, so the ball is
-# always moving) run without export, then exported to WebM, MP4 and GIF, each timed by the wall
+# The runner's export speed and memory: two-player matches at speed 0, paddles still, one after
+# another (a new one every 4 minutes, a match lasting about 3.6), run without export, then exported to WebM, MP4 and GIF, each timed by the wall
 # clock and given as a multiple of real time (program time over the wall time it took), with the
 # peak memory of the runner and its export helper (the larger of the two). An hour's export
 # (SECONDS 3600) should stay at 20x real time or better in WebM and MP4, its memory no higher than
@@ -16,9 +16,11 @@ qx_bench_build "$build" quorvix-headless title_data
 runner=$build/hosts/headless/quorvix-headless
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-printf 'key b\nkey 2\nkey 0 Enter\nwait %d\n' "$((seconds * 1000))" >"$scratch/rally.txt"
+for ((at = 0; at < seconds; at += 240)); do
+  printf 'key b\nkey 2\nkey 0 Enter\nwait %d\n' "$(((seconds - at < 240 ? seconds - at : 240) * 1000))"
+done >"$scratch/rally.txt"
 
-echo "a ${seconds} s rally on $(nproc) cores:"
+echo "${seconds} s of matches on $(nproc) cores:"
 for output in "" "--video rally.webm" "--video rally.mp4" "--gif rally.gif"; do
   # shellcheck disable=SC2086
   (cd "$scratch" && python3 - "$seconds" "$output" "$runner" --data-dir "$build/data" $output rally.txt <<'PY'

@@ -29,6 +29,7 @@
 #include "platform/replay_file.h"
 #include "platform/services/data_directory.h"
 #include "platform/services/file_service.h"
+#include "platform/services/replay_read.h"
 #include "platform/services/replay_sink.h"
 #include "program/program.h"
 #include "program/replay.h"
@@ -286,22 +287,18 @@ int main(int argc, char** argv) {
   // A replay is read whole before the program starts; a refused one never starts it.
   qx::replay::Replay replay;
   if (!replayPath.empty()) {
-    // Read whole and bounded: a pipe or a device is refused, never waited on.
-    std::string text;
+    // Read whole and bounded: a pipe or a device is refused, never waited on. The
+    // file is at fault, not the command line: no usage text follows.
     std::string why;
-    switch (qx::readWholeFile(replayPath, qx::replay::largestFileBytes, text, why)) {
-      case qx::FileRead::read: break;
-      case qx::FileRead::missing: why = "no such file"; [[fallthrough]];
-      case qx::FileRead::tooLong:
-        if (why.empty()) why = "it is over 256 MiB";
-        [[fallthrough]];
-      case qx::FileRead::failed: return usage("cannot read the replay " + qx::headless::quote(replayPath) + ": " + why);
-    }
-    try {
-      replay = qx::replay::parse(text);
-    } catch (const qx::replay::FormatError& error) {
-      std::fprintf(stderr, "quorvix-headless: %s: refused: %s\n", replayPath.c_str(), error.message.c_str());
-      return runFailureStatus;
+    switch (qx::replay::readFile(replayPath, replay, why)) {
+      case qx::replay::FileReading::read: break;
+      case qx::replay::FileReading::unreadable:
+        std::fprintf(stderr, "quorvix-headless: cannot read the replay %s: %s\n",
+                     qx::headless::quote(replayPath).c_str(), why.c_str());
+        return runFailureStatus;
+      case qx::replay::FileReading::refused:
+        std::fprintf(stderr, "quorvix-headless: %s: refused: %s\n", replayPath.c_str(), why.c_str());
+        return runFailureStatus;
     }
     options.replay = &replay;
     options.clock = replay.header.clock;

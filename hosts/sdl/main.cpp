@@ -25,6 +25,7 @@
 #include "platform/platform.h"
 #include "platform/replay_file.h"
 #include "platform/services/file_service.h"
+#include "platform/services/replay_read.h"
 #include "program/program.h"
 #include "program/replay.h"
 
@@ -56,23 +57,12 @@ std::string today() {
 
 // Reads the replay to watch; false (said on standard error) when it cannot be read or is refused.
 bool readReplay(const std::string& path, qx::replay::Replay& replay) {
-  std::string text;
   std::string why;
-  std::string message;
-  switch (qx::readWholeFile(path, std::size_t{1} << 30, text, why)) {
-    case qx::FileRead::read:
-      try {
-        replay = qx::replay::parse(text);
-        return true;
-      } catch (const qx::replay::FormatError& error) {
-        message = path + ": refused: " + error.message;
-      }
-      break;
-    case qx::FileRead::missing: message = "cannot read the replay " + path + ": no such file"; break;
-    case qx::FileRead::tooLong: message = "cannot read the replay " + path + ": too long"; break;
-    case qx::FileRead::failed: message = "cannot read the replay " + path + ": " + why; break;
+  switch (qx::replay::readFile(path, replay, why)) {
+    case qx::replay::FileReading::read: return true;
+    case qx::replay::FileReading::unreadable: qx::sdl::fatal("cannot read the replay " + path + ": " + why); break;
+    case qx::replay::FileReading::refused: qx::sdl::fatal(path + ": refused: " + why); break;
   }
-  qx::sdl::fatal(message);
   return false;
 }
 

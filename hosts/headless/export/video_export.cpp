@@ -332,6 +332,12 @@ struct VideoExport::Encoder {
 
   // Render the tones up to this sample and encode the whole frames of sound.
   void audioUntil(std::int64_t sample, bool last) {
+    // A long stretch without a picture or a tone (a screen that stands still)
+    // is rendered and encoded a second at a time, so that memory stays flat.
+    constexpr std::int64_t stretch = audioSampleRate;
+    while (sample - (samplesEncoded + static_cast<std::int64_t>(samples.size())) > stretch) {
+      audioUntil(samplesEncoded + static_cast<std::int64_t>(samples.size()) + stretch, false);
+    }
     const std::int64_t have = samplesEncoded + static_cast<std::int64_t>(samples.size());
     if (sample > have) {
       const std::size_t old = samples.size();

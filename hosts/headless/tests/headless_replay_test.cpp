@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <random>
 #include <sstream>
 #include <vector>
@@ -182,18 +183,23 @@ TEST_F(ReplayTest, AnotherVersionOrADamagedLineIsRefusedWithItsLine) {
   }
 }
 
-TEST_F(ReplayTest, AReplayThatIsNoPlainFileIsRefusedAtOnce) {
+TEST_F(ReplayTest, AReplayThatIsNoPlainFileOrTooLargeIsRefusedAtOnce) {
   ASSERT_EQ(::mkfifo(scratch.path("pipe.qxr").c_str(), 0600), 0);
+  // One byte over the largest replay any host reads (a sparse file: refused by its size, never read).
+  scratch.write("huge.qxr", "");
+  std::filesystem::resize_file(scratch.path("huge.qxr"), replay::largestFileBytes + 1);
   const struct Case {
     std::string name;
     std::string message;
-  } cases[] = {{"pipe.qxr", "not a plain file"}, {"missing.qxr", "no such file"}};
+  } cases[] = {{"pipe.qxr", "not a plain file"}, {"missing.qxr", "no such file"}, {"huge.qxr", "it is over 256 MiB"}};
   for (const Case& c : cases) {
     // A pipe that nobody writes would hold a reader that waits on it for ever.
     const auto run = scratch.run("", {"--replay", c.name});
     EXPECT_EQ(run.status, 2) << c.name;
     EXPECT_NE(run.stderrText.find("cannot read the replay '" + c.name + "': " + c.message), std::string::npos)
         << run.stderrText;
+    // The file is at fault, not the command line.
+    EXPECT_EQ(run.stderrText.find("usage:"), std::string::npos) << run.stderrText;
   }
 }
 
