@@ -313,7 +313,8 @@ bool Session::takenBefore(const std::vector<StampedKey>& keys) {
 }
 
 void Session::sendAgain(bool ask) {
-  send(Hello{options_.role, protocolVersion, ask ? rejoinHello : std::uint8_t{1}, options_.clock, options_.build}, true);
+  send(Hello{options_.role, protocolVersion, ask ? rejoinHello : std::uint8_t{1}, options_.clock, options_.build},
+       true);
   for (const StampedKey& key : sentKeys_) send(Keys{{key}}, true);
   send(Pause{localPaused_}, true);
   send(SentUpTo{sentUpToUs_}, true);

@@ -3,7 +3,9 @@
 
 #include <sys/types.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "tests/support/headless_run.h"
 
@@ -16,6 +18,11 @@ class RelayServer {
  public:
   explicit RelayServer(const Scratch& scratch);
   ~RelayServer();
+  // The nodes of a cluster (tools/relay/cluster.conf), joined by routes on free loopback ports.
+  static std::vector<std::unique_ptr<RelayServer>> cluster(const Scratch& scratch, int nodes);
+  // The server is killed without a word (as a machine that fails), or started again on its ports.
+  void kill();
+  bool start();
   RelayServer(const RelayServer&) = delete;
   RelayServer& operator=(const RelayServer&) = delete;
 
@@ -29,6 +36,9 @@ class RelayServer {
   bool ready = false;
 
  private:
+  RelayServer(const Scratch& scratch, const std::string& name, const std::string& config);
+  std::string configPath_;
+  std::string logPath_;
   pid_t pid_ = -1;
 };
 

@@ -22,6 +22,8 @@
 #include <cstdlib>
 #include <deque>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <random>
@@ -482,6 +484,76 @@ TEST_F(HeadlessOnline, AGuestCutOffMidGameGivesTheWaitingMessageThenTheEndAndThe
   EXPECT_LT(waiting, ended);
   // Alone, the host's game ran on to the script's end.
   EXPECT_NE(host.read("state.json").find("\"time\":1000000,"), std::string::npos);
+}
+
+// The match is under way once the side's recording holds its first check (a second of program time).
+bool matchUnderWay(const Scratch& side) {
+  for (int i = 0; i < 6000; ++i) {
+    if (side.read("online.qxr").find("\ncheck ") != std::string::npos) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return false;
+}
+
+// A match in real time on the host, with a failure of the relay under it (outage, once it is under way):
+// it goes on to the same end on both sides with every check equal; what each side told its player.
+void expectTheMatchGoesOn(const std::string& code, const std::string& hostRelay, const std::string& guestRelay,
+                          const std::function<void()>& outage, test::HeadlessRun& hostRun,
+                          test::HeadlessRun& guestRun) {
+  Scratch host;
+  Scratch guest;
+  std::thread hostThread([&] {
+    hostRun = host.run(hostScriptOf(30),
+                       {"--host", "--room", code, "--relay", hostRelay, "--record", "online.qxr", "--real-time"});
+  });
+  std::thread guestThread([&] {
+    guestRun = guest.run(guestScriptOf(30), {"--join", code, "--relay", guestRelay, "--record", "online.qxr"});
+  });
+  const bool underWay = matchUnderWay(host);
+  if (underWay) outage();
+  hostThread.join();
+  guestThread.join();
+  ASSERT_TRUE(underWay) << hostRun.stderrText << guestRun.stderrText;
+  ASSERT_EQ(hostRun.status, 0) << hostRun.stderrText;
+  ASSERT_EQ(guestRun.status, 0) << guestRun.stderrText;
+  EXPECT_EQ(hostRun.stderrText.find("No word"), std::string::npos) << hostRun.stderrText;
+  EXPECT_EQ(guestRun.stderrText.find("No word"), std::string::npos) << guestRun.stderrText;
+  EXPECT_NE(guestRun.stderrText.find("The other player has left"), std::string::npos) << guestRun.stderrText;
+  const std::string state = host.read("state.json");
+  EXPECT_NE(state.find("\"playerCount\":2"), std::string::npos) << state;
+  EXPECT_EQ(state, guest.read("state.json"));
+  expectTheSameGame(host, guest, 4);
+}
+
+TEST(HeadlessOnlineCluster, ANodeKilledUnderAMatchWithHostAndGuestOnDifferentNodesLeavesItGoingToTheSameEnd) {
+  Scratch scratch;
+  const std::vector<std::unique_ptr<test::RelayServer>> nodes = test::RelayServer::cluster(scratch, 3);
+  for (const auto& node : nodes) ASSERT_TRUE(node->ready) << scratch.read("node0.log");
+  const std::string a = nodes[0]->url();
+  const std::string b = nodes[1]->url();
+  const std::string c = nodes[2]->url();
+  test::HeadlessRun hostRun;
+  test::HeadlessRun guestRun;
+  // The host's node fails: the host goes on through the next node it was given.
+  expectTheMatchGoesOn(
+      freshCode(), a + "," + b + "," + c, b + "," + c + "," + a, [&] { nodes[0]->kill(); }, hostRun, guestRun);
+}
+
+TEST_F(HeadlessOnline, ARelayStoppedFor20sAndStartedAgainLeavesTheMatchGoingWhereItStood) {
+  test::HeadlessRun hostRun;
+  test::HeadlessRun guestRun;
+  expectTheMatchGoesOn(
+      code, relay.url(), relay.url(),
+      [&] {
+        relay.kill();
+        // The outage itself: twice the time a silent other player is given.
+        std::this_thread::sleep_for(std::chrono::seconds(20));
+        ASSERT_TRUE(relay.start());
+      },
+      hostRun, guestRun);
+  for (const test::HeadlessRun* side : {&hostRun, &guestRun}) {
+    EXPECT_NE(side->stderrText.find("Reconnecting to the relay..."), std::string::npos) << side->stderrText;
+  }
 }
 
 }  // namespace
