@@ -129,7 +129,9 @@ CommandLine parseCommandLine(int argc, const char* const* argv, bool onlineAvail
   auto* joinOption = app.add_option("--join", join, "play online in a friend's room")->type_name("CODE");
   joinOption->excludes(hostOption);
   auto* relayOption =
-      app.add_option("--relay", relay, "the relay of online games for this run (nats://HOST:PORT)")->type_name("URL");
+      app.add_option("--relay", relay,
+                     "the relay of online games for this run (nats://HOST:PORT, or a cluster's nodes, comma-separated)")
+          ->type_name("URL");
 
   try {
     app.parse(argc, argv);
