@@ -113,6 +113,8 @@ Module['qxOnline'] = (function () {
     publish: (subject, bytes) => call('publish', { subject: subject, bytes: bytes }),
     next: () => received[0],
     take: () => received.shift(),
+    link: () => loadedModule === null || loadedModule.link(),
+    reconnects: () => (loadedModule === null ? 0 : loadedModule.reconnects()),
     refused: (text) => call('refused', text),
     playing: (role) => call('playing', role),
     hold: (text) => page.notice(text),
