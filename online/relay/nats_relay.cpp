@@ -64,12 +64,12 @@ std::vector<std::string> relayUrls(const std::string& urls) {
 // Why a connection could not be made, in the player's words where the relay said why.
 std::string connectError(const std::string& urls, natsStatus status) {
   const std::string said = nats_GetLastError(nullptr) == nullptr ? "" : nats_GetLastError(nullptr);
-  // The server's own cap, and the cap of the proxy in front of a public relay, which closes a connection
-  // before the server could greet it (a NATS server always speaks first).
-  if (said.find("maximum connections") != std::string::npos || said.find("EOF") != std::string::npos ||
-      status == NATS_CONNECTION_CLOSED) {
-    return "The relay is full: try again later";
-  }
+  // The server's own cap (its "maximum connections exceeded", which the client may read as the connection
+  // closing after the server's greeting), and the cap of the front of a public relay, which closes a
+  // connection before the server could greet it (a NATS server always speaks first).
+  const bool closedOnUs = status == NATS_CONNECTION_CLOSED || said.find("EOF") != std::string::npos ||
+                          (status == NATS_PROTOCOL_ERROR && said.find("got ''") != std::string::npos);
+  if (said.find("maximum connections") != std::string::npos || closedOnUs) return "The relay is full: try again later";
   return "the relay " + urls + ": " + natsStatus_GetText(status);
 }
 

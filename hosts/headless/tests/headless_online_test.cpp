@@ -556,5 +556,81 @@ TEST_F(HeadlessOnline, ARelayStoppedFor20sAndStartedAgainLeavesTheMatchGoingWher
   }
 }
 
+// A listener on a free loopback port that answers each connection with these bytes and closes it: a relay
+// that is full, as its server or the front that holds each address to its share says it.
+class FullRelay {
+ public:
+  explicit FullRelay(std::string answer) : answer_(std::move(answer)) {
+    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(listener_, 8) != 0) {
+      return;
+    }
+    socklen_t size = sizeof address;
+    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size);
+    port = ntohs(address.sin_port);
+    acceptor_ = std::thread([this] {
+      for (;;) {
+        const int client = ::accept(listener_, nullptr, nullptr);
+        if (client < 0) return;
+        if (!answer_.empty()) (void)!::write(client, answer_.data(), answer_.size());
+        ::close(client);
+      }
+    });
+  }
+  ~FullRelay() {
+    ::shutdown(listener_, SHUT_RDWR);
+    if (acceptor_.joinable()) acceptor_.join();
+    ::close(listener_);
+  }
+  FullRelay(const FullRelay&) = delete;
+  FullRelay& operator=(const FullRelay&) = delete;
+  std::string url() const { return "nats://127.0.0.1:" + std::to_string(port); }
+
+  int port = 0;
+
+ private:
+  std::string answer_;
+  int listener_ = -1;
+  std::thread acceptor_;
+};
+
+TEST(HeadlessOnlineFull, AFullRelaySaysSoInWordsAndOneThatIsNotThereIsNotCalledFull) {
+  struct Case {
+    const char* what;
+    std::string answer;
+    bool full;
+  };
+  const Case cases[] = {
+      {"the front, which closes a connection over its address's share before the server speaks", "", true},
+      {"the server at its own cap",
+       "INFO {\"server_id\":\"x\",\"version\":\"2.9.10\",\"max_payload\":1024}\r\n"
+       "-ERR 'maximum connections exceeded'\r\n",
+       true},
+  };
+  for (const Case& c : cases) {
+    FullRelay relay(c.answer);
+    ASSERT_NE(relay.port, 0);
+    Scratch host;
+    const test::HeadlessRun run = host.run("wait 100\n", {"--host", "--relay", relay.url()});
+    EXPECT_EQ(run.status, 2) << c.what;
+    EXPECT_NE(run.stderrText.find("The relay is full: try again later"), std::string::npos) << c.what << run.stderrText;
+  }
+  // A port where nothing listens is a relay that is not running, not a full one.
+  int closedPort = 0;
+  {
+    FullRelay gone("");
+    closedPort = gone.port;
+  }
+  Scratch host;
+  const test::HeadlessRun run =
+      host.run("wait 100\n", {"--host", "--relay", "nats://127.0.0.1:" + std::to_string(closedPort)});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.stderrText.find("full"), std::string::npos) << run.stderrText;
+  EXPECT_NE(run.stderrText.find("No server available"), std::string::npos) << run.stderrText;
+}
+
 }  // namespace
 }  // namespace qx
