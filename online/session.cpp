@@ -52,7 +52,27 @@ void Session::end(const std::string& message) {
   endMessage_ = message;
 }
 
+void Session::watchLink() {
+  if (state_ != State::playing) return;
+  const std::int64_t now = options_.realUs();
+  if (transport_.link() == Link::reconnecting) {
+    // A relay that is away is no word against the other player: the silence counts from its return.
+    if (linkDownSinceUs_ < 0) linkDownSinceUs_ = now;
+    lastHeardUs_ = now;
+    awaitingPeer_ = true;
+  } else {
+    linkDownSinceUs_ = -1;
+  }
+  if (transport_.reconnects() != reconnectsSeen_) {
+    reconnectsSeen_ = transport_.reconnects();
+    awaitingPeer_ = true;
+    lastSentUs_ = now - keepAliveUs;
+  }
+}
+
 void Session::poll() {
+  // Before what arrived: what comes after a drop may follow a hole.
+  watchLink();
   while (std::optional<Received> received = transport_.receive()) {
     const std::optional<Message> message = decode(received->bytes);
     if (!message) {
@@ -84,19 +104,6 @@ void Session::poll() {
     send(Hello{Role::guest, protocolVersion, helloNumber_, options_.clock, options_.build});
   }
   if (state_ == State::playing) {
-    if (transport_.link() == Link::reconnecting) {
-      // A relay that is away is no word against the other player: the silence counts from its return.
-      if (linkDownSinceUs_ < 0) linkDownSinceUs_ = now;
-      lastHeardUs_ = now;
-      awaitingPeer_ = true;
-    } else {
-      linkDownSinceUs_ = -1;
-    }
-    if (transport_.reconnects() != reconnectsSeen_) {
-      reconnectsSeen_ = transport_.reconnects();
-      awaitingPeer_ = true;
-      lastSentUs_ = now - keepAliveUs;
-    }
     if (now - lastHeardUs_ >= peerAwayUs) awaitingPeer_ = true;
     if (now - lastSentUs_ >= keepAliveUs && linkDownSinceUs_ < 0) {
       if (awaitingPeer_) {

@@ -134,6 +134,8 @@ class Session {
   bool holdingNotice(bool holding);
 
  private:
+  // Whether the relay connection is down or came back since the last look.
+  void watchLink();
   void handle(const Message& message, const std::string& from);
   void handleHello(const Hello& hello, const std::string& from);
   // Sent, unless this side waits for the other to answer its asking again (always: whatever happens).
