@@ -137,7 +137,6 @@ void Session::handle(const Message& message, const std::string& from) {
           // It may follow a hole: the other side's answer brings it again.
         } else if constexpr (std::is_same_v<M, Keys>) {
           if (takenBefore(m.keys)) return;
-
           // Keys come in stamp order, each after what the other side had said it sent.
           if (m.keys.front().atUs <= peerUpToUs_ ||
               (!peerKeys_.empty() && m.keys.front().atUs < peerKeys_.back().atUs)) {
@@ -150,6 +149,7 @@ void Session::handle(const Message& message, const std::string& from) {
             peerKeysTaken_.push_back(key);
           }
           againAt_ = peerKeysTaken_.size();
+          sendingAgain_ = false;
         } else if constexpr (std::is_same_v<M, SentUpTo>) {
           if (options_.role == Role::host && !roundTripKnown_ && answeredUs_ >= 0) {
             roundTripKnown_ = true;
@@ -180,6 +180,7 @@ void Session::handleHello(const Hello& hello, const std::string& from) {
     awaitingPeer_ = false;
     // What follows may be the keys the other side sends again, from the first after one of this side's checks.
     againAt_ = 0;
+    sendingAgain_ = true;
     if (hello.number == rejoinHello) {
       sendAgain(false);
     } else if (options_.role == Role::host) {
@@ -308,6 +309,7 @@ void Session::leave() {
 }
 
 bool Session::takenBefore(const std::vector<StampedKey>& keys) {
+  if (!sendingAgain_) return false;
   // This side's program time has passed a check after them: they were taken, or are too late for anything.
   if (keys.back().atUs <= lastCheckUs_) return true;
   if (againAt_ + keys.size() > peerKeysTaken_.size()) return false;

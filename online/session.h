@@ -189,6 +189,8 @@ class Session {
   // other has sent again since its last hello: a key sent again is taken once.
   std::deque<StampedKey> peerKeysTaken_;
   std::size_t againAt_ = 0;
+  // From a hello while playing until a key is taken anew: what comes may be sent again.
+  bool sendingAgain_ = false;
   std::int64_t lastCheckUs_ = -1;
   // Since this side's relay connection dropped or the other fell silent, until the other answers its asking
   // again: the other side's keys and "sent up to" wait for that answer (what came between may have a hole).

@@ -125,7 +125,7 @@ class DelayingProxy {
         lock.unlock();
         std::this_thread::sleep_until(due);
         for (std::size_t at = 0; at < bytes.size();) {
-          const ssize_t size = ::write(to, bytes.data() + at, bytes.size() - at);
+          const ssize_t size = ::send(to, bytes.data() + at, bytes.size() - at, MSG_NOSIGNAL);
           if (size <= 0) break;
           at += static_cast<std::size_t>(size);
         }
@@ -575,7 +575,7 @@ class FullRelay {
       for (;;) {
         const int client = ::accept(listener_, nullptr, nullptr);
         if (client < 0) return;
-        if (!answer_.empty()) (void)!::write(client, answer_.data(), answer_.size());
+        if (!answer_.empty()) (void)!::send(client, answer_.data(), answer_.size(), MSG_NOSIGNAL);
         ::close(client);
       }
     });
