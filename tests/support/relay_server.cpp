@@ -116,4 +116,36 @@ std::vector<std::unique_ptr<RelayServer>> RelayServer::cluster(const Scratch& sc
 
 RelayServer::~RelayServer() { kill(); }
 
+RelayFront::RelayFront(const Scratch& scratch, int relayPort, int perAddress) {
+  std::string config = sourceFile("tools/relay/front.conf");
+  if (!replaceIn(config, "@SCRATCH@", scratch.directory()) ||
+      !replaceIn(config, "@PER_ADDRESS@", std::to_string(perAddress))) {
+    return;
+  }
+  port = freePort();
+  config += "  server { listen 127.0.0.1:" + std::to_string(port) +
+            "; proxy_pass 127.0.0.1:" + std::to_string(relayPort) + "; }\n}\n";
+  scratch.write("front.conf", config);
+  const std::string configPath = scratch.path("front.conf");
+  const std::string logPath = scratch.path("front.log");
+  const std::string prefix = scratch.directory();
+  pid_ = ::fork();
+  if (pid_ == 0) {
+    const int log = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ::dup2(log, 1);
+    ::dup2(log, 2);
+    ::execlp("nginx", "nginx", "-e", "stderr", "-p", prefix.c_str(), "-c", configPath.c_str(),
+             static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  for (int i = 0; i < 500 && !accepts(port); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ready = accepts(port);
+}
+
+RelayFront::~RelayFront() {
+  if (pid_ <= 0) return;
+  ::kill(pid_, SIGTERM);
+  ::waitpid(pid_, nullptr, 0);
+}
+
 }  // namespace qx::test

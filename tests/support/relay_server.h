@@ -42,4 +42,21 @@ class RelayServer {
   pid_t pid_ = -1;
 };
 
+// Debian's nginx with tools/relay/front.conf in front of a relay, on a free loopback port, holding each
+// address to perAddress connections, for the object's life; its log ("front.log") in the scratch directory.
+class RelayFront {
+ public:
+  RelayFront(const Scratch& scratch, int relayPort, int perAddress);
+  ~RelayFront();
+  RelayFront(const RelayFront&) = delete;
+  RelayFront& operator=(const RelayFront&) = delete;
+  std::string url() const { return "nats://127.0.0.1:" + std::to_string(port); }
+
+  int port = 0;
+  bool ready = false;
+
+ private:
+  pid_t pid_ = -1;
+};
+
 }  // namespace qx::test

@@ -4,7 +4,9 @@
 // a single runner each to the same end; messages that are not the game's on the room's subjects are
 // dropped and counted; a guest of another build is refused with both builds named; a guest behind a link of
 // 150 ms give or take 50 plays to the same end; a third joiner is told the game is full while the match goes
-// on; the relay refuses what is not a room's and what passes its limits, over TCP and WebSocket.
+// on; the relay refuses what is not a room's and what passes its limits, over TCP and WebSocket; its front holds
+// an address to its share and a full relay says so; a match goes on through a relay stopped for 20 s and a
+// cluster node killed under it.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -630,6 +632,45 @@ TEST(HeadlessOnlineFull, AFullRelaySaysSoInWordsAndOneThatIsNotThereIsNotCalledF
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.stderrText.find("full"), std::string::npos) << run.stderrText;
   EXPECT_NE(run.stderrText.find("No server available"), std::string::npos) << run.stderrText;
+}
+
+// A connection of the test's own through the front, greeted by the server; -1 when the front refused it.
+int greetedConnection(int port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  char greeting[5] = {};
+  pollfd wait{fd, POLLIN, 0};
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::poll(&wait, 1, 5000) <= 0 ||
+      ::read(fd, greeting, 4) != 4 || std::string(greeting) != "INFO") {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+TEST_F(HeadlessOnline, OneAddressTakesNoMoreThanItsShareOfTheRelayBehindItsFront) {
+  test::RelayFront front(relayScratch, relay.port, 3);
+  ASSERT_TRUE(front.ready) << relayScratch.read("front.log");
+  std::vector<int> held;
+  for (int i = 0; i < 3; ++i) held.push_back(greetedConnection(front.port));
+  for (const int fd : held) ASSERT_GE(fd, 0) << relayScratch.read("front.log");
+  // The address's share is taken: the next player hears that the relay is full, in words.
+  std::string why;
+  EXPECT_FALSE(online::connectToRelay(front.url(), code, online::Role::host, why));
+  EXPECT_EQ(why, "The relay is full: try again later");
+  // One given back, a player comes in (once the front has seen it close).
+  ::close(held.back());
+  held.pop_back();
+  std::unique_ptr<online::Transport> joined;
+  for (int i = 0; i < 200 && !joined; ++i) {
+    joined = online::connectToRelay(front.url(), code, online::Role::host, why);
+    if (!joined) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(joined) << why;
+  for (const int fd : held) ::close(fd);
 }
 
 }  // namespace
