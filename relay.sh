@@ -71,18 +71,18 @@ nginx -e stderr -t -q -p "$scratch" -c "$scratch/front.conf"
 
 addresses=$(hostname -I 2>/dev/null || true)
 [ -n "$addresses" ] || addresses=127.0.0.1
-tcp=
-ws=
+echo "Quorvix relay on this machine ($nodes node(s), $per_address connections an address):"
 for address in $addresses; do
   case "$address" in *:*) continue ;; esac
+  tcp=
+  ws=
   for ((i = 0; i < nodes; i++)); do
     tcp="$tcp${tcp:+,}nats://$address:$((port + 2 * i))"
     ws="$ws${ws:+,}ws://$address:$((ws_port + 2 * i))"
   done
+  echo "  window, runner: --relay $tcp"
+  echo "  page:           $ws"
 done
-echo "Quorvix relay on this machine ($nodes node(s), $per_address connections an address):"
-echo "  window, runner: --relay $tcp"
-echo "  page:           $ws"
 for ((i = 0; i < nodes; i++)); do
   nats-server -c "$scratch/node$i/node.conf" &
   pids+=($!)
