@@ -47,6 +47,8 @@ class Transport {
   // How many times the link came back after a drop: one that dropped and came back between two looks
   // counts too.
   virtual std::int64_t reconnects() const { return 0; }
+  // The session has ended: nothing more is read, and nothing waits to be.
+  virtual void stopReading() {}
 };
 
 // Two transports joined to each other in memory; either may be used from its own thread.
@@ -65,6 +67,10 @@ class DelayingTransport : public Transport {
   std::optional<Received> receive() override;
   Link link() const override { return inner_->link(); }
   std::int64_t reconnects() const override { return inner_->reconnects(); }
+  void stopReading() override {
+    inner_->stopReading();
+    late_.clear();
+  }
 
  private:
   std::unique_ptr<Transport> inner_;
