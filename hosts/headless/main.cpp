@@ -55,6 +55,8 @@ constexpr RunnerOption runnerOptions[] = {
     {"--replay", "FILE", "play a replay (.qxr) and check it; not with --record"},
     {"--video", "OUT.webm|OUT.mp4", "write the run as a video with its sound"},
     {"--gif", "OUT.gif", "write the run as an animated GIF"},
+    {"--from", "TIME", "the exports start at this program time (seconds, or M:SS), the picture shown then first"},
+    {"--to", "TIME", "the exports end at this program time (seconds, or M:SS)"},
     {"--host", "", "play online as player 1: open a room on the relay and print its code"},
     {"--room", "CODE", "with --host: the room's code, chosen beforehand"},
     {"--join", "CODE", "play online in a room as player 2; not with --host"},
@@ -64,6 +66,31 @@ constexpr RunnerOption runnerOptions[] = {
     {"--help", "", "print this help and end"},
     {"--version", "", "print the version and end"},
 };
+
+// A program time of --from or --to: seconds with up to six decimals ("90",
+// "12.5") or minutes and seconds ("1:30", "1:30.25"), in microseconds.
+bool parseExportTime(const std::string& text, std::int64_t& us) {
+  const std::size_t colon = text.find(':');
+  std::int64_t minutes = 0;
+  std::string_view seconds = text;
+  if (colon != std::string::npos) {
+    const std::string_view head(text.data(), colon);
+    if (head.empty() || head.size() > 6 || head.find_first_not_of("0123456789") != std::string_view::npos) return false;
+    minutes = std::stoll(std::string(head));
+    seconds = std::string_view(text).substr(colon + 1);
+    if (seconds.size() < 2 || seconds[0] > '5' || (seconds.size() > 2 && seconds[2] != '.')) return false;
+  }
+  const std::size_t point = seconds.find('.');
+  const std::string_view whole = seconds.substr(0, point);
+  const std::string_view part = point == std::string_view::npos ? std::string_view() : seconds.substr(point + 1);
+  const auto digits = [](std::string_view d) { return d.find_first_not_of("0123456789") == std::string_view::npos; };
+  if (whole.empty() || whole.size() > 9 || !digits(whole) || part.size() > 6 || !digits(part)) return false;
+  if (point != std::string_view::npos && part.empty()) return false;
+  std::int64_t fraction = 0;
+  for (std::size_t i = 0; i < 6; ++i) fraction = fraction * 10 + (i < part.size() ? part[i] - '0' : 0);
+  us = (minutes * 60 + std::stoll(std::string(whole))) * 1'000'000 + fraction;
+  return true;
+}
 
 // "--clock HH:MM:SS"
 std::string optionWithValue(const RunnerOption& option) {
@@ -203,6 +230,12 @@ int main(int argc, char** argv) {
       if (!value(exports.videoPath)) return usage("--video needs a file (.webm or .mp4)");
     } else if (argument == "--gif") {
       if (!value(exports.gifPath)) return usage("--gif needs a file (.gif)");
+    } else if (argument == "--from" || argument == "--to") {
+      std::string time;
+      std::int64_t& into = argument == "--from" ? exports.fromUs : exports.toUs;
+      if (!value(time) || !parseExportTime(time, into)) {
+        return usage(argument + " needs a program time: seconds (90, 12.5) or M:SS (1:30)");
+      }
     } else if (argument == "--record") {
       if (!value(recordPath)) return usage("--record needs a file");
     } else if (argument == "--replay") {
@@ -235,6 +268,9 @@ int main(int argc, char** argv) {
   if (online && !replayPath.empty()) return usage("--replay plays alone, not online");
   if (online && !exports.videoPath.empty()) return usage("--video is not for an online game");
   if (online && !exports.gifPath.empty()) return usage("--gif is not for an online game");
+  const bool exporting = !exports.videoPath.empty() || !exports.gifPath.empty();
+  if (!exporting && (exports.fromUs > 0 || exports.toUs >= 0)) return usage("--from and --to go with --video or --gif");
+  if (exports.toUs >= 0 && exports.toUs <= exports.fromUs) return usage("--to must come after --from");
 
   // Online: the room is joined and both sides have said hello before the
   // program starts, from the host's time of day.

@@ -45,6 +45,8 @@ class ExportClient : public Exports {
     std::vector<std::string> arguments = {helperName};
     if (!options.videoPath.empty()) arguments.insert(arguments.end(), {"--video", options.videoPath});
     if (!options.gifPath.empty()) arguments.insert(arguments.end(), {"--gif", options.gifPath});
+    if (options.fromUs > 0) arguments.insert(arguments.end(), {"--from-us", std::to_string(options.fromUs)});
+    if (options.toUs >= 0) arguments.insert(arguments.end(), {"--to-us", std::to_string(options.toUs)});
     std::vector<char*> argv;
     for (std::string& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);

@@ -1,11 +1,12 @@
 // quorvix-headless-export: the runner's encoders in a process of their own, fed through standard input.
 //
-// quorvix-headless-export [--video OUT] [--gif OUT]   (started by quorvix-headless only)
+// quorvix-headless-export [--video OUT] [--gif OUT] [--from-us US] [--to-us US]   (started by quorvix-headless only)
 #include <unistd.h>
 
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -31,6 +32,10 @@ int main(int argc, char** argv) {
       options.videoPath = argv[i + 1];
     } else if (argument == "--gif") {
       options.gifPath = argv[i + 1];
+    } else if (argument == "--from-us") {
+      options.fromUs = std::strtoll(argv[i + 1], nullptr, 10);
+    } else if (argument == "--to-us") {
+      options.toUs = std::strtoll(argv[i + 1], nullptr, 10);
     } else {
       std::fprintf(stderr, "quorvix-headless-export: unknown option %s (it is started by quorvix-headless)\n",
                    argument.c_str());

@@ -1,8 +1,11 @@
 // The encoders asked for, fed together, with a line of progress on stderr for a long run.
 #include "hosts/headless/export/exports.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "hosts/headless/export/gif_export.h"
 #include "hosts/headless/export/video_export.h"
@@ -68,6 +71,57 @@ class Both : public Exports {
   Progress progress_;
 };
 
+// A part of the run as an export of its own: its program times less fromUs.
+// The picture shown at fromUs (the last one before it) comes first, just
+// before 0 so that it fills the first frame.
+class Clip : public Exports {
+ public:
+  Clip(std::unique_ptr<Exports> whole, std::int64_t fromUs, std::int64_t toUs)
+      : whole_(std::move(whole)), fromUs_(fromUs), toUs_(toUs < 0 ? INT64_MAX : toUs) {}
+
+  void picture(const Pixels& pixels, std::int64_t atUs) override {
+    if (atUs >= toUs_) return;
+    if (atUs < fromUs_) {
+      held_ = pixels;
+      return;
+    }
+    start();
+    whole_->picture(pixels, atUs - fromUs_);
+  }
+  void tone(int frequencyHz, std::int64_t startUs, std::int64_t durationUs) override {
+    const std::int64_t from = std::max(startUs, fromUs_);
+    const std::int64_t to = std::min(startUs + durationUs, toUs_);
+    if (to <= from) return;
+    start();
+    whole_->tone(frequencyHz, from - fromUs_, to - from);
+  }
+  void finish(std::int64_t endUs) override {
+    if (endUs <= fromUs_) {
+      throw OutputError{"the run ended at " + seconds(endUs) + " s, at or before --from " + seconds(fromUs_) + " s"};
+    }
+    start();
+    whole_->finish(std::min(endUs, toUs_) - fromUs_);
+  }
+
+ private:
+  static std::string seconds(std::int64_t us) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", static_cast<double>(us) / 1e6);
+    return text;
+  }
+  void start() {
+    if (started_) return;
+    started_ = true;
+    whole_->picture(held_, -1);
+  }
+
+  std::unique_ptr<Exports> whole_;
+  std::int64_t fromUs_;
+  std::int64_t toUs_;
+  Pixels held_{};
+  bool started_ = false;
+};
+
 }  // namespace
 
 std::unique_ptr<Exports> openEncoders(const ExportOptions& options) {
@@ -79,7 +133,9 @@ std::unique_ptr<Exports> openEncoders(const ExportOptions& options) {
   if (!options.gifPath.empty() && !isGifName(options.gifPath)) {
     throw OutputError{"--gif " + quote(options.gifPath) + ": the name must end in .gif"};
   }
-  return std::make_unique<Both>(options);
+  std::unique_ptr<Exports> both = std::make_unique<Both>(options);
+  if (options.fromUs == 0 && options.toUs < 0) return both;
+  return std::make_unique<Clip>(std::move(both), options.fromUs, options.toUs);
 }
 
 }  // namespace qx::headless

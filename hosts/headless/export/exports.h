@@ -12,6 +12,11 @@ namespace qx::headless {
 struct ExportOptions {
   std::string videoPath;  // .webm or .mp4; empty: none
   std::string gifPath;    // .gif; empty: none
+  // The part of the run exported, [fromUs, toUs) of program time (toUs < 0:
+  // to the end), as a video of its own from 0: the picture shown at fromUs
+  // first, the tones cut to the part.
+  std::int64_t fromUs = 0;
+  std::int64_t toUs = -1;
 };
 
 // The exports asked for, watching the run; finish writes their files.

@@ -255,6 +255,15 @@ def main():
         check(again == tones, "the second run sounded other tones")
         check_video(os.path.join(scratch, "rally.mp4"), tones, flashes, end_ms, ["video,h264", "audio,aac"], shots)
 
+        # A clip, 2.5 s to 5.5 s, as a video of its own: the picture shown at 2.5 s first, and each
+        # frame as in the whole run at its time.
+        export(script, "--video", "clip.mp4", "--from", "2.5", "--to", "0:05.5")
+        frames, length = video_frames(os.path.join(scratch, "clip.mp4"), [0, 90])
+        check(abs(length - 3.0) <= 0.1, "clip.mp4: %.3f s long for a clip of 3 s" % length)
+        for k, at in ((0, 2500), (90, 4000)):
+            differ = snapped_differences(frames[k], shots[at]) if k in frames else SCREEN_W * SCREEN_H
+            check(differ == 0, "clip.mp4: frame %d differs from the shot at %d ms in %d pixels" % (k, at, differ))
+
         # Refusals: a name of another kind, a directory, a run that fails.
         for outputs, says in [(["--video", "rally.avi"], ".webm"), (["--gif", "rally.png"], ".gif"),
                               (["--video", "."], ".webm"), (["--video", "folder.webm"], "directory")]:
