@@ -148,6 +148,17 @@ def check_video(path, tones, flashes, end_ms, codecs, shots):
               "%s: the tone at %.3f ms measures %.1f Hz, not %.1f" % (name, start, measured, timer_hz(hz)))
         peak = max(abs(s) for s in samples[first:last])
         check(peak > 4000, "%s: the tone at %.3f ms peaks at %d only" % (name, start, peak))
+    # A tone after a silence starts within 0.1 ms of its program time: its first sample past half
+    # its height.
+    ends = [-1e9] + [s + t / 18.2 * 1000 for s, _, t in tones]
+    for (start, hz, ticks), before in zip(tones, ends):
+        if start - before < 50:
+            continue
+        first = int((start - 5) * RATE / 1000)
+        peak = max(abs(s) for s in samples[int(start * RATE / 1000):int((start + ticks / 18.2 * 500) * RATE / 1000)])
+        onset = next((i for i in range(first, first + RATE // 100) if abs(samples[i]) > peak / 2), None)
+        late = (onset / RATE * 1000 - start) if onset is not None else float("inf")
+        check(abs(late) <= 0.1, "%s: the tone at %.3f ms starts %.3f ms off it" % (name, start, late))
     quiet = [(s + e) / 2 for (s, _, t), (e, _, _) in zip(tones, tones[1:]) if e - s - t / 18.2 * 1000 > 200]
     for middle in quiet:
         at = int(middle / 1000 * RATE)
