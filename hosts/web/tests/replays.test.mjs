@@ -244,6 +244,27 @@ describe('the page\'s replays', () => {
     assert.ok(ids[0] > 21, 'this game is kept');
     assert.deepEqual(ids.slice(1), Array.from({ length: 19 }, (_, i) => 21 - i), 'the oldest two are gone');
     assert.equal(await (await openList(page)).count(), 20);
+    // Opened twice at once, while the game goes on being kept: one row a game, and the list never
+    // stands empty on the way.
+    await page.click('#replays-close');
+    const seen = await page.evaluate(() => new Promise((resolve) => {
+      const rows = document.getElementById('replay-list');
+      const counts = [];
+      const watch = new MutationObserver(() => {
+        counts.push(rows.children.length);
+        if (rows.getAttribute('aria-busy') === 'false') {
+          watch.disconnect();
+          resolve({ counts, ids: [...rows.children].map((row) => row.dataset.id) });
+        }
+      });
+      watch.observe(rows, { childList: true, attributes: true });
+      const open = document.getElementById('replays-open');
+      open.click();
+      open.click();
+    }));
+    assert.equal(seen.ids.length, 20, 'rows: ' + seen.ids);
+    assert.equal(new Set(seen.ids).size, 20, 'a game with two rows: ' + seen.ids);
+    assert.ok(Math.min(...seen.counts) === 20, 'the list\'s length on the way: ' + seen.counts);
     await context.close();
   });
 });
