@@ -1,0 +1,26 @@
+// The online game's keys: the player's to the session, both sides' into the game by the lockstep.
+#include "online/online_keys.h"
+
+#include "platform/keyboard.h"
+#include "platform/platform.h"
+
+namespace qx::online {
+
+bool OnlineKeys::press(Platform& platform, const std::string& key, std::int64_t nowUs) {
+  if (key == scanKey(keys::f8Scan)) {
+    platform.enterKeyAt(key, nowUs);
+  } else {
+    if (sent_) sent_(nowUs);
+    session_.pressLocal(key, nowUs);
+  }
+  return true;
+}
+
+std::int64_t OnlineKeys::enterUpTo(Platform& platform, std::int64_t nowUs, std::int64_t untilUs) {
+  return lockstep_.step(nowUs, untilUs, [&](const SessionKey& key) {
+    if (told_) told_(key);
+    platform.enterKeyAt(key.key, key.atUs);
+  });
+}
+
+}  // namespace qx::online
