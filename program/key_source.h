@@ -75,9 +75,7 @@ class ReplayKeys : public KeySource {
   bool press(Platform&, const std::string&, std::int64_t) override { return false; }
   // The keys due by untilUs enter; program time may go on to untilUs (its end is endsBy's).
   std::int64_t enterUpTo(Platform& platform, std::int64_t nowUs, std::int64_t untilUs) override;
-  std::int64_t nextKeyUs() const {
-    return nextKey_ < replay_.keys.size() ? replay_.keys[nextKey_].atUs : never;
-  }
+  std::int64_t nextKeyUs() const { return nextKey_ < replay_.keys.size() ? replay_.keys[nextKey_].atUs : never; }
   const replay::KeyRecord& takeKey() { return replay_.keys[nextKey_++]; }
 
   // Where the replay ends the program itself (its host's end, or where the
@@ -118,7 +116,9 @@ class ReplayKeys : public KeySource {
   // How far the jump has got at nowUs, from 0 to 1.
   double jumpProgress(std::int64_t nowUs) const;
   // Where a jump back starts the program again and runs to (-1: none).
-  std::int64_t backTo(std::int64_t nowUs, bool toStart) const { return toStart ? 0 : std::max<std::int64_t>(0, nowUs - jumpUs); }
+  std::int64_t backTo(std::int64_t nowUs, bool toStart) const {
+    return toStart ? 0 : std::max<std::int64_t>(0, nowUs - jumpUs);
+  }
 
   // The player took over: the recorded keys stop, and the player's keys play on.
   bool takenOver = false;

@@ -41,7 +41,8 @@ HeadlessHost::HeadlessHost(std::unique_ptr<CommandSource> script, Options option
     keys_ = replayKeys_.get();
   } else if (options_.session != nullptr) {
     onlineKeys_ = std::make_unique<online::OnlineKeys>(*options_.session);
-    onlineKeys_->onSend([this](std::int64_t nowUs) { timingLine("press " + std::to_string(realUs()) + " " + std::to_string(nowUs)); });
+    onlineKeys_->onSend(
+        [this](std::int64_t nowUs) { timingLine("press " + std::to_string(realUs()) + " " + std::to_string(nowUs)); });
     onlineKeys_->onKey([this](const online::SessionKey& key) {
       nowUs_ = std::max(nowUs_, key.atUs);
       if (timing_ != nullptr) unshown_.push_back(key);
@@ -87,9 +88,8 @@ void HeadlessHost::waitUntilUs(std::int64_t untilUs) {
 // A key wait while the script waits for frames can never end: no frame begins
 // before a key comes, and no key comes before the frames. While the script
 // waits (or a replay plays), no key can come before the script's wait ends or
-// the key source's next event (unless the other side of an online game sends one): program time goes there at once, where polling all
-// the way would have come after as many polls (a wait of 10^12 ms at a prompt
-// takes no time).
+// the key source's next event (unless the other side of an online game sends one): program time goes there at once,
+// where polling all the way would have come after as many polls (a wait of 10^12 ms at a prompt takes no time).
 void HeadlessHost::idleUntilUs(std::int64_t untilUs) {
   if (blocked_ == Blocked::frames) {
     failRun("frames: the program is waiting for a key at line " + std::to_string(blockedLine_));
