@@ -122,11 +122,7 @@ class ReplayKeys : public KeySource {
 
   // The player took over: the recorded keys stop, and the player's keys play on.
   bool takenOver = false;
-  void takeOver() {
-    takenOver = true;
-    stepping = false;
-    jumpToUs = -1;
-  }
+  void takeOver() { takenOver = true; }
 
  private:
   const replay::Replay& replay_;

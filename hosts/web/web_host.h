@@ -9,11 +9,12 @@
 #include <vector>
 
 #include "hosts/web/page_events.h"
-#include "online/lockstep.h"
+#include "online/online_keys.h"
 #include "platform/host.h"
 #include "platform/key_feed.h"
 #include "platform/replay_file.h"
 #include "platform/screen.h"
+#include "program/key_source.h"
 
 namespace qx::web {
 
@@ -89,11 +90,13 @@ class WebHost : public Host {
   void rebase();
   // A replay's control, acted on in the wait now running.
   void control(int value);
-  // The replay's keys up to program time toUs enter the game; at its end the
-  // program ends as the recording's did (ProgramEnd).
-  void playReplayUpTo(std::int64_t toUs);
-  // The replay's next key (or end) time, or -1.
-  std::int64_t nextReplayUs() const;
+  // The key source's keys up to program time toUs enter the game; at a
+  // replay's end the program ends as the recording's did (ProgramEnd).
+  void enterKeysUpTo(std::int64_t toUs);
+  // A replay being watched (not taken over).
+  bool watching() const { return replay_ != nullptr && source_ == replay_.get(); }
+  // A jump of the replay runs program time without pacing (it runs on to its end after a take over).
+  bool jumping() const { return replay_ != nullptr && replay_->jumping(); }
   // The replay's speed, time and the jump's progress (or -1) to the page's bar, at most every 100 ms.
   void showReplay(double progress, bool now);
   // Put the picture on the canvas if it changed since it was last put there.
@@ -112,14 +115,13 @@ class WebHost : public Host {
   std::int64_t clockUs_ = 0;
   double speed_ = 1;
   bool paused_ = false;
-  // A replay that plays (nullptr when none, or after a take over), its next
-  // key, the program time a jump runs to without pacing (or -1), a step asked
-  // for while paused, and where a jump back starts the program again.
-  const replay::Replay* replay_ = nullptr;
-  std::size_t replayKey_ = 0;
-  std::int64_t fastUntilUs_ = -1;
-  std::int64_t fastFromUs_ = 0;
-  bool stepping_ = false;
+  // Where the game's keys come from: the player's, a replay's (its jump and
+  // step too; taking over hands the waits the player's keys), or the online session's.
+  PlayerKeys player_;
+  std::unique_ptr<ReplayKeys> replay_;
+  std::unique_ptr<online::OnlineKeys> online_;
+  KeySource* source_ = &player_;
+  // Where a jump back starts the program again.
   std::int64_t restartAtUs_ = -1;
   // A replay's key poll ended on time here: the clock stands here until the next wait.
   std::int64_t polledToUs_ = -1;
@@ -136,9 +138,7 @@ class WebHost : public Host {
   bool canvasDrawn_ = false;
   CanvasPixels canvas_{};
   std::array<std::array<std::uint8_t, 4>, 4> canvasColours_{};
-  // Online: the session, its wait rule, the program time it let pass, what the player was last told.
-  online::Session* session_ = nullptr;
-  std::unique_ptr<online::Lockstep> lockstep_;
+  // Online: the program time the session let pass, what the player was last told.
   std::int64_t onlineUs_ = 0;
   bool held_ = false;
   std::string holdShown_;
