@@ -78,7 +78,8 @@ bool readReplay(const std::string& path, qx::replay::Replay& replay) {
 
 // Watches the replay until the window ends; a jump back runs the program again from its start.
 int watchReplay(qx::sdl::SdlHost& host, const qx::replay::Replay& replay) {
-  qx::sdl::ReplayPlayback playback(replay);
+  qx::ReplayKeys playback(replay);
+  qx::sdl::ReplayDifference difference;
   int status = 1;
   bool compared = false;
   // Before the platform, which takes its time of day from the host.
@@ -89,7 +90,7 @@ int watchReplay(qx::sdl::SdlHost& host, const qx::replay::Replay& replay) {
     host.setRecording(&recording);
     qx::Platform platform(host);
     qx::Recorder recorder(recording, qx::RecordingInfo{"window", today()});
-    qx::sdl::PlaybackWatch watch(playback, recorder);
+    qx::sdl::PlaybackWatch watch(playback, difference, recorder);
     host.setPlayback(&playback, &watch);
     status = qx::runProgram(platform, {}, &watch);
     compared = watch.wholeReplayCompared();
@@ -97,8 +98,8 @@ int watchReplay(qx::sdl::SdlHost& host, const qx::replay::Replay& replay) {
     host.setRecording(nullptr);
   } while (host.replayRestarts());
   host.setPlayback(nullptr, nullptr);
-  if (!playback.difference.empty()) {
-    qx::sdl::warning(playback.difference);
+  if (!difference.what.empty()) {
+    qx::sdl::warning(difference.what);
     return qx::ReplayChecker::differsStatus;
   }
   // Played to its end with every check matching: 0, as the runner says; a takeover's or the player's own end keeps its

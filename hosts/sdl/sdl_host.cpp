@@ -138,7 +138,7 @@ void SdlHost::run(std::int64_t untilUs, bool idle) {
   for (;;) {
     SDL_Event event;
     // A jump runs through the waits without pacing: events a few times a frame's length.
-    if (jumpToUs_ < 0 || clock_.realUs() - lastPumpRealUs_ >= 20'000) {
+    if (!jumping() || clock_.realUs() - lastPumpRealUs_ >= 20'000) {
       lastPumpRealUs_ = clock_.realUs();
       while (SDL_PollEvent(&event)) inputArrived |= handleEvent(event);
       endIfAsked();
@@ -147,7 +147,7 @@ void SdlHost::run(std::int64_t untilUs, bool idle) {
     }
     if (watching()) {
       inputArrived |= playReplay(untilUs, idle, askedUs);
-      if (jumpToUs_ >= 0) {
+      if (jumping()) {
         // A jump: program time goes straight on, nothing shown, nothing sounded.
         const std::int64_t now = nowUs();
         if (now >= untilUs || (idle && inputArrived && now >= askedUs)) return;
@@ -166,7 +166,7 @@ void SdlHost::run(std::int64_t untilUs, bool idle) {
       if (SDL_WaitEventTimeout(&event, sleepLimitMs()) != 0) handleEvent(event);
       continue;
     }
-    if (lockstep_ != nullptr && stepOnline(untilUs, inputArrived)) {
+    if (online_ != nullptr && stepOnline(untilUs, inputArrived)) {
       // Held for the other side, as in a pause: the window drawn, the session taken in often.
       window_.presentIfDue(nowUs(), untilUs, true);
       const int sleepMs = onlineQuiet_ ? 20 : 1;
@@ -185,9 +185,9 @@ void SdlHost::run(std::int64_t untilUs, bool idle) {
     if (now >= untilUs) {
       if (watching()) {
         playReplay(untilUs, idle, askedUs);
-        if (stepping_) {
+        if (playback_->stepping) {
           // One frame on: held again at the next wait.
-          stepping_ = false;
+          playback_->stepping = false;
           clock_.pause();
           applySoundLevel();
           updateTitle();
@@ -204,7 +204,7 @@ void SdlHost::run(std::int64_t untilUs, bool idle) {
     if (presentUs >= 0) wakeUs = std::min(wakeUs, std::max(now, presentUs));
     const std::int64_t repeatUs = input_.nextRepeatUs();
     if (repeatUs >= 0) wakeUs = std::min(wakeUs, repeatUs);
-    if (watching()) wakeUs = std::min({wakeUs, playback_->nextKeyUs(), playback_->hostEndUs()});
+    wakeUs = std::min(wakeUs, source_->nextEventUs());
     // Online, the other side hears often how far this one has sent.
     if (onlinePlaying()) wakeUs = std::min(wakeUs, now + online::sentUpToStepUs);
     if (wakeUs <= now) continue;
@@ -323,18 +323,12 @@ void SdlHost::handleWindowEvent(const SDL_WindowEvent& event) {
 // ---- Keystrokes, the pause, the title, the sound ----------------------------------
 
 void SdlHost::keystroke(const std::string& key) {
-  if (watching()) {
-    replayKey(key);
-    return;
-  }
-  // F10 is still the game's key too, as it always was.
+  // F10 is still the game's key too, as it always was (a replay being watched keeps nothing yet).
   if (key == scanKey(keys::functionKeyScan(10))) keepRecording();
-  if (session_ != nullptr && key != scanKey(keys::f8Scan)) {
-    // Online, the key enters on both sides at its stamp; F8 ends this side's program only.
-    session_->pressLocal(key, nowUs());
-    return;
-  }
-  if (platform_ != nullptr) platform_->enterKey(key);
+  // Online, the key enters on both sides at its stamp; F8 ends this side's program only.
+  if (platform_ != nullptr && source_->press(*platform_, key, nowUs())) return;
+  // Watching a replay, the player's keys steer the watching.
+  if (watching()) replayKey(key);
 }
 
 void SdlHost::keyWaitChanged(KeyWait kind) {
@@ -401,8 +395,9 @@ void SdlHost::updateTitle() {
   std::string title = paused() ? pausedWindowTitle : windowTitle;
   if (watching()) {
     std::string line;
-    if (jumpToUs_ >= 0) {
-      line = "replay: on to " + playback_->titleLine(jumpToUs_, false).substr(7 + playback_->speedText().size());
+    if (playback_->jumping()) {
+      line =
+          "replay: on to " + playback_->titleLine(playback_->jumpToUs, false).substr(7 + playback_->speedText().size());
     } else {
       line = playback_->titleLine(nowUs(), replayPaused_);
     }
@@ -436,7 +431,8 @@ void SdlHost::clearNotice() {
 
 void SdlHost::applySoundLevel() {
   // A replay sounds only at its own speed.
-  const bool replayQuiet = watching() && (replayPaused_ || jumpToUs_ >= 0 || clock_.rate() != ProgramClock::realRate);
+  const bool replayQuiet =
+      watching() && (replayPaused_ || playback_->jumping() || clock_.rate() != ProgramClock::realRate);
   // On the game's timeline, as a key now would enter: a tone that starts after
   // this wait starts at the new level, however far the clock ran past the wait.
   const std::int64_t atUs = platform_ != nullptr ? platform_->entryTimeUs() : nowUs();
@@ -468,7 +464,7 @@ void SdlHost::reportScreenshots(bool waitForAll) {
 // ---- Sound, clock, data -------------------------------------------------------
 
 void SdlHost::startTone(int frequencyHz, float, std::int64_t startUs, std::int64_t durationUs) {
-  if (!watching() || (jumpToUs_ < 0 && clock_.rate() == ProgramClock::realRate)) {
+  if (!watching() || (!playback_->jumping() && clock_.rate() == ProgramClock::realRate)) {
     audio_.startTone(frequencyHz, startUs, durationUs);
   }
   if (tones_ != nullptr) {

@@ -18,10 +18,11 @@
 #include "hosts/sdl/sdl_replay.h"
 #include "hosts/sdl/sdl_window.h"
 #include "hosts/sdl/settings.h"
-#include "online/lockstep.h"
+#include "online/online_keys.h"
 #include "online/session.h"
 #include "platform/host.h"
 #include "platform/screen.h"
+#include "program/key_source.h"
 
 namespace qx::sdl {
 
@@ -73,7 +74,7 @@ class SdlHost : public Host, private SdlInput::Target {
   void setRecording(WindowRecording* recording) { recording_ = recording; }
   // A replay to watch (nullptr: none): its keys enter at their program times,
   // the player's keys steer the watching until Enter takes over.
-  void setPlayback(ReplayPlayback* playback, PlaybackWatch* watch);
+  void setPlayback(ReplayKeys* playback, PlaybackWatch* watch);
   // After the program ended: whether a jump back asked for it to run again
   // from the start (the host is then ready for it).
   bool replayRestarts();
@@ -148,9 +149,12 @@ class SdlHost : public Host, private SdlInput::Target {
   void keepRecording();
 
   // The replay being watched (sdl_host_replay.cpp).
-  bool watching() const { return playback_ != nullptr && !playback_->takenOver; }
+  bool watching() const { return playback_ != nullptr && source_ == playback_; }
+  bool jumping() const { return watching() && playback_->jumping(); }
   // The watching holds program time (Space), except for a step or a jump.
-  bool replayHolds() const { return watching() && replayPaused_ && !stepping_ && jumpToUs_ < 0; }
+  bool replayHolds() const { return watching() && replayPaused_ && !playback_->stepping && !playback_->jumping(); }
+  // Where the watching parted from this build (nullptr before the program runs).
+  ReplayDifference* difference() { return playbackWatch_ != nullptr ? &playbackWatch_->difference() : nullptr; }
   void replayKey(const std::string& key);
   // The replay's keys due by the wait's end enter; its end comes; a jump runs
   // program time on without pacing. Returns whether keys entered.
@@ -161,7 +165,7 @@ class SdlHost : public Host, private SdlInput::Target {
   void reopenAudio();
 
   // Online (sdl_host_online.cpp): the session plays with the other side.
-  bool onlinePlaying() const { return session_ != nullptr && session_->state() == online::State::playing; }
+  bool onlinePlaying() const { return online_ != nullptr && online_->playing(); }
   // Inside a wait: take in the session, enter
   // the keys of both sides due by untilUs, and hold program time while the
   // other side is behind; true while held.
@@ -192,12 +196,14 @@ class SdlHost : public Host, private SdlInput::Target {
   SdlWindow window_{clock_, settings_};
   SdlInput input_{*this, settings_.keyRepeat};
   WindowRecording* recording_ = nullptr;
-  ReplayPlayback* playback_ = nullptr;
+  // Where the game's keys come from: the player's, the replay's being
+  // watched (taking over hands the waits the player's), or the online session's.
+  PlayerKeys playerKeys_;
+  KeySource* source_ = &playerKeys_;
+  ReplayKeys* playback_ = nullptr;
   PlaybackWatch* playbackWatch_ = nullptr;
   bool replayPaused_ = false;
-  bool stepping_ = false;
-  // A jump's target program time (-1: none), and the real time it began.
-  std::int64_t jumpToUs_ = -1;
+  // The real time a jump began, and when it was last shown.
   std::int64_t jumpStartRealUs_ = 0;
   std::int64_t jumpShownRealUs_ = 0;
   bool restartPending_ = false;
@@ -213,7 +219,9 @@ class SdlHost : public Host, private SdlInput::Target {
   bool videoStarted_ = false;
 
   online::Session* session_ = nullptr;
-  std::unique_ptr<online::Lockstep> lockstep_;
+  std::unique_ptr<online::OnlineKeys> online_;
+  // A key of the session entered in this step of the wait.
+  bool onlineKeyEntered_ = false;
   bool onlineHeld_ = false;
   // The game has been held long enough to say so (or the other player paused): the sound is quiet.
   bool onlineQuiet_ = false;

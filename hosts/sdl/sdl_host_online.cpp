@@ -107,7 +107,9 @@ int SdlHost::awaitOnlineStart(online::Session& session, const std::vector<std::s
 
 void SdlHost::setSession(online::Session* session) {
   session_ = session;
-  lockstep_ = session != nullptr ? std::make_unique<online::Lockstep>(*session) : nullptr;
+  online_ = session != nullptr ? std::make_unique<online::OnlineKeys>(*session) : nullptr;
+  source_ = online_ != nullptr ? static_cast<KeySource*>(online_.get()) : &playerKeys_;
+  if (online_ != nullptr) online_->onKey([this](const online::SessionKey&) { onlineKeyEntered_ = true; });
   onlineHeld_ = false;
   onlineQuiet_ = false;
   onlineLine_.clear();
@@ -142,10 +144,9 @@ bool SdlHost::stepOnline(std::int64_t untilUs, bool& keysEntered) {
   // waits they would be held for the next one and enter at its start.
   if (platform_ == nullptr || !platform_->inWait()) return false;
   const std::int64_t now = nowUs();
-  const std::int64_t reach = lockstep_->step(now, untilUs, [&](const online::SessionKey& key) {
-    platform_->enterKeyAt(key.key, key.atUs);
-    keysEntered = true;
-  });
+  onlineKeyEntered_ = false;
+  const std::int64_t reach = online_->enterUpTo(*platform_, now, untilUs);
+  keysEntered |= onlineKeyEntered_;
   const bool held = now >= reach && reach < untilUs;
   holdForOnline(held);
   tellOnline();
@@ -163,8 +164,8 @@ void SdlHost::holdForOnline(bool hold) {
 }
 
 void SdlHost::tellOnline() {
-  if (const std::optional<std::string> ended = lockstep_->takeEndMessage()) notify(*ended);
-  const std::string hold = lockstep_->holdText();
+  if (const std::optional<std::string> ended = online_->takeEndMessage()) notify(*ended);
+  const std::string hold = online_->holdText();
   if (onlineQuiet_ != !hold.empty()) {
     onlineQuiet_ = !hold.empty();
     applySoundLevel();

@@ -17,15 +17,16 @@ constexpr std::int64_t jumpQuietUs = 500'000;
 
 }  // namespace
 
-void SdlHost::setPlayback(ReplayPlayback* playback, PlaybackWatch* watch) {
+void SdlHost::setPlayback(ReplayKeys* playback, PlaybackWatch* watch) {
   playback_ = playback;
   playbackWatch_ = watch;
+  source_ = playback_ != nullptr ? static_cast<KeySource*>(playback_) : &playerKeys_;
   if (playback_ != nullptr) clock_.setRate(playback_->rate());
   updateTitle();
 }
 
 void SdlHost::showPicture(const GraphicsScreen& screen) {
-  if (jumpToUs_ >= 0) {
+  if (jumping()) {
     jumpPicture_ = &screen;
     return;
   }
@@ -46,7 +47,7 @@ void SdlHost::replayKey(const std::string& key) {
   const std::int64_t now = nowUs();
   if (key == " ") {
     replayPaused_ = !replayPaused_;
-    stepping_ = false;
+    playback_->stepping = false;
     if (replayPaused_) {
       clock_.pause();
       window_.freeze();
@@ -59,16 +60,16 @@ void SdlHost::replayKey(const std::string& key) {
   } else if (key == "-") {
     playback_->slower();
     clock_.setRate(playback_->rate());
-  } else if (key == "." && replayPaused_ && jumpToUs_ < 0) {
-    stepping_ = true;
+  } else if (key == "." && replayPaused_ && !playback_->jumping()) {
+    playback_->stepping = true;
     if (!paused()) clock_.resume();
-  } else if (key == scanKey(keys::cursorRightScan) && jumpToUs_ < 0) {
-    jumpTo(now + ReplayPlayback::jumpUs);
+  } else if (key == scanKey(keys::cursorRightScan) && !playback_->jumping()) {
+    jumpTo(now + ReplayKeys::jumpUs);
   } else if ((key == scanKey(keys::cursorLeftScan) || key == scanKey(keys::homeScan)) && !restartPending_) {
     // Back: the program runs again from its start to there, without pacing.
     restartPending_ = true;
-    jumpToUs_ = key == scanKey(keys::homeScan) ? 0 : std::max<std::int64_t>(0, now - ReplayPlayback::jumpUs);
-  } else if (key == "\r" && jumpToUs_ < 0) {
+    playback_->jump(0, playback_->backTo(now, key == scanKey(keys::homeScan)));
+  } else if (key == "\r" && !playback_->jumping()) {
     takeOver();
   } else if (key == scanKey(keys::f8Scan) || key == "\x1b") {
     // The player stops watching: the window ends, as by its close button.
@@ -79,15 +80,15 @@ void SdlHost::replayKey(const std::string& key) {
 }
 
 void SdlHost::jumpTo(std::int64_t targetUs) {
-  jumpToUs_ = targetUs;
+  playback_->jump(nowUs(), targetUs);
   jumpStartRealUs_ = clock_.realUs();
   jumpShownRealUs_ = jumpStartRealUs_;
   clock_.pause();
 }
 
 void SdlHost::finishJump() {
-  clock_.setNow(jumpToUs_);
-  jumpToUs_ = -1;
+  clock_.setNow(playback_->jumpToUs);
+  playback_->jumpToUs = -1;
   if (jumpPicture_ != nullptr) window_.showPicture(jumpPicture_->pixels());
   jumpPicture_ = nullptr;
   if (!replayPaused_ && !paused()) clock_.resume();
@@ -105,9 +106,10 @@ void SdlHost::reopenAudio() {
 }
 
 void SdlHost::takeOver() {
-  playback_->takenOver = true;
+  playback_->takeOver();
+  source_ = &playerKeys_;
   replayPaused_ = false;
-  stepping_ = false;
+  playback_->stepping = false;
   clock_.setRate(ProgramClock::realRate);
   if (!paused()) clock_.resume();
   std::string where = "not recorded";
@@ -121,31 +123,31 @@ void SdlHost::takeOver() {
 }
 
 bool SdlHost::playReplay(std::int64_t untilUs, bool idle, std::int64_t askedUs) {
-  if (!playback_->difference.empty()) {
-    if (!playback_->differenceShown) {
+  if (ReplayDifference* const differs = difference(); differs != nullptr && !differs->what.empty()) {
+    if (!differs->shown) {
       // The watching stops where the recording parts from this build.
-      playback_->differenceShown = true;
+      differs->shown = true;
       replayPaused_ = true;
       clock_.pause();
-      if (jumpToUs_ >= 0) {
+      if (playback_->jumping()) {
         // A jump stops there, showing where it got to.
-        jumpToUs_ = nowUs();
+        playback_->jumpToUs = nowUs();
         finishJump();
       }
-      notify("the recording does not match this build: " + playback_->difference);
+      notify("the recording does not match this build: " + differs->what);
       applySoundLevel();
     }
     return false;
   }
-  if (jumpToUs_ >= 0) {
+  if (playback_->jumping()) {
     // Straight to the next thing that happens: a key, the end, the wait's end or the target.
-    const std::int64_t next = std::min({untilUs, playback_->nextKeyUs(), playback_->hostEndUs(), jumpToUs_});
+    const std::int64_t next = std::min({untilUs, playback_->nextKeyUs(), playback_->hostEndUs(), playback_->jumpToUs});
     clock_.setNow(std::max(next, nowUs()));
     const std::int64_t realNow = clock_.realUs();
     if (realNow - jumpStartRealUs_ >= jumpQuietUs && realNow - jumpShownRealUs_ >= 100'000) {
       jumpShownRealUs_ = realNow;
       window_.setTitle(std::string(windowTitle) + " - " + playback_->titleLine(nowUs(), false) + ", on to " +
-                       playback_->titleLine(jumpToUs_, false).substr(7 + playback_->speedText().size()));
+                       playback_->titleLine(playback_->jumpToUs, false).substr(7 + playback_->speedText().size()));
     }
   }
   std::int64_t limit = idleKeyedUntilUs_ >= 0 ? idleKeyedUntilUs_ : std::min(nowUs(), untilUs);
@@ -162,18 +164,18 @@ bool SdlHost::playReplay(std::int64_t untilUs, bool idle, std::int64_t askedUs) 
     }
     entered = true;
   }
-  const std::int64_t endUs = playback_->hostEndUs();
-  if (endUs <= limit && playback_->nextKeyUs() > endUs) {
+  if (playback_->endsBy(limit)) {
+    const std::int64_t endUs = playback_->hostEndUs();
     // Where the recorded program's host ended it, or where the file stops short.
     clock_.pause();
     clock_.setNow(endUs);
     const replay::Replay& replay = playback_->replay();
-    if (!replay.end) {
+    if (playback_->stopsShort()) {
       notify("the replay stops short: played to its last whole line, line " + std::to_string(replay.lastLine));
     }
-    throw ProgramEnd{playback_->hostEndStatus()};
+    throw ProgramEnd{playback_->endStatus()};
   }
-  if (jumpToUs_ >= 0 && nowUs() >= jumpToUs_) finishJump();
+  if (playback_->jumping() && nowUs() >= playback_->jumpToUs) finishJump();
   return entered;
 }
 
