@@ -10,7 +10,6 @@
 
 #include "hosts/sdl/command_line.h"
 #include "hosts/sdl/end_signals.h"
-#include "hosts/sdl/local_time.h"
 #include "hosts/sdl/messages.h"
 #include "hosts/sdl/online_links.h"
 #include "hosts/sdl/replay_folder.h"
@@ -23,6 +22,7 @@
 #include "online/room_code.h"
 #include "online/session.h"
 #include "platform/file_service.h"
+#include "platform/local_time.h"
 #include "platform/platform.h"
 #include "platform/replay_file.h"
 #include "program/program.h"
@@ -43,15 +43,6 @@ std::string settingsNotice(const std::vector<std::string>& messages, const std::
   if (at != std::string::npos && slash != std::string::npos) text.replace(at, path.size(), path.substr(slash + 1));
   if (messages.size() > 1) text += " (and " + std::to_string(messages.size() - 1) + " more)";
   return "Settings: " + text;
-}
-
-// Today's date, as a recording's header has it.
-std::string today() {
-  const std::time_t now = std::time(nullptr);
-  const std::tm local = qx::sdl::localTime(now);
-  char text[16];
-  std::strftime(text, sizeof text, "%Y-%m-%d", &local);
-  return text;
 }
 
 // Reads the replay to watch; false (said on standard error) when it cannot be read or is refused.
@@ -89,7 +80,7 @@ int watchReplay(qx::sdl::SdlHost& host, const qx::replay::Replay& replay) {
     qx::sdl::WindowRecording recording(qx::sdl::replaysFolder(), host.settings().replaysKept);
     host.setRecording(&recording);
     qx::Platform platform(host);
-    qx::Recorder recorder(recording, qx::RecordingInfo{"window", today()});
+    qx::Recorder recorder(recording, qx::RecordingInfo{"window", qx::todaysDate()});
     qx::sdl::PlaybackWatch watch(playback, difference, recorder);
     host.setPlayback(&playback, &watch);
     status = qx::runProgram(platform, {}, &watch);
@@ -105,14 +96,6 @@ int watchReplay(qx::sdl::SdlHost& host, const qx::replay::Replay& replay) {
   // Played to its end with every check matching: 0, as the runner says; a takeover's or the player's own end keeps its
   // status.
   return compared ? 0 : status;
-}
-
-// A guest gives up when no host answers in this long.
-constexpr std::int64_t joinLimitUs = 30'000'000;
-
-std::int64_t realUs() {
-  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
 }
 
 // An online game's way in: the room on the relay, made before the window opens.
@@ -163,7 +146,7 @@ std::unique_ptr<qx::online::Session> startSession(qx::sdl::SdlHost& host, const 
                                                   OnlineRoom& room, int& status) {
   const qx::online::Role role = line.hostOnline ? qx::online::Role::host : qx::online::Role::guest;
   auto session = std::make_unique<qx::online::Session>(
-      *room.transport, qx::online::SessionOptions{role, qx::buildId(), host.timeOfDay(), realUs});
+      *room.transport, qx::online::SessionOptions{role, qx::buildId(), host.timeOfDay(), qx::online::steadyClockUs});
   std::vector<std::string> lines;
   std::string title;
   if (line.hostOnline) {
@@ -177,7 +160,7 @@ std::unique_ptr<qx::online::Session> startSession(qx::sdl::SdlHost& host, const 
     lines = {"Joining the online game in room", room.code, "", "Waiting for the host", "", "Esc gives up"};
     title = "joining room " + room.code;
   }
-  status = host.awaitOnlineStart(*session, lines, title, line.hostOnline ? 0 : joinLimitUs);
+  status = host.awaitOnlineStart(*session, lines, title, line.hostOnline ? 0 : qx::online::joinLimitUs);
   if (status >= 0) return nullptr;
   return session;
 }
@@ -265,7 +248,7 @@ int main(int argc, char** argv) {
   int status = 1;
   {
     qx::Platform platform(host);
-    qx::Recorder recorder(recording, qx::RecordingInfo{"window", today()});
+    qx::Recorder recorder(recording, qx::RecordingInfo{"window", qx::todaysDate()});
     // Online, the checks go to the other side too, and the program's end tells it.
     std::unique_ptr<qx::online::CheckWatch> onlineWatch;
     if (session) onlineWatch = std::make_unique<qx::online::CheckWatch>(*session, &recorder);

@@ -1,6 +1,6 @@
 // The window host: waits, the pause, the notices, the window's end, and the error stop.
 #include "hosts/sdl/sdl_host.h"
-#include "hosts/sdl/local_time.h"
+#include "platform/local_time.h"
 
 #include <algorithm>
 #include <chrono>
@@ -336,7 +336,7 @@ void SdlHost::keyWaitChanged(KeyWait kind) {
   if (recording_ == nullptr || recording_->started() || watching()) return;
   if (!isPlay(kind)) return;
   const std::time_t now = std::time(nullptr);
-  const std::tm local = localTime(now);
+  const std::tm local = qx::localTime(now);
   std::string error;
   if (!recording_->start(local, error)) warning("this game is not recorded: " + error);
 }
@@ -481,7 +481,7 @@ TimeOfDay SdlHost::timeOfDay() {
   // Seconds rounded to the nearest whole second.
   const auto now = std::chrono::system_clock::now() + std::chrono::milliseconds(500);
   const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-  const std::tm local = localTime(seconds);
+  const std::tm local = qx::localTime(seconds);
   return {local.tm_hour, local.tm_min, local.tm_sec};
 }
 

@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <ctime>
 
-#include "hosts/sdl/local_time.h"
+#include "platform/local_time.h"
 #include "hosts/sdl/sdl_host.h"
 #include "platform/keyboard.h"
 #include "platform/platform.h"
@@ -115,7 +115,7 @@ void SdlHost::takeOver() {
   std::string where = "not recorded";
   if (recording_ != nullptr && !recording_->started()) {
     const std::time_t now = std::time(nullptr);
-    const std::tm local = localTime(now);
+    const std::tm local = qx::localTime(now);
     std::string error;
     where = recording_->start(local, error) ? "recorded as " + recording_->path() : "not recorded: " + error;
   }
