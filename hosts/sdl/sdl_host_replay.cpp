@@ -2,9 +2,9 @@
 #include <algorithm>
 #include <ctime>
 
-#include "platform/local_time.h"
 #include "hosts/sdl/sdl_host.h"
 #include "platform/keyboard.h"
+#include "platform/local_time.h"
 #include "platform/platform.h"
 #include "platform/program_end.h"
 
