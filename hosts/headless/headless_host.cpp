@@ -14,19 +14,9 @@
 #include "platform/png/screen_png.h"
 #include "platform/program_end.h"
 #include "platform/text_grid.h"
+#include "platform/tone_log.h"
 
 namespace qx::headless {
-
-std::string formatMs(std::int64_t us) {
-  std::string text = std::to_string(us / 1000);
-  const std::int64_t fraction = us % 1000;
-  if (fraction == 0) return text;
-  char decimals[8];
-  std::snprintf(decimals, sizeof decimals, ".%03lld", static_cast<long long>(fraction));
-  std::string tail = decimals;
-  while (tail.back() == '0') tail.pop_back();
-  return text + tail;
-}
 
 HeadlessHost::HeadlessHost(std::unique_ptr<CommandSource> script, Options options)
     : script_(std::move(script)), options_(std::move(options)) {
@@ -289,11 +279,8 @@ void HeadlessHost::showPicture(const GraphicsScreen& screen) {
 void HeadlessHost::startTone(int frequencyHz, float durationTicks, std::int64_t startUs, std::int64_t durationUs) {
   if (observer_ != nullptr) observer_->tone(frequencyHz, startUs, durationUs);
   if (tones_ != nullptr) {
-    char line[96];
-    const int size = std::snprintf(line, sizeof line, "%s %d %g\n", formatMs(startUs).c_str(), frequencyHz,
-                                   static_cast<double>(durationTicks));
     try {
-      tones_->append(std::string_view(line, static_cast<std::size_t>(std::clamp(size, 0, int{sizeof line} - 1))));
+      tones_->append(toneLogLine(startUs, frequencyHz, durationTicks));
     } catch (const OutputError& error) {
       tones_.reset();
       failRun(error.message);

@@ -15,6 +15,7 @@
 #include "platform/host.h"
 #include "platform/replay_file.h"
 #include "platform/screen.h"
+#include "platform/tone_log.h"
 #include "program/key_source.h"
 
 namespace qx::headless {
@@ -156,8 +157,5 @@ class HeadlessHost : public Host {
   // Keys of the session entered since the last picture shown: who pressed each, and its stamp.
   std::vector<online::SessionKey> unshown_;
 };
-
-// Program milliseconds as the runner writes them: whole, or with three decimals.
-std::string formatMs(std::int64_t us);
 
 }  // namespace qx::headless

@@ -14,6 +14,7 @@
 #include "hosts/sdl/online_links.h"
 #include "hosts/sdl/replay_folder.h"
 #include "hosts/sdl/replay_recording.h"
+#include "hosts/sdl/run_logs.h"
 #include "hosts/sdl/sdl_host.h"
 #include "hosts/sdl/settings.h"
 #include "hosts/sdl/settings_paths.h"
@@ -196,7 +197,14 @@ int main(int argc, char** argv) {
   }
   qx::sdl::SettingsKeeper keeper(settingsPath);
   std::vector<std::string> messages;
+  // For the benchmark (bench/sdl/run.sh): how often the window is drawn; for the tests: the tones the game
+  // starts. Made before the window, which writes their last lines as it closes.
+  const std::string statsPath = qx::sdl::environmentUtf8("QX_SDL_STATS");
+  const std::string tonesPath = qx::sdl::environmentUtf8("QX_SDL_TONES");
+  std::unique_ptr<qx::sdl::RunLogs> logs;
+  if (!statsPath.empty() || !tonesPath.empty()) logs = std::make_unique<qx::sdl::RunLogs>(tonesPath, statsPath);
   qx::sdl::SdlHost host(line.over(keeper.load(messages)));
+  host.setObserver(logs.get());
   for (const std::string& message : messages) qx::sdl::warnLine(message);
   OnlineRoom room;
   if (line.online() && !enterRoom(line, host.settings(), room)) return 1;
@@ -211,10 +219,6 @@ int main(int argc, char** argv) {
     const std::string message = keeper.changed(now, names);
     if (!message.empty()) qx::sdl::warnLine(message);
   });
-  // For the benchmark (bench/sdl/run.sh): how often the window is drawn.
-  if (const std::string stats = qx::sdl::environmentUtf8("QX_SDL_STATS"); !stats.empty()) host.writeStatsTo(stats);
-  // For the tests: the tones the game starts.
-  if (const std::string tones = qx::sdl::environmentUtf8("QX_SDL_TONES"); !tones.empty()) host.writeTonesTo(tones);
 #ifdef _WIN32
   // The window's size in the display's real pixels at any scaling, as the manifest declares too
   // (a build without the manifest's resources has only this).

@@ -87,31 +87,16 @@ bool SdlHost::open(std::string& error) {
   }
   applySoundLevel();
   input_.open();
-  if (stats_ != nullptr) std::fprintf(stats_, "# renderer %s\n", window_.rendererKind());
+  if (observer_ != nullptr) observer_->opened(window_.rendererKind());
   return true;
-}
-
-void SdlHost::writeTonesTo(const std::string& path) {
-  tones_ = openFile(path, "w");
-  if (tones_ == nullptr) std::fprintf(stderr, "quorvix: cannot write %s\n", path.c_str());
-}
-
-void SdlHost::writeStatsTo(const std::string& path) {
-  stats_ = openFile(path, "w");
-  if (stats_ == nullptr) std::fprintf(stderr, "quorvix: cannot write %s\n", path.c_str());
 }
 
 void SdlHost::close() {
   reportScreenshots(true);
   if (window_.sizeSettledAtEnd()) tell(WindowChange::windowSize);
-  if (tones_ != nullptr) {
-    std::fclose(tones_);
-    tones_ = nullptr;
-  }
-  if (stats_ != nullptr) {
-    std::fprintf(stats_, "%lld %lld\n", static_cast<long long>(nowUs()), static_cast<long long>(presents()));
-    std::fclose(stats_);
-    stats_ = nullptr;
+  if (observer_ != nullptr) {
+    observer_->closed(nowUs(), presents());
+    observer_ = nullptr;
   }
   audio_.close();
   input_.close();
@@ -177,11 +162,7 @@ void SdlHost::run(std::int64_t untilUs, bool idle) {
     audio_.idle(now);
     window_.presentIfDue(now, untilUs, false);
     now = nowUs();
-    if (stats_ != nullptr && now >= nextStatsUs_) {
-      std::fprintf(stats_, "%lld %lld\n", static_cast<long long>(now), static_cast<long long>(presents()));
-      std::fflush(stats_);
-      nextStatsUs_ = now + 250'000;
-    }
+    if (observer_ != nullptr) observer_->waited(now, presents());
     if (now >= untilUs) {
       if (watching()) {
         playReplay(untilUs, idle, askedUs);
@@ -463,15 +444,11 @@ void SdlHost::reportScreenshots(bool waitForAll) {
 
 // ---- Sound, clock, data -------------------------------------------------------
 
-void SdlHost::startTone(int frequencyHz, float, std::int64_t startUs, std::int64_t durationUs) {
+void SdlHost::startTone(int frequencyHz, float durationTicks, std::int64_t startUs, std::int64_t durationUs) {
   if (!watching() || (!playback_->jumping() && clock_.rate() == ProgramClock::realRate)) {
     audio_.startTone(frequencyHz, startUs, durationUs);
   }
-  if (tones_ != nullptr) {
-    std::fprintf(tones_, "%lld %d %lld\n", static_cast<long long>(startUs), frequencyHz,
-                 static_cast<long long>(durationUs));
-    std::fflush(tones_);
-  }
+  if (observer_ != nullptr) observer_->tone(startUs, frequencyHz, durationTicks);
 }
 
 TimeOfDay SdlHost::timeOfDay() {

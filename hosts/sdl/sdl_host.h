@@ -18,6 +18,7 @@
 #include "hosts/sdl/sdl_replay.h"
 #include "hosts/sdl/sdl_window.h"
 #include "hosts/sdl/settings.h"
+#include "hosts/sdl/window_observer.h"
 #include "online/online_keys.h"
 #include "online/session.h"
 #include "platform/host.h"
@@ -109,15 +110,10 @@ class SdlHost : public Host, private SdlInput::Target {
   const Settings& settings() const { return settings_; }
   bool paused() const { return input_.paused(); }
   bool soundOn() const { return !settings_.mute; }
-  // For tests: append "<program time us> <frequency Hz> <length us>" to this
-  // file for each tone the game starts.
-  void writeTonesTo(const std::string& path);
-
   // How many times the window was drawn, for the benchmark.
   std::int64_t presents() const { return window_.presents(); }
-  // For the benchmark: append "<program time us> <presents>" to this file
-  // four times a second.
-  void writeStatsTo(const std::string& path);
+  // Hand the tones and the drawing to this observer too, for the tests and the benchmark (nullptr: none).
+  void setObserver(WindowObserver* observer) { observer_ = observer; }
 
  private:
   // Let time pass to untilUs (idle: longer, until input arrives), handling
@@ -213,9 +209,7 @@ class SdlHost : public Host, private SdlInput::Target {
   std::int64_t titleSecond_ = -1;
   // In a key poll's idle time that a replay's key has ended: the end, whose keys are the wait's own (-1: none yet).
   std::int64_t idleKeyedUntilUs_ = -1;
-  std::FILE* tones_ = nullptr;
-  std::FILE* stats_ = nullptr;
-  std::int64_t nextStatsUs_ = 0;
+  WindowObserver* observer_ = nullptr;
   bool videoStarted_ = false;
 
   online::Session* session_ = nullptr;
