@@ -13,8 +13,8 @@
 #include "platform/platform.h"
 #include "platform/png/screen_png.h"
 #include "platform/program_end.h"
+#include "platform/services/tone_log.h"
 #include "platform/text_grid.h"
-#include "platform/tone_log.h"
 
 namespace qx::headless {
 

@@ -15,7 +15,7 @@
 #include "platform/host.h"
 #include "platform/replay_file.h"
 #include "platform/screen.h"
-#include "platform/tone_log.h"
+#include "platform/services/tone_log.h"
 #include "program/key_source.h"
 
 namespace qx::headless {

@@ -1,8 +1,8 @@
 // The tone log and the drawing statistics, as the window's tests and benchmark read them.
 #include "hosts/sdl/run_logs.h"
 
-#include "platform/file_service.h"
-#include "platform/tone_log.h"
+#include "platform/services/file_service.h"
+#include "platform/services/tone_log.h"
 
 namespace qx::sdl {
 

@@ -4,9 +4,9 @@
 
 #include "hosts/sdl/sdl_host.h"
 #include "platform/keyboard.h"
-#include "platform/local_time.h"
 #include "platform/platform.h"
 #include "platform/program_end.h"
+#include "platform/services/local_time.h"
 
 namespace qx::sdl {
 

@@ -1,5 +1,5 @@
 // The tone log's lines.
-#include "platform/tone_log.h"
+#include "platform/services/tone_log.h"
 
 #include <algorithm>
 #include <cstdio>
