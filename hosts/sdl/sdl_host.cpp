@@ -116,7 +116,7 @@ void SdlHost::close() {
 
 void SdlHost::run(std::int64_t untilUs, bool idle) {
   const std::int64_t askedUs = untilUs;
-  idleKeyedUntilUs_ = -1;
+  if (replay_ != nullptr) replay_->waitBegins();
   // A key poll's idle time lasts until input arrives: a waiting prompt sleeps.
   if (idle) untilUs = std::max(untilUs, nowUs() + longestIdleUs);
   bool inputArrived = false;
@@ -131,7 +131,7 @@ void SdlHost::run(std::int64_t untilUs, bool idle) {
       housekeeping();
     }
     if (watching()) {
-      inputArrived |= playReplay(untilUs, idle, askedUs);
+      inputArrived |= replay_->play(untilUs, idle, askedUs);
       if (jumping()) {
         // A jump: program time goes straight on, nothing shown, nothing sounded.
         const std::int64_t now = nowUs();
@@ -165,14 +165,8 @@ void SdlHost::run(std::int64_t untilUs, bool idle) {
     if (observer_ != nullptr) observer_->waited(now, presents());
     if (now >= untilUs) {
       if (watching()) {
-        playReplay(untilUs, idle, askedUs);
-        if (playback_->stepping) {
-          // One frame on: held again at the next wait.
-          playback_->stepping = false;
-          clock_.pause();
-          applySoundLevel();
-          updateTitle();
-        }
+        replay_->play(untilUs, idle, askedUs);
+        replay_->waitEnded();
       }
       // Far behind: the clock slips, and the frames to come keep their pace.
       if (!idle && now - untilUs > pacing::longestLagUs) clock_.slip(now - untilUs);
@@ -241,10 +235,11 @@ void SdlHost::endIfAsked() {
   if (endStatus_ < 0 && endSignal() != 0) endStatus_ = signalEndBase + endSignal();
   // A window destroyed by another program ends as its close button does.
   if (endStatus_ < 0 && window_.destroyed(false)) endStatus_ = 0;
-  if (endStatus_ >= 0 || restartPending_) {
+  const bool restart = replay_ != nullptr && replay_->restartPending();
+  if (endStatus_ >= 0 || restart) {
     // The player's own end, or a jump back: not the replay's end, which is not compared.
-    if (playbackWatch_ != nullptr) playbackWatch_->endIsTheReplays(false);
-    throw ProgramEnd{restartPending_ ? 0 : endStatus_};
+    if (replay_ != nullptr) replay_->endedHere();
+    throw ProgramEnd{restart ? 0 : endStatus_};
   }
 }
 
@@ -309,7 +304,7 @@ void SdlHost::keystroke(const std::string& key) {
   // Online, the key enters on both sides at its stamp; F8 ends this side's program only.
   if (platform_ != nullptr && source_->press(*platform_, key, nowUs())) return;
   // Watching a replay, the player's keys steer the watching.
-  if (watching()) replayKey(key);
+  if (watching()) replay_->key(key);
 }
 
 void SdlHost::keyWaitChanged(KeyWait kind) {
@@ -375,14 +370,7 @@ void SdlHost::pauseChanged() {
 void SdlHost::updateTitle() {
   std::string title = paused() ? pausedWindowTitle : windowTitle;
   if (watching()) {
-    std::string line;
-    if (playback_->jumping()) {
-      line =
-          "replay: on to " + playback_->titleLine(playback_->jumpToUs, false).substr(7 + playback_->speedText().size());
-    } else {
-      line = playback_->titleLine(nowUs(), replayPaused_);
-    }
-    title = std::string(windowTitle) + " - " + line;
+    title = std::string(windowTitle) + " - " + replay_->titleLine(nowUs());
     titleSecond_ = nowUs() / 1'000'000;
   }
   // In full screen a replay's line is drawn over the picture.
@@ -412,8 +400,7 @@ void SdlHost::clearNotice() {
 
 void SdlHost::applySoundLevel() {
   // A replay sounds only at its own speed.
-  const bool replayQuiet =
-      watching() && (replayPaused_ || playback_->jumping() || clock_.rate() != ProgramClock::realRate);
+  const bool replayQuiet = watching() && replay_->quiet();
   // On the game's timeline, as a key now would enter: a tone that starts after
   // this wait starts at the new level, however far the clock ran past the wait.
   const std::int64_t atUs = platform_ != nullptr ? platform_->entryTimeUs() : nowUs();
@@ -442,10 +429,39 @@ void SdlHost::reportScreenshots(bool waitForAll) {
   }
 }
 
+void SdlHost::setPlayback(ReplayKeys* playback, PlaybackWatch* watch) {
+  if (playback == nullptr) {
+    replay_.reset();
+    source_ = &playerKeys_;
+  } else {
+    if (replay_ == nullptr || &replay_->keys() != playback) replay_ = std::make_unique<WindowReplay>(*this, *playback);
+    replay_->setWatch(watch);
+    source_ = playback;
+    clock_.setRate(playback->rate());
+  }
+  updateTitle();
+}
+
+bool SdlHost::replayRestarts() { return replay_ != nullptr && replay_->restarts(); }
+
+void SdlHost::showPicture(const GraphicsScreen& screen) {
+  if (jumping() && replay_->holdsPicture(screen)) return;
+  window_.showPicture(screen.pixels());
+}
+
+void SdlHost::reopenAudio() {
+  // The sound places its tones by program time, which has jumped: it starts afresh.
+  if (!audio_.isOpen()) return;
+  audio_.close();
+  std::string error;
+  audio_.open(error);
+  applySoundLevel();
+}
+
 // ---- Sound, clock, data -------------------------------------------------------
 
 void SdlHost::startTone(int frequencyHz, float durationTicks, std::int64_t startUs, std::int64_t durationUs) {
-  if (!watching() || (!playback_->jumping() && clock_.rate() == ProgramClock::realRate)) {
+  if (!watching() || (!replay_->jumping() && clock_.rate() == ProgramClock::realRate)) {
     audio_.startTone(frequencyHz, startUs, durationUs);
   }
   if (observer_ != nullptr) observer_->tone(startUs, frequencyHz, durationTicks);
@@ -453,7 +469,7 @@ void SdlHost::startTone(int frequencyHz, float durationTicks, std::int64_t start
 
 TimeOfDay SdlHost::timeOfDay() {
   // A replay starts from the time of day its recording started from, an online game from the host's.
-  if (playback_ != nullptr) return playback_->replay().header.clock;
+  if (replay_ != nullptr) return replay_->startClock();
   if (session_ != nullptr) return session_->startClock();
   // Seconds rounded to the nearest whole second.
   const auto now = std::chrono::system_clock::now() + std::chrono::milliseconds(500);
@@ -468,7 +484,7 @@ std::string SdlHost::dataDirectory() { return dataDirectory_.empty() ? defaultDa
 // ---- The error stop -------------------------------------------------------------
 
 void SdlHost::programEnds(int status, const std::string& errorLine) {
-  if (status == 0 || !window_.isOpen() || endStatus_ >= 0 || restartPending_) return;
+  if (status == 0 || !window_.isOpen() || endStatus_ >= 0 || (replay_ != nullptr && replay_->restartPending())) return;
   // The error message stays in the window, as on the reference machine,
   // until a key, a controller button or the close button.
   setPaused(false);

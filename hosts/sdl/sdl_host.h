@@ -19,6 +19,7 @@
 #include "hosts/sdl/sdl_window.h"
 #include "hosts/sdl/settings.h"
 #include "hosts/sdl/window_observer.h"
+#include "hosts/sdl/window_replay.h"
 #include "online/online_keys.h"
 #include "online/session.h"
 #include "platform/host.h"
@@ -144,20 +145,12 @@ class SdlHost : public Host, private SdlInput::Target {
   // F10: the recording is kept for ever.
   void keepRecording();
 
-  // The replay being watched (sdl_host_replay.cpp).
-  bool watching() const { return playback_ != nullptr && source_ == playback_; }
-  bool jumping() const { return watching() && playback_->jumping(); }
-  // The watching holds program time (Space), except for a step or a jump.
-  bool replayHolds() const { return watching() && replayPaused_ && !playback_->stepping && !playback_->jumping(); }
-  // Where the watching parted from this build (nullptr before the program runs).
-  ReplayDifference* difference() { return playbackWatch_ != nullptr ? &playbackWatch_->difference() : nullptr; }
-  void replayKey(const std::string& key);
-  // The replay's keys due by the wait's end enter; its end comes; a jump runs
-  // program time on without pacing. Returns whether keys entered.
-  bool playReplay(std::int64_t untilUs, bool idle, std::int64_t askedUs);
-  void jumpTo(std::int64_t targetUs);
-  void finishJump();
-  void takeOver();
+  // The replay being watched (window_replay.h), until the player takes over.
+  friend class WindowReplay;
+  bool watching() const { return replay_ != nullptr && source_ == &replay_->keys(); }
+  bool jumping() const { return watching() && replay_->jumping(); }
+  bool replayHolds() const { return watching() && replay_->holds(); }
+  // The sound places its tones by program time, which has jumped: it starts afresh.
   void reopenAudio();
 
   // Online (sdl_host_online.cpp): the session plays with the other side.
@@ -196,19 +189,9 @@ class SdlHost : public Host, private SdlInput::Target {
   // watched (taking over hands the waits the player's), or the online session's.
   PlayerKeys playerKeys_;
   KeySource* source_ = &playerKeys_;
-  ReplayKeys* playback_ = nullptr;
-  PlaybackWatch* playbackWatch_ = nullptr;
-  bool replayPaused_ = false;
-  // The real time a jump began, and when it was last shown.
-  std::int64_t jumpStartRealUs_ = 0;
-  std::int64_t jumpShownRealUs_ = 0;
-  bool restartPending_ = false;
-  // The picture shown last during a jump, shown once it lands.
-  const GraphicsScreen* jumpPicture_ = nullptr;
+  std::unique_ptr<WindowReplay> replay_;
   std::int64_t lastPumpRealUs_ = 0;
   std::int64_t titleSecond_ = -1;
-  // In a key poll's idle time that a replay's key has ended: the end, whose keys are the wait's own (-1: none yet).
-  std::int64_t idleKeyedUntilUs_ = -1;
   WindowObserver* observer_ = nullptr;
   bool videoStarted_ = false;
 
