@@ -144,17 +144,17 @@ void SdlHost::run(std::int64_t untilUs, bool idle) {
       audio_.idle(nowUs());
       window_.redrawIfNeeded();
       // Online, the other side hears that this one is still there.
-      if (session_ != nullptr) {
-        session_->poll();
-        tellOnline();
+      if (online_ != nullptr) {
+        online_->session().poll();
+        online_->tell();
       }
       if (SDL_WaitEventTimeout(&event, sleepLimitMs()) != 0) handleEvent(event);
       continue;
     }
-    if (online_ != nullptr && stepOnline(untilUs, inputArrived)) {
+    if (online_ != nullptr && online_->step(untilUs, inputArrived)) {
       // Held for the other side, as in a pause: the window drawn, the session taken in often.
       window_.presentIfDue(nowUs(), untilUs, true);
-      const int sleepMs = onlineQuiet_ ? 20 : 1;
+      const int sleepMs = online_->quiet() ? 20 : 1;
       if (SDL_WaitEventTimeout(&event, std::min(sleepMs, sleepLimitMs())) != 0) inputArrived |= handleEvent(event);
       continue;
     }
@@ -359,10 +359,10 @@ void SdlHost::pauseChanged() {
     window_.showPausedMessage(pausedMessage);
   } else {
     window_.clearPausedMessage();
-    if (!replayHolds() && !onlineHeld_) clock_.resume();
+    if (!replayHolds() && !(online_ != nullptr && online_->held())) clock_.resume();
   }
   // The other side holds meanwhile, and says why.
-  if (session_ != nullptr) session_->pauseLocal(paused());
+  if (online_ != nullptr) online_->session().pauseLocal(paused());
   applySoundLevel();
   updateTitle();
 }
@@ -375,7 +375,7 @@ void SdlHost::updateTitle() {
   }
   // In full screen a replay's line is drawn over the picture.
   window_.setFullScreenLine(watching() ? title.substr(std::string(windowTitle).size() + 3) : std::string());
-  if (!onlineLine_.empty()) title += " - " + onlineLine_;
+  if (online_ != nullptr && !online_->titleLine().empty()) title += " - " + online_->titleLine();
   if (!notice_.empty()) title += " - " + notice_;
   window_.setTitle(title);
 }
@@ -404,7 +404,10 @@ void SdlHost::applySoundLevel() {
   // On the game's timeline, as a key now would enter: a tone that starts after
   // this wait starts at the new level, however far the clock ran past the wait.
   const std::int64_t atUs = platform_ != nullptr ? platform_->entryTimeUs() : nowUs();
-  audio_.setGain(settings_.mute || paused() || replayQuiet || onlineQuiet_ ? 0.0f : volumeGain(settings_.volume), atUs);
+  audio_.setGain(settings_.mute || paused() || replayQuiet || (online_ != nullptr && online_->quiet())
+                     ? 0.0f
+                     : volumeGain(settings_.volume),
+                 atUs);
 }
 
 void SdlHost::toggleSound() {
@@ -458,6 +461,30 @@ void SdlHost::reopenAudio() {
   applySoundLevel();
 }
 
+void SdlHost::setSession(online::Session* session) {
+  online_ = session != nullptr ? std::make_unique<WindowOnline>(*this, *session) : nullptr;
+  source_ = online_ != nullptr ? static_cast<KeySource*>(&online_->keys()) : &playerKeys_;
+  if (online_ == nullptr) {
+    input_.padsFor(0);
+    updateTitle();
+    return;
+  }
+  online_->start();
+}
+
+void SdlHost::idleUntilUs(std::int64_t untilUs) {
+  // Alone (or once the session has ended) a prompt sleeps until input arrives.
+  if (!onlinePlaying()) {
+    run(untilUs, true);
+    return;
+  }
+  // Online, a key poll's idle time ends where it was asked to on both sides:
+  // the clock holds there until the next wait, as a pause holds it.
+  run(untilUs, false);
+  online_->hold(true);
+  clock_.setNow(untilUs);
+}
+
 // ---- Sound, clock, data -------------------------------------------------------
 
 void SdlHost::startTone(int frequencyHz, float durationTicks, std::int64_t startUs, std::int64_t durationUs) {
@@ -470,7 +497,7 @@ void SdlHost::startTone(int frequencyHz, float durationTicks, std::int64_t start
 TimeOfDay SdlHost::timeOfDay() {
   // A replay starts from the time of day its recording started from, an online game from the host's.
   if (replay_ != nullptr) return replay_->startClock();
-  if (session_ != nullptr) return session_->startClock();
+  if (online_ != nullptr) return online_->session().startClock();
   // Seconds rounded to the nearest whole second.
   const auto now = std::chrono::system_clock::now() + std::chrono::milliseconds(500);
   const std::time_t seconds = std::chrono::system_clock::to_time_t(now);

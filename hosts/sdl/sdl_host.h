@@ -19,8 +19,8 @@
 #include "hosts/sdl/sdl_window.h"
 #include "hosts/sdl/settings.h"
 #include "hosts/sdl/window_observer.h"
+#include "hosts/sdl/window_online.h"
 #include "hosts/sdl/window_replay.h"
-#include "online/online_keys.h"
 #include "online/session.h"
 #include "platform/host.h"
 #include "platform/screen.h"
@@ -81,15 +81,12 @@ class SdlHost : public Host, private SdlInput::Target {
   // from the start (the host is then ready for it).
   bool replayRestarts();
 
-  // Before an online game's program starts (sdl_host_online.cpp): the window
-  // shows these lines (and the title this line) while the session's hellos go
-  // on, and stays responsive (the close button, Esc or F8 gives up, as do the
-  // end signals). Returns -1 once both sides play; otherwise the status to
-  // end with (0 when the player gave up, 1 when the session ended first,
-  // with its message kept in the window until a key, or no answer came in
-  // giveUpUs of real time, 0 for no limit).
+  // Before an online game's program starts: the waiting screen while the
+  // session's hellos go on (WindowOnline::awaitStart).
   int awaitOnlineStart(online::Session& session, const std::vector<std::string>& lines, const std::string& title,
-                       std::int64_t giveUpUs);
+                       std::int64_t giveUpUs) {
+    return WindowOnline::awaitStart(*this, session, lines, title, giveUpUs);
+  }
   // The online game to play (nullptr: none), before the platform is made: it
   // starts from the session's time of day; the window's keys but F8 go to the
   // session, and program time passes only as far as the session lets it.
@@ -153,21 +150,9 @@ class SdlHost : public Host, private SdlInput::Target {
   // The sound places its tones by program time, which has jumped: it starts afresh.
   void reopenAudio();
 
-  // Online (sdl_host_online.cpp): the session plays with the other side.
+  // The online game (window_online.h): the session plays with the other side.
+  friend class WindowOnline;
   bool onlinePlaying() const { return online_ != nullptr && online_->playing(); }
-  // Inside a wait: take in the session, enter
-  // the keys of both sides due by untilUs, and hold program time while the
-  // other side is behind; true while held.
-  bool stepOnline(std::int64_t untilUs, bool& keysEntered);
-  // Program time held for the online game (for the other side, or at the end of a key poll's wait).
-  void holdForOnline(bool hold);
-  // The session's news for the player: its end once, and what holds the game.
-  void tellOnline();
-  // The one place what holds the online game ("Waiting for the other player",
-  // "The other player paused") is shown to the player; empty: nothing holds it.
-  void showOnlineHold(const std::string& hold);
-  // The waiting screen before an online game: the lines in the adapter's font.
-  void showWaitingScreen(const std::vector<std::string>& lines);
 
   // What waits for real time: the title's line, the window's size, the focus, full screen.
   void housekeeping();
@@ -195,16 +180,7 @@ class SdlHost : public Host, private SdlInput::Target {
   WindowObserver* observer_ = nullptr;
   bool videoStarted_ = false;
 
-  online::Session* session_ = nullptr;
-  std::unique_ptr<online::OnlineKeys> online_;
-  // A key of the session entered in this step of the wait.
-  bool onlineKeyEntered_ = false;
-  bool onlineHeld_ = false;
-  // The game has been held long enough to say so (or the other player paused): the sound is quiet.
-  bool onlineQuiet_ = false;
-  // The title's "online as player N", and the notice of what holds the game.
-  std::string onlineLine_;
-  std::string onlineHold_;
+  std::unique_ptr<WindowOnline> online_;
 
   // 0 or more: the window was asked to end with this status.
   int endStatus_ = -1;
