@@ -508,54 +508,9 @@ TimeOfDay SdlHost::timeOfDay() {
 // Running from the build tree: its data; otherwise the installed data.
 std::string SdlHost::dataDirectory() { return dataDirectory_.empty() ? defaultDataDirectory() : dataDirectory_; }
 
-// ---- The error stop -------------------------------------------------------------
-
 void SdlHost::programEnds(int status, const std::string& errorLine) {
   if (status == 0 || !window_.isOpen() || endStatus_ >= 0 || (replay_ != nullptr && replay_->restartPending())) return;
-  // The error message stays in the window, as on the reference machine,
-  // until a key, a controller button or the close button.
-  setPaused(false);
-  window_.showErrorStop(errorLine, platform_ != nullptr ? &platform_->screen() : nullptr);
-  SDL_PumpEvents();
-  SDL_FlushEvents(SDL_KEYDOWN, SDL_TEXTINPUT);
-  for (;;) {
-    // A signal ends the program with its own status, during the message too.
-    if (endSignal() != 0) throw ProgramEnd{signalEndBase + endSignal()};
-    if (window_.destroyed(false)) return;
-    SDL_Event event;
-    if (SDL_WaitEventTimeout(&event, sleepLimitMs()) == 0) {
-      if (window_.savingShots()) reportScreenshots(false);
-      if (!notice_.empty() && clock_.realUs() >= noticeUntilRealUs_) {
-        notice_.clear();
-        updateTitle();
-      }
-      window_.housekeeping(clock_.realUs());
-      window_.redrawIfNeeded();
-      continue;
-    }
-    switch (event.type) {
-      case SDL_QUIT:
-      case SDL_CONTROLLERBUTTONDOWN: return;
-      case SDL_KEYDOWN: {
-        if (event.key.repeat != 0) break;
-        const KeyDown down = mapKeyDown(event.key.keysym.sym, event.key.keysym.scancode, event.key.keysym.mod);
-        if (down.modifierOnly || down.action == KeyAction::toggleSound) break;
-        if (down.action == KeyAction::toggleFullScreen || down.action == KeyAction::screenshot) {
-          windowKey(down.action);
-          break;
-        }
-        return;
-      }
-      case SDL_WINDOWEVENT:
-        if (event.window.event == SDL_WINDOWEVENT_HIDDEN && window_.destroyed(true)) return;
-        window_.needsRedraw();
-        break;
-      case SDL_RENDER_TARGETS_RESET:
-      case SDL_RENDER_DEVICE_RESET: window_.renderReset(); break;
-      default: break;
-    }
-    window_.redrawIfNeeded();
-  }
+  ErrorStop::hold(*this, errorLine);
 }
 
 }  // namespace qx::sdl

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "hosts/sdl/error_stop.h"
 #include "hosts/sdl/keymap.h"
 #include "hosts/sdl/program_clock.h"
 #include "hosts/sdl/replay_recording.h"
@@ -152,6 +153,8 @@ class SdlHost : public Host, private SdlInput::Target {
 
   // The online game (window_online.h): the session plays with the other side.
   friend class WindowOnline;
+  // The error stop (error_stop.h) holds the window on the error's message.
+  friend class ErrorStop;
   bool onlinePlaying() const { return online_ != nullptr && online_->playing(); }
 
   // What waits for real time: the title's line, the window's size, the focus, full screen.
