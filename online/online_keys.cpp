@@ -10,16 +10,17 @@ bool OnlineKeys::press(Platform& platform, const std::string& key, std::int64_t 
   if (key == scanKey(keys::f8Scan)) {
     platform.enterKeyAt(key, nowUs);
   } else {
-    if (sent_) sent_(nowUs);
+    sending(nowUs);
     session_.pressLocal(key, nowUs);
   }
   return true;
 }
 
 std::int64_t OnlineKeys::enterUpTo(Platform& platform, std::int64_t nowUs, std::int64_t untilUs) {
-  return lockstep_.step(nowUs, untilUs, [&](const SessionKey& key) {
-    if (told_) told_(key);
-    platform.enterKeyAt(key.key, key.atUs);
+  platform_ = &platform;
+  return lockstep_.step(nowUs, untilUs, [this](const SessionKey& key) {
+    entering(key);
+    platform_->enterKeyAt(key.key, key.atUs);
   });
 }
 

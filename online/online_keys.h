@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 
@@ -31,15 +30,16 @@ class OnlineKeys : public KeySource {
   std::optional<std::string> takeEndMessage() override { return lockstep_.takeEndMessage(); }
 
   // Told of each key of either side as it enters (before it does), and of
-  // each of the player's keys sent to the session, for a host's own log.
-  void onKey(std::function<void(const SessionKey&)> told) { told_ = std::move(told); }
-  void onSend(std::function<void(std::int64_t nowUs)> told) { sent_ = std::move(told); }
+  // each of the player's keys sent to the session: for a host's own log, in a
+  // class of its own.
+  virtual void entering(const SessionKey&) {}
+  virtual void sending(std::int64_t) {}
 
  private:
   Session& session_;
   Lockstep lockstep_;
-  std::function<void(const SessionKey&)> told_;
-  std::function<void(std::int64_t)> sent_;
+  // The platform of the wait being stepped.
+  Platform* platform_ = nullptr;
 };
 
 }  // namespace qx::online

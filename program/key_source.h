@@ -50,7 +50,7 @@ class KeySource {
 };
 
 // The player's own keys, from the host's key feed: each enters as it comes.
-class PlayerKeys : public KeySource {
+class PlayerKeys final : public KeySource {
  public:
   bool press(Platform& platform, const std::string& key, std::int64_t nowUs) override;
   std::int64_t enterUpTo(Platform&, std::int64_t, std::int64_t untilUs) override { return untilUs; }
@@ -59,7 +59,7 @@ class PlayerKeys : public KeySource {
 // A replay being watched: its keys in order at their program times, where it
 // ends the program itself, and how it is watched (the speed, a step while
 // held, a jump without pacing, the player taking over).
-class ReplayKeys : public KeySource {
+class ReplayKeys final : public KeySource {
  public:
   // The speeds, in quarters of real time: 1/4x to 16x.
   static constexpr std::array<int, 7> rates = {1, 2, 4, 8, 16, 32, 64};

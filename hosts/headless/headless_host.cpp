@@ -18,6 +18,24 @@
 
 namespace qx::headless {
 
+// The session's keys, each entering key moving program time to its stamp and
+// each one told to the timing log.
+class HeadlessHost::SessionKeys : public online::OnlineKeys {
+ public:
+  SessionKeys(HeadlessHost& host, online::Session& session) : OnlineKeys(session), host_(host) {}
+
+  void entering(const online::SessionKey& key) override {
+    host_.nowUs_ = std::max(host_.nowUs_, key.atUs);
+    if (host_.timing_ != nullptr) host_.unshown_.push_back(key);
+  }
+  void sending(std::int64_t nowUs) override {
+    host_.timingLine("press " + std::to_string(realUs()) + " " + std::to_string(nowUs));
+  }
+
+ private:
+  HeadlessHost& host_;
+};
+
 HeadlessHost::HeadlessHost(std::unique_ptr<CommandSource> script, Options options)
     : script_(std::move(script)), options_(std::move(options)) {
   // A target that could never be written is refused before the program starts.
@@ -30,13 +48,7 @@ HeadlessHost::HeadlessHost(std::unique_ptr<CommandSource> script, Options option
     replayKeys_ = std::make_unique<ReplayKeys>(*options_.replay);
     keys_ = replayKeys_.get();
   } else if (options_.session != nullptr) {
-    onlineKeys_ = std::make_unique<online::OnlineKeys>(*options_.session);
-    onlineKeys_->onSend(
-        [this](std::int64_t nowUs) { timingLine("press " + std::to_string(realUs()) + " " + std::to_string(nowUs)); });
-    onlineKeys_->onKey([this](const online::SessionKey& key) {
-      nowUs_ = std::max(nowUs_, key.atUs);
-      if (timing_ != nullptr) unshown_.push_back(key);
-    });
+    onlineKeys_ = std::make_unique<SessionKeys>(*this, *options_.session);
     keys_ = onlineKeys_.get();
   }
   realStartUs_ = realUs();

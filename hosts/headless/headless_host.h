@@ -135,7 +135,9 @@ class HeadlessHost : public Host {
   // Where the game's keys come from: the script's own, a replay's, or the online session's.
   PlayerKeys playerKeys_;
   std::unique_ptr<ReplayKeys> replayKeys_;
-  std::unique_ptr<online::OnlineKeys> onlineKeys_;
+  // The session's keys, told to the timing log.
+  class SessionKeys;
+  std::unique_ptr<SessionKeys> onlineKeys_;
   KeySource* keys_ = &playerKeys_;
   std::string holdTold_;
 

@@ -108,9 +108,7 @@ int WindowOnline::awaitStart(SdlHost& host, online::Session& session, const std:
   }
 }
 
-WindowOnline::WindowOnline(SdlHost& host, online::Session& session) : host_(host), keys_(session) {
-  keys_.onKey([this](const online::SessionKey&) { keyEntered_ = true; });
-}
+WindowOnline::WindowOnline(SdlHost& host, online::Session& session) : host_(host), keys_(session, keyEntered_) {}
 
 void WindowOnline::start() {
   host_.input_.padsFor(session().role() == online::Role::host ? 1 : 2);

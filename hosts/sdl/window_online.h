@@ -53,10 +53,20 @@ class WindowOnline {
   // "The other player paused") is shown to the player; empty: nothing holds it.
   void showHold(const std::string& hold);
 
+  // The session's keys, noting that one entered.
+  class Keys : public online::OnlineKeys {
+   public:
+    Keys(online::Session& session, bool& entered) : OnlineKeys(session), entered_(entered) {}
+    void entering(const online::SessionKey&) override { entered_ = true; }
+
+   private:
+    bool& entered_;
+  };
+
   SdlHost& host_;
-  online::OnlineKeys keys_;
   // A key of the session entered in this step of the wait.
   bool keyEntered_ = false;
+  Keys keys_;
   bool held_ = false;
   bool quiet_ = false;
   std::string line_;

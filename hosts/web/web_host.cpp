@@ -37,14 +37,6 @@ EM_JS(void, qx_page_moment, (const char* moment, int pads, int turn),
       { Module.qxPage.moment(UTF8ToString(moment), pads, turn); });
 EM_JS(void, qx_page_ended, (int status, const char* errorLine),
       { Module.qxPage.ended(status, UTF8ToString(errorLine)); });
-EM_JS(void, qx_page_replay_status, (double speed, double us, int paused, double progress),
-      { Module.qxReplays.status(speed, us, paused, progress); });
-// The online game (page_online.js): it plays, as this role; what the player is
-// told while this side holds ("" for nothing); its end; the input delay.
-EM_JS(void, qx_online_playing, (int role), { Module.qxOnline.playing(role); });
-EM_JS(void, qx_online_hold, (const char* text), { Module.qxOnline.hold(UTF8ToString(text)); });
-EM_JS(void, qx_online_ended, (const char* text), { Module.qxOnline.ended(UTF8ToString(text)); });
-EM_JS(void, qx_online_delay, (double ms), { Module.qxOnline.delay(ms); });
 EM_JS(int, qx_page_seconds_of_day, (), {
   // Seconds rounded to the nearest whole second.
   const now = new Date(Date.now() + 500);
@@ -150,8 +142,8 @@ void WebHost::rebase() {
 }
 
 void WebHost::playOnline(online::Session& session) {
-  online_ = std::make_unique<online::OnlineKeys>(session);
-  source_ = online_.get();
+  online_.emplace(*this, session);
+  source_ = &online_->keys();
   // Every pad and controller here is this side's player's: the guest's player 1
   // pad and controller move player 2 (the session makes their keys player 2's)
   // in player 2's turn, and the host's second ones never move the guest's paddle.
@@ -162,109 +154,21 @@ void WebHost::playOnline(online::Session& session) {
   }
   // A pause of the program before is over: the game starts on both sides.
   qx_page_paused(0);
-  qx_online_playing(static_cast<int>(session.role()));
+  online_->start();
 }
 
 void WebHost::runOnline(std::int64_t toUs) {
-  if (online_ == nullptr) {
-    if (pollRoom() == RoomNews::playing) {
-      onlineStarts_ = true;
-      throw ProgramEnd{0};
-    }
-    return;
-  }
-  // Paused, program time stands: the lockstep only polls.
-  const std::int64_t targetUs = std::max(onlineUs_, paused_ ? onlineUs_ : std::min(nowUs(), toUs));
-  onlineUs_ = platform_ != nullptr ? online_->enterUpTo(*platform_, onlineUs_, targetUs) : onlineUs_;
-  held_ = onlineUs_ < targetUs;
-  if (held_) {
-    // Held as a pause holds it: the clock goes on from here once the other side is there.
-    clockUs_ = onlineUs_;
-    clockMs_ = emscripten_get_now();
-  }
-  showOnline();
-}
-
-void WebHost::showOnline() {
-  const std::string hold = online_->holdText();
-  if (hold != holdShown_) {
-    holdShown_ = hold;
-    qx_online_hold(hold.c_str());
-  }
-  if (const std::optional<std::string> ended = online_->takeEndMessage()) qx_online_ended(ended->c_str());
-  if (online_->session().inputDelayUs() != delayShownUs_) {
-    delayShownUs_ = online_->session().inputDelayUs();
-    qx_online_delay(static_cast<double>(delayShownUs_) / 1000.0);
+  if (online_) {
+    online_->step(toUs);
+  } else if (pollRoom() == RoomNews::playing) {
+    onlineStarts_ = true;
+    throw ProgramEnd{0};
   }
 }
 
-void WebHost::playReplay(const replay::Replay& replay, std::int64_t fromUs, double speed) {
-  replay_ = std::make_unique<ReplayKeys>(replay);
-  source_ = replay_.get();
-  replay_->setSpeed(speed);
-  speed_ = replay_->speed();
-  if (fromUs > 0) replay_->jump(0, fromUs);
-}
-
-void WebHost::enterKeysUpTo(std::int64_t toUs) {
-  if (platform_ == nullptr) return;
-  source_->enterUpTo(*platform_, clockUs_, toUs);
-  if (source_->endsBy(toUs)) {
-    // The recorded program's host ended it here, or the file stops here.
-    clockUs_ = source_->nextEventUs();
-    throw ProgramEnd{source_->endStatus()};
-  }
-}
-
-void WebHost::showReplay(double progress, bool now) {
-  const double realMs = emscripten_get_now();
-  if (!watching() || (!now && realMs - shownMs_ < 100)) return;
-  shownMs_ = realMs;
-  qx_page_replay_status(speed_, static_cast<double>(nowUs()), paused_ ? 1 : 0, progress);
-}
-
-void WebHost::control(int value) {
-  if (!watching()) return;
-  switch (value) {
-    case replayPause:
-      if (paused_) {
-        resume();
-      } else {
-        pause();
-      }
-      break;
-    case replayFaster:
-    case replaySlower:
-      rebase();
-      if (value == replayFaster) {
-        replay_->faster();
-      } else {
-        replay_->slower();
-      }
-      speed_ = replay_->speed();
-      break;
-    case replayStep:
-      if (paused_) {
-        resume();
-        replay_->stepping = true;
-      }
-      break;
-    case replayForward:
-      rebase();
-      replay_->jump(clockUs_, clockUs_ + ReplayKeys::jumpUs);
-      break;
-    case replayBack:
-    case replayStart: restartAtUs_ = replay_->backTo(nowUs(), value == replayStart); throw ProgramEnd{0};
-    case replayTakeOver:
-      rebase();
-      speed_ = 1;
-      replay_->takeOver();
-      source_ = &player_;
-      resume();
-      break;
-    default: break;
-  }
-  showReplay(-1, true);
+void WebHost::playReplay(const replay::Replay& replay, std::int64_t fromUs, double speed) noexcept {
+  replay_.emplace(*this, replay, fromUs, speed);
+  source_ = &replay_->keys();
 }
 
 void WebHost::keyWaitChanged(KeyWait kind) {
@@ -296,41 +200,31 @@ void WebHost::run(std::int64_t untilUs, bool idle) {
     if (jumping()) {
       // A jump: program time runs to its end without pacing, pictures or
       // tones, giving the browser its turn (and the bar the progress) now and then.
-      if (untilUs <= replay_->jumpToUs) {
-        enterKeysUpTo(untilUs);
-        clockUs_ = untilUs;
-        if (emscripten_get_now() - shownMs_ >= 100) {
-          showReplay(replay_->jumpProgress(untilUs), true);
-          qx_page_sleep(0);
-        }
+      bool breathe = false;
+      if (replay_->jumpThrough(untilUs, breathe)) {
+        if (breathe) qx_page_sleep(0);
         return;
       }
-      enterKeysUpTo(replay_->jumpToUs);
-      clockUs_ = replay_->jumpToUs;
-      clockMs_ = emscripten_get_now();
-      replay_->jumpToUs = -1;
-      showReplay(-1, true);
     }
-    if (watching() && !paused_) enterKeysUpTo(std::min(untilUs, nowUs()));
+    if (watching() && !paused_) replay_->enterUpTo(std::min(untilUs, nowUs()));
     deliverRepeats();
     runOnline(untilUs);
     drawPicture();
-    showReplay(-1, false);
+    if (replay_) replay_->show(-1, false);
     // Online, the wait ends only where the lockstep let program time go.
     const std::int64_t clockNow = nowUs();
-    const std::int64_t now = online_ != nullptr ? std::min(clockNow, onlineUs_) : clockNow;
+    const std::int64_t now = online_ ? std::min(clockNow, online_->reachedUs()) : clockNow;
     if (!paused_) {
       if (now >= untilUs) {
         // Every key of the replay up to the wait's end enters in it.
-        if (watching()) enterKeysUpTo(untilUs);
+        if (watching()) replay_->enterUpTo(untilUs);
         if (replayPoll) polledToUs_ = untilUs;
-        if (replay_ != nullptr && replay_->stepping) {
+        if (replay_ && replay_->stepEnds()) {
           // One step: the clock stops at this wait's end.
-          replay_->stepping = false;
           clockUs_ = untilUs;
           clockMs_ = emscripten_get_now();
           pause();
-          showReplay(-1, true);
+          replay_->show(-1, true);
         } else if (!idle && clockNow - untilUs > pacing::longestLagUs) {
           clockUs_ = untilUs;
           clockMs_ = emscripten_get_now();
@@ -344,13 +238,13 @@ void WebHost::run(std::int64_t untilUs, bool idle) {
       std::int64_t wakeUs = untilUs;
       const std::int64_t due = feed_.nextDueUs();
       if (due >= 0) wakeUs = std::min(wakeUs, due);
-      if (watching()) wakeUs = std::min(wakeUs, replay_->nextEventUs());
+      if (watching()) wakeUs = std::min(wakeUs, replay_->keys().nextEventUs());
       // Whole milliseconds of the page's clock, rounded up: the browser's
       // timers do not wake early, so no second short sleep follows.
       sleepMs = std::ceil(static_cast<double>(std::max<std::int64_t>(wakeUs - now, 0)) / 1000.0 / speed_);
     }
-    if (online_ != nullptr || roomSession() != nullptr) {
-      const double wakeMs = paused_ ? pausedWakeMs : held_ ? heldWakeMs : onlineWakeMs;
+    if (online_ || roomSession() != nullptr) {
+      const double wakeMs = paused_ ? pausedWakeMs : online_ && online_->held() ? heldWakeMs : onlineWakeMs;
       sleepMs = sleepMs < 0 ? wakeMs : std::min(sleepMs, wakeMs);
     }
     qx_page_sleep(sleepMs);
@@ -395,7 +289,9 @@ void WebHost::takeEvents() {
         if (key != '\0') pauseEnded = feed_.stroke(std::string(1, key), keys_);
         break;
       }
-      case replayControl: control(value); break;
+      case replayControl:
+        if (replay_) replay_->control(value);
+        break;
       case repeatRate: feed_.setRate(value == 1 ? KeyRepeatRate::fast : KeyRepeatRate::reference); break;
       default: break;
     }
@@ -425,7 +321,7 @@ void WebHost::pause() {
   paused_ = true;
   // Keys that go up while nobody looks are never reported.
   feed_.pause();
-  if (online_ != nullptr) online_->session().pauseLocal(true);
+  if (online_) online_->session().pauseLocal(true);
   qx_page_paused(1);
 }
 
@@ -435,7 +331,7 @@ void WebHost::resume() {
   clockMs_ = emscripten_get_now();
   paused_ = false;
   delivered_ = true;
-  if (online_ != nullptr) online_->session().pauseLocal(false);
+  if (online_) online_->session().pauseLocal(false);
   qx_page_paused(0);
 }
 
@@ -493,8 +389,8 @@ void WebHost::startTone(int frequencyHz, float, std::int64_t startUs, std::int64
 }
 
 TimeOfDay WebHost::timeOfDay() {
-  if (watching()) return replay_->replay().header.clock;
-  if (online_ != nullptr) return online_->session().startClock();
+  if (watching()) return replay_->startClock();
+  if (online_) return online_->session().startClock();
   return pageTimeOfDay();
 }
 
