@@ -22,8 +22,6 @@ class KeySource {
   // Past every program time.
   static constexpr std::int64_t never = INT64_MAX;
 
-  virtual ~KeySource() = default;
-
   // The player pressed key at program time nowUs (a key the host's feed gave).
   // False when the key is not the game's here: a replay being watched takes
   // none, and the host reads it as a control of the watching.
@@ -47,6 +45,10 @@ class KeySource {
   virtual std::string holdText() const { return {}; }
   // Why the source stopped giving keys (an online session's end), once: the host tells the player.
   virtual std::optional<std::string> takeEndMessage() { return std::nullopt; }
+
+ protected:
+  // A source is owned as what it is, never through this interface.
+  ~KeySource() = default;
 };
 
 // The player's own keys, from the host's key feed: each enters as it comes.

@@ -20,7 +20,7 @@ namespace qx::headless {
 
 // The session's keys, each entering key moving program time to its stamp and
 // each one told to the timing log.
-class HeadlessHost::SessionKeys : public online::OnlineKeys {
+class HeadlessHost::SessionKeys final : public online::OnlineKeys {
  public:
   SessionKeys(HeadlessHost& host, online::Session& session) : OnlineKeys(session), host_(host) {}
 
@@ -72,7 +72,8 @@ void HeadlessHost::waitUntilUs(std::int64_t untilUs) {
       playKeyEvent();
       continue;
     }
-    runKeysTo(scriptDue ? std::max(nowUs_, waitUntilUs_) : untilUs);
+    // Keys that are not known ahead (the other side's) come as the wait goes.
+    if (!keys_->foreseen()) runKeysTo(scriptDue ? std::max(nowUs_, waitUntilUs_) : untilUs);
     if (!scriptDue) break;
     paceTo(waitUntilUs_);
     nowUs_ = std::max(nowUs_, waitUntilUs_);

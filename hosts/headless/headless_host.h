@@ -107,8 +107,9 @@ class HeadlessHost : public Host {
   std::int64_t nextEventUs() const;
   // Deliver the key source's next event, now: its keys, or its end (a replay's, where the recording ends).
   void playKeyEvent();
-  // Let program time go to targetUs as the key source allows, entering its
-  // keys at their times; holds while the other side of an online game is behind.
+  // Let program time go to targetUs as a key source whose keys are not known
+  // ahead allows, entering its keys at their times; holds while the other
+  // side of an online game is behind.
   void runKeysTo(std::int64_t targetUs);
   void writeEndFiles();
   // Real time in microseconds (the steady clock, the same for every process of the machine).

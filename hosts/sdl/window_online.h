@@ -54,7 +54,7 @@ class WindowOnline {
   void showHold(const std::string& hold);
 
   // The session's keys, noting that one entered.
-  class Keys : public online::OnlineKeys {
+  class Keys final : public online::OnlineKeys {
    public:
     Keys(online::Session& session, bool& entered) : OnlineKeys(session), entered_(entered) {}
     void entering(const online::SessionKey&) override { entered_ = true; }
