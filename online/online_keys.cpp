@@ -24,4 +24,8 @@ std::int64_t OnlineKeys::enterUpTo(Platform& platform, std::int64_t nowUs, std::
   });
 }
 
+std::string OnlineKeys::holdText() const { return lockstep_.holdText(); }
+
+std::optional<std::string> OnlineKeys::takeEndMessage() { return lockstep_.takeEndMessage(); }
+
 }  // namespace qx::online

@@ -26,8 +26,8 @@ class OnlineKeys : public KeySource {
   bool press(Platform& platform, const std::string& key, std::int64_t nowUs) override;
   std::int64_t enterUpTo(Platform& platform, std::int64_t nowUs, std::int64_t untilUs) override;
   bool foreseen() const override { return false; }
-  std::string holdText() const override { return lockstep_.holdText(); }
-  std::optional<std::string> takeEndMessage() override { return lockstep_.takeEndMessage(); }
+  std::string holdText() const override;
+  std::optional<std::string> takeEndMessage() override;
 
   // Told of each key of either side as it enters (before it does), and of
   // each of the player's keys sent to the session: for a host's own log, in a
