@@ -127,7 +127,7 @@ void SdlHost::run(std::int64_t untilUs, bool idle) {
       lastPumpRealUs_ = clock_.realUs();
       while (SDL_PollEvent(&event)) inputArrived |= handleEvent(event);
       endIfAsked();
-      input_.deliverRepeats(nowUs());
+      input_.deliverRepeats(inputUs());
       housekeeping();
     }
     if (watching()) {
@@ -255,7 +255,7 @@ void SdlHost::pumpInput() {
   }
   SDL_Event event;
   while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) handleEvent(event);
-  input_.deliverRepeats(nowUs());
+  input_.deliverRepeats(inputUs());
   endIfAsked();
   // The pause holds the program here until the next keystroke.
   if (paused() || replayHolds()) run(nowUs(), false);
@@ -270,7 +270,7 @@ bool SdlHost::handleEvent(const SDL_Event& event) {
     case SDL_WINDOWEVENT: handleWindowEvent(event.window); return false;
     case SDL_RENDER_TARGETS_RESET:
     case SDL_RENDER_DEVICE_RESET: window_.renderReset(); return false;
-    default: return input_.handleEvent(event, nowUs());
+    default: return input_.handleEvent(event, inputUs());
   }
 }
 

@@ -63,6 +63,10 @@ class SdlHost : public Host, private SdlInput::Target {
 
   void attach(Platform& platform) override { platform_ = &platform; }
   std::int64_t nowUs() override { return clock_.nowUs(); }
+  // The clock of the player's keys and their repeats: program time, except while
+  // a replay is watched, when program time jumps and stands still at the
+  // viewer's keys, and the keys go by the real clock.
+  std::int64_t inputUs() const { return watching() ? clock_.realUs() : clock_.nowUs(); }
   void waitUntilUs(std::int64_t untilUs) override { run(untilUs, false); }
   void idleUntilUs(std::int64_t untilUs) override;
   void pumpInput() override;

@@ -76,8 +76,13 @@ void WindowReplay::key(const std::string& key) {
   } else if (key == "." && paused_ && !keys_.jumping()) {
     keys_.stepping = true;
     if (!host_.paused()) host_.clock_.resume();
-  } else if (key == scanKey(keys::cursorRightScan) && !keys_.jumping()) {
-    jumpTo(now + ReplayKeys::jumpUs);
+  } else if (key == scanKey(keys::cursorRightScan)) {
+    // Each press is a jump: one during a jump takes it on further.
+    if (keys_.jumping()) {
+      keys_.jumpToUs += ReplayKeys::jumpUs;
+    } else {
+      jumpTo(now + ReplayKeys::jumpUs);
+    }
   } else if ((key == scanKey(keys::cursorLeftScan) || key == scanKey(keys::homeScan)) && !restartPending_) {
     // Back: the program runs again from its start to there, without pacing.
     restartPending_ = true;
@@ -112,6 +117,8 @@ void WindowReplay::finishJump() {
 void WindowReplay::takeOver() {
   keys_.takeOver();
   host_.source_ = &host_.playerKeys_;
+  // The keys held go by the real clock until now, and by program time from now on.
+  host_.input_.releaseAll();
   paused_ = false;
   keys_.stepping = false;
   host_.clock_.setRate(ProgramClock::realRate);

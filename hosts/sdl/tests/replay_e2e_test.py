@@ -23,7 +23,7 @@ With --scenario full-disk (as root, on a small tmpfs filled to its last byte)
 reaching play must show "This game is not being recorded: disk full", say why
 in the warnings, leave no replay and play on.
 
-replay_e2e_test.py --quorvix PATH --headless PATH --title FILE --xgrab PATH --scenario record|watch|full-disk
+replay_e2e_test.py --quorvix PATH --headless PATH --title FILE --xgrab PATH --scenario record|watch|full-disk|jumps
 Exit status 0 passed, 1 failed, 77 skipped (no Xvfb or xdotool).
 """
 
@@ -355,6 +355,42 @@ def watch(arguments, env, work, home):
     return 0
 
 
+def jumps(arguments, env, work, home):
+    """Right held for as long as a quick press or a slow one is one jump of 10 s each (the repeats go by
+    the real clock, not by the program time the jump moves), and Left takes one back."""
+    with open(os.path.join(work, "long.txt"), "w") as file:
+        file.write("key b\nkey 2\nkey Enter\nwait 90000\nkey F8\n")
+    replay = os.path.join(work, "long.qxr")
+    subprocess.run([arguments.headless, "--record", replay, "long.txt"], cwd=work, check=True, timeout=60)
+    program, stderr_path = start_window(arguments, env, work, "--replay", replay)
+    try:
+        xdotool(env, "key", "--clearmodifiers", "space")
+        if not wait_for(lambda: title_of(env).endswith("(paused)") and replay_seconds(env) >= 0, 10):
+            raise Failure("the replay did not pause: %r" % title_of(env))
+        at = replay_seconds(env)
+
+        def settles_at(seconds):
+            return wait_for(lambda: replay_seconds(env) == seconds and title_of(env).endswith("(paused)"), 20)
+
+        for held in (0.01, 0.1, 0.4):
+            xdotool(env, "keydown", "Right")
+            time.sleep(held)  # the length of the press itself
+            xdotool(env, "keyup", "Right")
+            at += 10
+            if not settles_at(at):
+                raise Failure("Right held %.2f s: the title says %r, not %02d:%02d" %
+                              (held, title_of(env), at // 60, at % 60))
+        xdotool(env, "key", "--clearmodifiers", "Left")
+        at -= 10
+        if not settles_at(at):
+            raise Failure("Left after the jumps: the title says %r, not %02d:%02d" % (title_of(env), at // 60, at % 60))
+        print("Right held 10, 100 and 400 ms: one jump of 10 s each; Left one back: %r" % title_of(env))
+    finally:
+        program.kill()
+        program.wait()
+    return 0
+
+
 def run(arguments):
     for tool in ("Xvfb", "xdotool"):
         if shutil.which(tool) is None:
@@ -372,7 +408,7 @@ def run(arguments):
         env = dict(os.environ, DISPLAY=display, SDL_AUDIODRIVER="dummy", HOME=home)
         for name in ("WAYLAND_DISPLAY", "XDG_CONFIG_HOME", "XDG_DATA_HOME"):
             env.pop(name, None)
-        return {"record": record, "watch": watch, "full-disk": full_disk}[arguments.scenario](arguments, env, work, home)
+        return {"record": record, "watch": watch, "full-disk": full_disk, "jumps": jumps}[arguments.scenario](arguments, env, work, home)
     finally:
         stop_xvfb(server)
         shutil.rmtree(work, ignore_errors=True)
@@ -380,5 +416,5 @@ def run(arguments):
 
 if __name__ == "__main__":
     main(__doc__, run, ("quorvix", "headless", "title", "xgrab"),
-         options=lambda parser: parser.add_argument("--scenario", choices=("record", "watch", "full-disk"),
+         options=lambda parser: parser.add_argument("--scenario", choices=("record", "watch", "full-disk", "jumps"),
                                                            default="record"))
