@@ -460,6 +460,7 @@ bool SdlHost::replayRestarts() { return replay_ != nullptr && replay_->restarts(
 void SdlHost::showPicture(const GraphicsScreen& screen) {
   if (jumping() && replay_->holdsPicture(screen)) return;
   window_.showPicture(screen.pixels());
+  if (watching()) replay_->pictureShown();
 }
 
 void SdlHost::reopenAudio() {

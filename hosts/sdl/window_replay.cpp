@@ -16,6 +16,8 @@ namespace {
 
 // A jump that lasts longer than this shows how far it got.
 constexpr std::int64_t jumpQuietUs = 500'000;
+// A step on a screen that stands still ends after this much program time.
+constexpr std::int64_t stepLongestUs = 100'000;
 
 }  // namespace
 
@@ -49,9 +51,12 @@ void WindowReplay::endedHere() {
 
 void WindowReplay::waitEnded() {
   if (!keys_.stepping) return;
-  // One frame on: held again at the next wait.
+  // One picture on: held again at the wait after it, the picture shown at once.
+  if (!shownSinceStep_ && host_.nowUs() - stepFromUs_ < stepLongestUs) return;
   keys_.stepping = false;
+  shownSinceStep_ = false;
   host_.clock_.pause();
+  host_.window_.freeze();
   host_.applySoundLevel();
   host_.updateTitle();
 }
@@ -75,6 +80,8 @@ void WindowReplay::key(const std::string& key) {
     host_.clock_.setRate(keys_.rate());
   } else if (key == "." && paused_ && !keys_.jumping()) {
     keys_.stepping = true;
+    shownSinceStep_ = false;
+    stepFromUs_ = now;
     if (!host_.paused()) host_.clock_.resume();
   } else if (key == scanKey(keys::cursorRightScan)) {
     // Each press is a jump: one during a jump takes it on further.

@@ -39,6 +39,8 @@ class WindowReplay {
   void key(const std::string& key);
   // A wait begins.
   void waitBegins() { idleKeyedUntilUs_ = -1; }
+  // The program showed a picture: a step ends with the wait after it.
+  void pictureShown() { shownSinceStep_ = keys_.stepping; }
   // The replay's keys due by the wait's end enter; its end comes; a jump runs
   // program time on without pacing. Returns whether keys entered.
   bool play(std::int64_t untilUs, bool idle, std::int64_t askedUs);
@@ -67,6 +69,10 @@ class WindowReplay {
   std::int64_t jumpStartRealUs_ = 0;
   std::int64_t jumpShownRealUs_ = 0;
   bool restartPending_ = false;
+  // A step (.) runs on until the program has shown a picture (or for a
+  // moment at most, on a screen that stands still).
+  bool shownSinceStep_ = false;
+  std::int64_t stepFromUs_ = 0;
   // The picture shown last during a jump, shown once it lands.
   const GraphicsScreen* jumpPicture_ = nullptr;
   // In a key poll's idle time that a replay's key has ended: the end, whose keys are the wait's own (-1: none yet).

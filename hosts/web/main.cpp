@@ -60,6 +60,7 @@ int main() {
   std::optional<qx::replay::Replay> replay = replayToPlay();
   std::int64_t fromUs = 0;
   double speed = 1;
+  bool paused = false;
   for (;;) {
     qx::web::WebHost host;
     qx::online::Session* session = qx::web::roomSession();
@@ -67,7 +68,7 @@ int main() {
     if (session != nullptr) {
       host.playOnline(*session);
     } else if (replay) {
-      host.playReplay(*replay, fromUs, speed);
+      host.playReplay(*replay, fromUs, speed, paused);
     }
     qx::Platform platform(host);
     qx::web::PageSink sink;
@@ -92,6 +93,7 @@ int main() {
     if (host.restartAtUs() < 0) return status;
     fromUs = host.restartAtUs();
     speed = host.speed();
+    paused = host.paused();
     qx_page_replay_restarted();
   }
 }

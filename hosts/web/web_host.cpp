@@ -166,9 +166,11 @@ void WebHost::runOnline(std::int64_t toUs) {
   }
 }
 
-void WebHost::playReplay(const replay::Replay& replay, std::int64_t fromUs, double speed) noexcept {
+void WebHost::playReplay(const replay::Replay& replay, std::int64_t fromUs, double speed, bool paused) noexcept {
   replay_.emplace(*this, replay, fromUs, speed);
   source_ = &replay_->keys();
+  // The jump runs to fromUs paused or not; a paused replay stands there.
+  if (paused) pause();
 }
 
 void WebHost::keyWaitChanged(KeyWait kind) {

@@ -62,11 +62,13 @@ class WebHost : public Host {
 
   // Plays a replay: its keys enter at their times and the player's are left
   // out until a take over. The program runs without pacing, pictures or tones
-  // up to fromUs, then on at speed (program time to the page's clock).
-  void playReplay(const replay::Replay& replay, std::int64_t fromUs, double speed) noexcept;
-  // Where a jump back asked the program to run again to from its start (else -1), and at what speed.
+  // up to fromUs, then on at speed (program time to the page's clock), or
+  // paused there when a jump back left a paused replay.
+  void playReplay(const replay::Replay& replay, std::int64_t fromUs, double speed, bool paused) noexcept;
+  // Where a jump back asked the program to run again to from its start (else -1), at what speed, and whether paused.
   std::int64_t restartAtUs() const { return restartAtUs_; }
   double speed() const { return speed_; }
+  bool paused() const { return paused_; }
 
   // Plays online: program time goes on the lockstep's wait rule, the page's
   // keys go to the session (F8 ends this side's program alone), the pause

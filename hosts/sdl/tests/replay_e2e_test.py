@@ -357,7 +357,8 @@ def watch(arguments, env, work, home):
 
 def jumps(arguments, env, work, home):
     """Right held for as long as a quick press or a slow one is one jump of 10 s each (the repeats go by
-    the real clock, not by the program time the jump moves), and Left takes one back."""
+    the real clock, not by the program time the jump moves), Left takes one back, and . shows the next
+    picture."""
     with open(os.path.join(work, "long.txt"), "w") as file:
         file.write("key b\nkey 2\nkey Enter\nwait 90000\nkey F8\n")
     replay = os.path.join(work, "long.qxr")
@@ -385,6 +386,19 @@ def jumps(arguments, env, work, home):
         if not settles_at(at):
             raise Failure("Left after the jumps: the title says %r, not %02d:%02d" % (title_of(env), at // 60, at % 60))
         print("Right held 10, 100 and 400 ms: one jump of 10 s each; Left one back: %r" % title_of(env))
+
+        # Paused mid-rally, each . shows the next picture: the ball moves on the window in nearly every
+        # one (now and then a frame leaves it where it was), and the replay stays paused.
+        window = xdotool(env, "search", "--name", "^Quorvix").split()[0]
+        shot = os.path.join(work, "step.ppm")
+        changed = 0
+        for _ in range(5):
+            before = grab(env, arguments.xgrab, window, shot)
+            xdotool(env, "key", "--clearmodifiers", "period")
+            changed += wait_for(lambda: grab(env, arguments.xgrab, window, shot) != before, 2)
+        if changed < 4 or not title_of(env).endswith("(paused)"):
+            raise Failure(". five times while paused: %d new pictures, the title %r" % (changed, title_of(env)))
+        print(". five times while paused: %d new pictures, still paused" % changed)
     finally:
         program.kill()
         program.wait()

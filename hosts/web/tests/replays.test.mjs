@@ -72,9 +72,10 @@ describe('the page\'s replays', () => {
     await page.waitForFunction(() => ['on', 'off'].includes(document.body.dataset.replay), null, { timeout: waitMs });
     return { page, errors };
   }
-  // Waits until the bar's replay line has this (a time as '0:12 /', or 'paused').
+  // Waits until the bar's replay line has this (a time as '0:12 /', or 'paused', or a list of them all).
   const waitForReplayLine = (page, text) => page.waitForFunction(
-    (wanted) => document.getElementById('replay-status').textContent.includes(wanted), text, { timeout: waitMs });
+    (wanted) => wanted.every((part) => document.getElementById('replay-status').textContent.includes(part)),
+    [].concat(text), { timeout: waitMs });
 
   async function playRecorded(controls = []) {
     const context = await browser.newContext();
@@ -142,9 +143,10 @@ describe('the page\'s replays', () => {
     assert.match(fast.status, /^Replay 16\u00d7 /);
     assert.equal(fast.differs, null);
     assert.equal(endLine(fast.text), endLine(recorded));
-    // 10 s on, 10 s back, to the start, then paused and stepped.
+    // 10 s on, 10 s back, to the start, then paused and stepped; paused, on, back and to the start stay paused.
     const jumped = await playRecorded([['0:01 /', 'ArrowRight'], ['0:12 /', 'ArrowLeft'], ['0:03 /', 'Home'],
-      ['0:01 /', ' '], ['paused', '.'], ['paused', '.'], ['paused', '.'], ['paused', ' ']]);
+      ['0:01 /', ' '], ['paused', '.'], ['paused', '.'], ['paused', '.'], ['paused', 'ArrowRight'],
+      [['0:11 /', 'paused'], 'ArrowLeft'], [['0:01 /', 'paused'], 'Home'], [['0:00 /', 'paused'], ' ']]);
     assert.equal(jumped.differs, null);
     assert.equal(endLine(jumped.text), endLine(recorded));
   });
