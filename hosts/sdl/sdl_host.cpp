@@ -459,8 +459,7 @@ bool SdlHost::replayRestarts() { return replay_ != nullptr && replay_->restarts(
 
 void SdlHost::showPicture(const GraphicsScreen& screen) {
   if (jumping() && replay_->holdsPicture(screen)) return;
-  window_.showPicture(screen.pixels());
-  if (watching()) replay_->pictureShown();
+  if (window_.showPicture(screen.pixels()) && watching()) replay_->pictureShown();
 }
 
 void SdlHost::reopenAudio() {

@@ -120,9 +120,9 @@ void SdlWindow::setTitle(const std::string& title) {
 
 // ---- The picture queue and presenting ------------------------------------------
 
-void SdlWindow::showPicture(const Pixels& pixels) {
+bool SdlWindow::showPicture(const Pixels& pixels) {
   const Pixels& newest = queueSize_ > 0 ? queue_[(queueHead_ + queueSize_ - 1) % queueCapacity] : displayed_;
-  if (pixels == newest) return;
+  if (pixels == newest) return false;
   if (queueSize_ == 0) queuedSinceUs_ = clock_.nowUs();
   if (queueSize_ < queueCapacity) {
     queue_[(queueHead_ + queueSize_) % queueCapacity] = pixels;
@@ -130,6 +130,7 @@ void SdlWindow::showPicture(const Pixels& pixels) {
   } else {
     queue_[(queueHead_ + queueSize_ - 1) % queueCapacity] = pixels;
   }
+  return true;
 }
 
 std::int64_t SdlWindow::nextPresentDueUs() const { return lastPresentUs_ + refreshPeriodUs_ - 500; }

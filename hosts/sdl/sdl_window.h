@@ -61,7 +61,7 @@ class SdlWindow {
   void setFullScreenLine(const std::string& line);
 
   // The picture to show next (nothing when it is the newest already).
-  void showPicture(const Pixels& pixels);
+  bool showPicture(const Pixels& pixels);  // false: the picture shown already
   // Draw the next picture if a refresh is due and the wait to untilUs leaves
   // room for it (always when held: the game stands still).
   void presentIfDue(std::int64_t nowUs, std::int64_t untilUs, bool held);

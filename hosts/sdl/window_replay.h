@@ -39,7 +39,7 @@ class WindowReplay {
   void key(const std::string& key);
   // A wait begins.
   void waitBegins() { idleKeyedUntilUs_ = -1; }
-  // The program showed a picture: a step ends with the wait after it.
+  // The program showed a new picture: a step ends with the wait after it.
   void pictureShown() { shownSinceStep_ = keys_.stepping; }
   // The replay's keys due by the wait's end enter; its end comes; a jump runs
   // program time on without pacing. Returns whether keys entered.
