@@ -53,7 +53,11 @@ bool ReplayWatching::jumpThrough(std::int64_t untilUs, bool& breathe) {
 
 bool ReplayWatching::stepEnds() {
   if (!keys_.stepping) return false;
+  // A step on a screen that stands still ends after this much program time.
+  constexpr std::int64_t stepLongestUs = 100'000;
+  if (!shownSinceStep_ && host_.nowUs() - stepFromUs_ < stepLongestUs) return false;
   keys_.stepping = false;
+  shownSinceStep_ = false;
   return true;
 }
 
@@ -88,6 +92,8 @@ void ReplayWatching::control(int value) {
       if (host_.paused_) {
         host_.resume();
         keys_.stepping = true;
+        shownSinceStep_ = false;
+        stepFromUs_ = host_.nowUs();
       }
       break;
     case replayForward:

@@ -35,8 +35,12 @@ class ReplayWatching {
   // once (breathe: the browser is to have its turn now), false once the jump
   // has landed and the wait goes on as usual.
   bool jumpThrough(std::int64_t untilUs, bool& breathe);
-  // The wait ended at untilUs: a step holds the clock there (true).
+  // The wait ended at untilUs: a step holds the clock there (true) once the
+  // program has shown a new picture since it began (or after a moment at most, on
+  // a screen that stands still).
   bool stepEnds();
+  // The program showed a new picture.
+  void pictureShown() { shownSinceStep_ = keys_.stepping; }
   // The speed, time and the jump's progress (or -1) to the page's bar, at most every 100 ms unless now.
   void show(double progress, bool now);
 
@@ -44,6 +48,8 @@ class ReplayWatching {
   WebHost& host_;
   ReplayKeys keys_;
   double shownMs_ = -1e9;
+  bool shownSinceStep_ = false;
+  std::int64_t stepFromUs_ = 0;
 };
 
 }  // namespace qx::web

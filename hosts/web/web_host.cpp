@@ -338,7 +338,8 @@ void WebHost::resume() {
 }
 
 void WebHost::showPicture(const GraphicsScreen& screen) {
-  if (shownDrawn_ && std::memcmp(shown_.data(), screen.pixels().data(), shown_.size()) == 0) return;
+  if (std::memcmp(shown_.data(), screen.pixels().data(), shown_.size()) == 0) return;
+  if (watching()) replay_->pictureShown();
   shown_ = screen.pixels();
   shownDrawn_ = false;
 }

@@ -396,6 +396,8 @@ def jumps(arguments, env, work, home):
             before = grab(env, arguments.xgrab, window, shot)
             xdotool(env, "key", "--clearmodifiers", "period")
             changed += wait_for(lambda: grab(env, arguments.xgrab, window, shot) != before, 2)
+            # The step has ended (held again) before the next.
+            wait_for(lambda: title_of(env).endswith("(paused)"), 5)
         if changed < 4 or not title_of(env).endswith("(paused)"):
             raise Failure(". five times while paused: %d new pictures, the title %r" % (changed, title_of(env)))
         print(". five times while paused: %d new pictures, still paused" % changed)

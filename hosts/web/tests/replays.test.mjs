@@ -151,6 +151,29 @@ describe('the page\'s replays', () => {
     assert.equal(endLine(jumped.text), endLine(recorded));
   });
 
+  test('paused in play, each . shows the next picture and the replay stays paused', async () => {
+    const context = await browser.newContext();
+    const { page, errors } = await openRecorded(context);
+    await waitForReplayLine(page, '0:02 /');
+    await page.keyboard.press(' ');
+    await waitForReplayLine(page, 'paused');
+    const picture = () => page.evaluate(() => document.getElementById('screen').toDataURL());
+    let changed = 0;
+    for (let i = 0; i < 5; ++i) {
+      const before = await picture();
+      await page.keyboard.press('.');
+      // The paddle and the ball move in nearly every picture; now and then one leaves them where they were.
+      changed += await page.waitForFunction((was) => document.getElementById('screen').toDataURL() !== was, before,
+        { timeout: 2000 }).then(() => 1, () => 0);
+      // The step has ended (held again) before the next.
+      await waitForReplayLine(page, 'paused');
+    }
+    assert.ok(changed >= 4, changed + ' new pictures for five presses');
+    assert.match(await page.locator('#replay-status').innerText(), /paused/);
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+
   test('taken over with the on-screen control, the rest is the player\'s, kept as a new replay that the runner plays',
     async () => {
       const context = await browser.newContext();
