@@ -11,6 +11,7 @@
 #include "platform/keyboard.h"
 #include "platform/pad_buttons.h"
 #include "program/program.h"
+#include "input/options.h"
 #include "rally/scores.h"
 #include "tests/support/headless_run.h"
 #include "tests/support/test_host.h"
@@ -127,6 +128,30 @@ TEST(KeyWait, TheWinnersPromptTakesAnyKey) {
   announceWinner(game, 2);
   EXPECT_EQ(host.keyWaits, std::vector<KeyWait>{KeyWait::anyKey});
   EXPECT_EQ(game.state.lastKey, "q");
+}
+
+TEST(KeyWait, KeysTypedInPlayDoNotAnswerThePromptThatEndsIt) {
+  // A paddle key's repeats through the winning miss: the winner's prompt
+  // waits for a key of its own, and so does F1's speed question.
+  for (const bool winner : {true, false}) {
+    KeyWaitHost host;
+    host.limitUs = 60'000'000;
+    Platform platform(host);
+    Game game(platform);
+    setStartUpValues(game.state);
+    platform.setKeyWait(KeyWait::twoPlayersSecond);
+    host.press("j");
+    host.press("j");
+    host.pressAt(5'000'000, "q");
+    host.pressAt(5'000'000, enter);
+    if (winner) {
+      announceWinner(game, 1);
+      EXPECT_EQ(game.state.lastKey, "q");
+    } else {
+      EXPECT_EQ(readField(game, 2, KeyWait::gameSpeed), "Q");
+    }
+    EXPECT_GE(platform.programTimeUs(), 5'000'000);
+  }
 }
 
 }  // namespace
