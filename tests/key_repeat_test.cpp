@@ -224,11 +224,11 @@ const FeedCase feedCases[] = {
      {}},
     {"a key held when a prompt comes gives nothing until it is pressed again",
      {play,
-      {0, Kind::press, 3, "j"},  // player 2's pad, not its turn
+      {0, Kind::press, 3, "j"},                             // player 2's pad, not its turn
       {100, Kind::wait, 0, "", KeyWait::twoPlayersSecond},  // j is pressed now, and repeats
-      {1000, Kind::wait, 0, "", KeyWait::anyKey},  // the winner's prompt: j stops
-      {1100, Kind::press, 0, "x"},  // the keyboard held into the next prompt
-      {1200, Kind::wait, 0, "", KeyWait::gameSpeed},  // x stops
+      {1000, Kind::wait, 0, "", KeyWait::anyKey},           // the winner's prompt: j stops
+      {1100, Kind::press, 0, "x"},                          // the keyboard held into the next prompt
+      {1200, Kind::wait, 0, "", KeyWait::gameSpeed},        // x stops
       {2000, Kind::wait, 0, "", KeyWait::twoPlayersFirst},  // play again: neither is pressed
       {2100, Kind::release, 0, "x"},
       {2200, Kind::press, 0, "x"}},  // pressed again: it counts

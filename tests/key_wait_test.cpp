@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "core/game.h"
+#include "input/options.h"
 #include "platform/keyboard.h"
 #include "platform/pad_buttons.h"
 #include "program/program.h"
-#include "input/options.h"
 #include "rally/scores.h"
 #include "tests/support/headless_run.h"
 #include "tests/support/test_host.h"
