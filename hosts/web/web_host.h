@@ -12,6 +12,7 @@
 #include "online/lockstep.h"
 #include "platform/host.h"
 #include "platform/key_feed.h"
+#include "platform/pad_buttons.h"
 #include "platform/replay_file.h"
 #include "platform/screen.h"
 
@@ -83,6 +84,8 @@ class WebHost : public Host {
   // The feed's keystrokes to the keyboard, after the pause's end when they ended it.
   void deliver(bool pauseEnded);
   void deliverRepeats();
+  // A controller's button pressed: its keys to the feed (true when they ended the pause), or the pause.
+  bool padPress(PadButton button);
   void pause();
   void resume();
   // The program clock goes on from its time now (after a change of speed or pause).
@@ -127,6 +130,7 @@ class WebHost : public Host {
   // A keystroke came (or a pause ended) in this wait.
   bool delivered_ = false;
   KeyFeed feed_{inputSources};
+  PadButtons padButtons_;
   std::vector<std::string> keys_;
   KeyWait keyWait_ = KeyWait::none;
   Pixels shown_{};

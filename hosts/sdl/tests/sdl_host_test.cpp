@@ -374,7 +374,7 @@ class ControllerTest : public SdlHostTest {
   }
 };
 
-TEST_F(ControllerTest, DpadStickAndStartOfTheFirstTwoControllers) {
+TEST_F(ControllerTest, DpadStickAndBackOfTheFirstTwoControllers) {
   const int first = attachController();
   ASSERT_GE(first, 0) << SDL_GetError();
   SDL_Joystick* one = joystick(first);
@@ -390,8 +390,8 @@ TEST_F(ControllerTest, DpadStickAndStartOfTheFirstTwoControllers) {
   setButton(one, SDL_CONTROLLER_BUTTON_DPAD_LEFT, false);
   setButton(one, SDL_CONTROLLER_BUTTON_DPAD_UP, true);
   setButton(one, SDL_CONTROLLER_BUTTON_DPAD_UP, false);
-  setButton(one, SDL_CONTROLLER_BUTTON_START, true);
-  setButton(one, SDL_CONTROLLER_BUTTON_START, false);
+  setButton(one, SDL_CONTROLLER_BUTTON_BACK, true);
+  setButton(one, SDL_CONTROLLER_BUTTON_BACK, false);
   EXPECT_EQ(keys(), (std::vector<std::string>{"w", "\x1b"}));
   setAxis(one, SDL_CONTROLLER_AXIS_LEFTX, 32767);
   EXPECT_EQ(keys(), std::vector<std::string>{"d"});
@@ -426,6 +426,73 @@ TEST_F(ControllerTest, DpadStickAndStartOfTheFirstTwoControllers) {
   setButton(three, SDL_CONTROLLER_BUTTON_DPAD_UP, true);
   setButton(three, SDL_CONTROLLER_BUTTON_DPAD_UP, false);
   EXPECT_EQ(keys(), std::vector<std::string>{"w"});
+}
+
+TEST_F(ControllerTest, AControllerAloneChoosesTheSpeedPausesAndEndsTheGame) {
+  const int first = attachController();
+  ASSERT_GE(first, 0) << SDL_GetError();
+  SDL_Joystick* one = joystick(first);
+  ASSERT_NE(one, nullptr);
+  const auto press = [&](SDL_GameControllerButton button) {
+    setButton(one, button, true);
+    setButton(one, button, false);
+  };
+  const std::string backspace{keys::backspace};
+  host->keyWaitChanged(KeyWait::menuLetter);
+  press(SDL_CONTROLLER_BUTTON_A);
+  host->keyWaitChanged(KeyWait::playerCount);
+  press(SDL_CONTROLLER_BUTTON_B);
+  EXPECT_EQ(keys(), (std::vector<std::string>{"b", "2"}));
+  // The speed: the d-pad and the shoulders step the digit, A enters it.
+  host->keyWaitChanged(KeyWait::gameSpeed);
+  press(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+  press(SDL_CONTROLLER_BUTTON_LEFTSHOULDER);
+  press(SDL_CONTROLLER_BUTTON_DPAD_LEFT);
+  press(SDL_CONTROLLER_BUTTON_A);
+  EXPECT_EQ(keys(), (std::vector<std::string>{"9", backspace, "8", backspace, "7", "\r"}));
+  // In play Start pauses (the key after it ends the pause and is dropped),
+  // and Start ends the pause too; Back goes to the menu, where it is F8.
+  host->keyWaitChanged(KeyWait::twoPlayersFirst);
+  const auto queueStart = [&] {
+    SDL_Event event{};
+    event.type = SDL_CONTROLLERBUTTONDOWN;
+    event.cbutton.which = SDL_JoystickInstanceID(one);
+    event.cbutton.button = SDL_CONTROLLER_BUTTON_START;
+    event.cbutton.state = SDL_PRESSED;
+    SDL_PushEvent(&event);
+  };
+  queueStart();
+  pushKey(SDL_SCANCODE_X, SDLK_x, KMOD_NONE, "x");
+  EXPECT_TRUE(keys().empty());
+  queueStart();
+  queueStart();
+  pushKey(SDL_SCANCODE_Y, SDLK_y, KMOD_NONE, "y");
+  EXPECT_EQ(keys(), std::vector<std::string>{"y"});
+  EXPECT_FALSE(host->paused());
+  press(SDL_CONTROLLER_BUTTON_BACK);
+  host->keyWaitChanged(KeyWait::menuLetter);
+  press(SDL_CONTROLLER_BUTTON_BACK);
+  EXPECT_EQ(keys(), (std::vector<std::string>{"\x1b", scanKey(keys::f8Scan)}));
+}
+
+TEST_F(ControllerTest, ADirectionHeldAcrossAPromptIsLetGoUntilPressedAgain) {
+  const int first = attachController();
+  ASSERT_GE(first, 0) << SDL_GetError();
+  SDL_Joystick* one = joystick(first);
+  ASSERT_NE(one, nullptr);
+  host->keyWaitChanged(KeyWait::twoPlayersFirst);
+  setButton(one, SDL_CONTROLLER_BUTTON_DPAD_LEFT, true);
+  EXPECT_EQ(keys(), std::vector<std::string>{"a"});
+  // The winner's prompt, or F1's speed, comes and goes with it held: play
+  // takes it only from its next press.
+  for (const KeyWait prompt : {KeyWait::anyKey, KeyWait::gameSpeed}) {
+    host->keyWaitChanged(prompt);
+    host->keyWaitChanged(KeyWait::twoPlayersFirst);
+    EXPECT_TRUE(keys().empty());
+  }
+  setButton(one, SDL_CONTROLLER_BUTTON_DPAD_LEFT, false);
+  setButton(one, SDL_CONTROLLER_BUTTON_DPAD_LEFT, true);
+  EXPECT_EQ(keys(), std::vector<std::string>{"a"});
 }
 
 TEST_F(ControllerTest, OnlineTheGuestsFirstControllerSteersPlayer2InPlayer2sTurn) {

@@ -342,7 +342,7 @@ describe('the page on other devices', () => {
     await context.close();
   });
 
-  test('a controller alone starts a game with its buttons, steers paddle 1 and its Start goes back to the menu', async () => {
+  test('a controller alone plays a game at speed 7, pauses, goes back to the menu and answers F8's question', async () => {
     const page = await browser.newPage();
     // Two controllers in the standard mapping, whose buttons the test presses.
     await page.addInitScript(() => {
@@ -361,7 +361,11 @@ describe('the page on other devices', () => {
       await set(pad, button, false);
       await page.waitForTimeout(300);  // seen as let go before the next press
     };
-    const [a, dpadUp, dpadRight, start] = [0, 12, 15, 9];
+    const [a, b, leftShoulder, back, start, dpadUp, dpadDown, dpadRight] = [0, 1, 4, 8, 9, 12, 13, 15];
+    const speedDigit = (digit) => showsText(12, 31, digit);
+    const until = (check) => page.waitForFunction(check, null, { timeout: 20000 });
+    const asked = () => !document.getElementById('quit-ask').hidden;
+    const notAsked = () => document.getElementById('quit-ask').hidden;
     await page.goto(server.url);
     await waitForState(page, 'running');
     await waitForScreen(page, 'the menu', showsMenu);
@@ -371,6 +375,10 @@ describe('the page on other devices', () => {
     await set(1, dpadUp, false);
     await press(0, a, 'the players question', showsText(12, 6, 'How many players (1 or 2)? '));
     await press(0, a, 'the speed question', showsSpeedQuestion);
+    // The d-pad and the shoulders step the digit shown, A enters it.
+    await press(0, dpadDown, 'a 9', speedDigit('9'));
+    await press(0, dpadDown, 'an 8', speedDigit('8'));
+    await press(0, leftShoulder, 'a 7', speedDigit('7'));
     await press(0, a, 'the court', showsCourt);
     const begin = await screenColours(page);
     const left = leftmostInCourt(begin, player1Colour);
@@ -383,16 +391,41 @@ describe('the page on other devices', () => {
     await waitForScreen(page, 'paddle 1 back to the left', (colours) => leftmostInCourt(colours, player1Colour) <= left);
     await page.evaluate(() => { window.qxTestPads[0].axes[0] = 0; });
 
-    // Start gives Esc once a press; a press that lands while the game holds after a miss (no key is
+    // Start pauses, and ends the pause.
+    await set(0, start, true);
+    await until(() => document.body.dataset.paused === 'true');
+    await set(0, start, false);
+    await page.waitForTimeout(300);  // seen as let go before the next press
+    await set(0, start, true);
+    await until(() => document.body.dataset.paused === 'false');
+    await set(0, start, false);
+    // Back gives Esc once a press; a press that lands while the game holds after a miss (no key is
     // asked for then) is pressed again, as a player would.
     for (let attempt = 0; ; attempt += 1) {
-      await set(0, start, true);
+      await set(0, back, true);
       const shown = await seenWithin(page, 3000, showsMenu);
-      await set(0, start, false);
+      await set(0, back, false);
       if (shown) break;
-      assert.ok(attempt < 4, 'Start never went back to the menu');
+      assert.ok(attempt < 4, 'Back never went back to the menu');
       await page.waitForTimeout(300);
     }
+    // Back at the menu asks F8's question: B goes on, A ends the game.
+    await page.waitForTimeout(300);
+    await set(0, back, true);
+    await until(asked);
+    await set(0, back, false);
+    await page.waitForTimeout(300);
+    await set(0, b, true);
+    await until(notAsked);
+    await set(0, b, false);
+    await waitForScreen(page, 'the menu still', showsMenu);
+    await page.waitForTimeout(300);
+    await set(0, back, true);
+    await until(asked);
+    await set(0, back, false);
+    await page.waitForTimeout(300);
+    await set(0, a, true);
+    await waitForState(page, 'ended');
     await page.close();
   });
 
