@@ -53,6 +53,7 @@ describe('the page on other devices', () => {
     const events = Module.qxPageEvents;
     Module.qxPage.send(isDown ? events.kinds.padDown : events.kinds.padUp, events.sources[p], d);
   }, [pad, direction, down]);
+  const right = 1;
   const up = 2;
   const down = 3;
 
@@ -139,9 +140,16 @@ describe('the page on other devices', () => {
     assert.equal(await page.locator('#play .down').count(), 0);
 
     // F1's options: the digits at the speed question, then only Y and N at the
-    // reset question; N goes back to play.
+    // reset question; N goes back to play. Player 1's pad held into the
+    // question (its repeats typed in play) answers nothing there.
+    const before = leftmostInCourt(await screenColours(page), player1Colour);
+    await sendPad(page, 'touchPad1', right, true);
+    await waitForScreen(page, 'paddle 1 repeating right', (colours) => leftmostInCourt(colours, player1Colour) >= before + 20);
     await key(page, 'F1 Options').tap();
     await waitForMoment(page, 'speed');
+    assert.equal(await seenWithin(page, 2000, (colours) => !showsSpeedQuestion(colours) || /[0-9A-Z,]/.test(textAt(colours, 12, 31, 2))),
+      false, 'the held pad typed into the speed question');
+    await sendPad(page, 'touchPad1', right, false);
     assert.equal(await key(page, '9').isVisible(), true);
     assert.equal(await key(page, 'Player 1 up').isVisible(), false);
     await key(page, '0').tap();
@@ -329,11 +337,18 @@ describe('the page on other devices', () => {
     const release = await holdTouches(page, ['Player 1 left']);
     await runUntil('paddle 1 moved left', (colours) => leftmostInCourt(colours, player1Colour) < left);
     await release();
-    await runUntil("player 2's win", showsText(3, 13, 'PLAYER 2 WINS!'), 480000);
+    await runUntil('0 to 10', (colours) => scores(colours).join() === ' 0,10', 480000);
+    // Player 1's thumb rests on its pad through the winning miss: the winner's
+    // prompt waits for a key of its own all the same.
+    await sendPad(page, 'touchPad1', down, true);
+    await runUntil("player 2's win", showsText(3, 13, 'PLAYER 2 WINS!'), 60000);
     assert.deepEqual(scores(await screenColours(page)), [' 0', '11']);
-
-    // After the win, Any key, then the speed question of the next match.
     await page.waitForFunction(() => document.body.dataset.moment === 'any-key');
+    await page.clock.runFor(4000);
+    assert.ok(showsText(24, 13, 'Press Any Key')(await screenColours(page)), 'the held pad answered the prompt');
+    await sendPad(page, 'touchPad1', down, false);
+
+    // Any key, then the speed question of the next match.
     await key(page, 'Any key').tap();
     await runUntil('the speed question after the win', showsText(12, 7, 'What game speed (0-15)? '));
     await key(page, '1').tap();
@@ -342,7 +357,7 @@ describe('the page on other devices', () => {
     await context.close();
   });
 
-  test('a controller alone plays a game at speed 7, pauses, goes back to the menu and answers F8's question', async () => {
+  test('a controller alone plays a game at speed 7, pauses, goes back to the menu and answers the question of F8', async () => {
     const page = await browser.newPage();
     // Two controllers in the standard mapping, whose buttons the test presses.
     await page.addInitScript(() => {
