@@ -60,6 +60,7 @@ bool SdlWindow::open(std::string& error) {
     return false;
   }
   setIcon();
+  pointer_.moved(clock_.realUs());
   renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
   if (renderer_ != nullptr && drawsOnTheProcessor(renderer_) && SDL_GetHint(SDL_HINT_RENDER_DRIVER) == nullptr) {
     // OpenGL emulated on the processor (no graphics driver, a virtual machine,
@@ -241,11 +242,11 @@ void SdlWindow::setFullScreenLine(const std::string& line) {
 
 namespace {
 
-// A notice: white in the adapter's font on a dark band.
+// A notice: white in the adapter's font on a black band, through which nothing of the game shows.
 void drawNotice(SDL_Renderer* renderer, const NoticeDrawing& notice) {
   if (notice.lit.empty()) return;
   const SDL_Rect band{notice.band.x, notice.band.y, notice.band.w, notice.band.h};
-  SDL_SetRenderDrawColor(renderer, 0, 0, 0, 176);
+  SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
   SDL_RenderFillRect(renderer, &band);
   std::vector<SDL_Rect> lit;
   lit.reserve(notice.lit.size());
@@ -432,11 +433,26 @@ std::int64_t SdlWindow::nextRealDueUs() const {
   at(fullScreenCheckRealUs_ >= 0, fullScreenCheckRealUs_);
   at(noticeUntilRealUs_ >= 0, noticeUntilRealUs_);
   at(sizesSettleRealUs_ >= 0, sizesSettleRealUs_);
+  const std::int64_t pointerChangeUs = pointer_.nextChangeUs(clock_.realUs());
+  at(pointerChangeUs >= 0, pointerChangeUs);
   return due;
+}
+
+void SdlWindow::pointerMoved() {
+  pointer_.moved(clock_.realUs());
+  showPointer();
+}
+
+void SdlWindow::showPointer() {
+  const bool shown = pointer_.shown(clock_.realUs());
+  if (shown == pointerShown_) return;
+  pointerShown_ = shown;
+  SDL_ShowCursor(shown ? SDL_ENABLE : SDL_DISABLE);
 }
 
 void SdlWindow::housekeeping(std::int64_t realNowUs) {
   if (noticeUntilRealUs_ >= 0 && realNowUs >= noticeUntilRealUs_) clearNotice();
+  showPointer();
   if (sizesSettleRealUs_ >= 0 && realNowUs >= sizesSettleRealUs_) {
     sizesSettleRealUs_ = -1;
     noteWindowSize();
@@ -484,6 +500,8 @@ void SdlWindow::setFullScreen(bool full) {
     }
   }
   settings_.fullscreen = full;
+  pointer_.setFullScreen(full);
+  showPointer();
   // The sizes the window passes through on its way back are not its own.
   sizesSettleRealUs_ = full ? -1 : clock_.realUs() + fullScreenSettlesUs;
   setMinimumSize();

@@ -10,6 +10,7 @@
 
 #include "hosts/sdl/layout.h"
 #include "hosts/sdl/picture_scaler.h"
+#include "hosts/sdl/pointer_rule.h"
 #include "hosts/sdl/program_clock.h"
 #include "hosts/sdl/screenshot.h"
 #include "hosts/sdl/settings.h"
@@ -79,6 +80,8 @@ class SdlWindow {
 
   // The window's own events: drawn again, the display's refresh rate, a new size.
   void windowEvent(const SDL_WindowEvent& event);
+  // The mouse moved over the window: its pointer shows for a while (PointerRule).
+  void pointerMoved();
   // The renderer lost its textures: they are made again.
   void renderReset();
   bool minimised() const;
@@ -111,6 +114,8 @@ class SdlWindow {
   void present();
   // The notices over the picture where it stands in the window.
   void drawNotices(const Box& picture);
+  // The pointer shown or hidden as PointerRule says now.
+  void showPointer();
   bool uploadPicture();
   bool ensureScaledTarget(int width, int height);
   // With the software renderer: the picture in its box made by the host (PictureScaler), its
@@ -157,6 +162,8 @@ class SdlWindow {
   std::string fullScreenLine_;
   std::string notice_;
   std::int64_t noticeUntilRealUs_ = -1;  // -1: until replaced
+  PointerRule pointer_;
+  bool pointerShown_ = true;
   std::string pausedMessage_;
   std::int64_t refreshPeriodUs_ = 16'667;
   std::int64_t lastPresentUs_ = -1'000'000;

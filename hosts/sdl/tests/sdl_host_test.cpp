@@ -56,7 +56,7 @@ class SdlHostTest : public ::testing::Test {
     // The off-screen window never has the keyboard focus, without which SDL
     // leaves controllers' events out.
     setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 1);
-    // A home without a pictures folder: F12 writes into the working directory.
+    // A home without a pictures folder: F12 makes it.
     static char home[] = "/tmp/quorvix-host-home-XXXXXX";
     if (mkdtemp(home) != nullptr) setenv("HOME", home, 1);
     unsetenv("XDG_CONFIG_HOME");
@@ -260,7 +260,7 @@ TEST_F(SdlHostTest, WindowKeysNeverReachTheGameAndF12WritesThePicture) {
   ASSERT_NE(mkdtemp(directory), nullptr);
   char previous[4096];
   ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
-  ASSERT_EQ(chdir(directory), 0);  // no pictures folder in the test's home: the working directory
+  ASSERT_EQ(chdir(directory), 0);  // no pictures folder in the test's home: made, not the working directory
   platform->printAt(1, 1, "Hello", true);
   platform->showPicture();
   waitMs(100);  // shown by now
@@ -274,16 +274,17 @@ TEST_F(SdlHostTest, WindowKeysNeverReachTheGameAndF12WritesThePicture) {
   EXPECT_TRUE(keys().empty());
   EXPECT_FALSE(host->soundOn());
   waitMs(500);  // the pictures are saved beside the game
-  const std::string first = "quorvix-1.png";
-  const std::string second = "quorvix-2.png";
+  const std::string pictures = std::string(std::getenv("HOME")) + "/Pictures";
+  const std::string first = pictures + "/quorvix-1.png";
+  const std::string second = pictures + "/quorvix-2.png";
   struct stat info {};
   EXPECT_EQ(stat(first.c_str(), &info), 0);
   EXPECT_GT(info.st_size, 100);
   EXPECT_EQ(stat(second.c_str(), &info), 0);
-  EXPECT_NE(stat("quorvix-3.png", &info), 0);
+  EXPECT_NE(stat((pictures + "/quorvix-3.png").c_str(), &info), 0);
+  EXPECT_NE(stat("quorvix-1.png", &info), 0);
   // The window's title says where the last one went, naming the folder.
-  EXPECT_NE(std::string(SDL_GetWindowTitle(SDL_GetWindowFromID(1)))
-                .find("picture saved as " + std::string(directory) + "/quorvix-"),
+  EXPECT_NE(std::string(SDL_GetWindowTitle(SDL_GetWindowFromID(1))).find("picture saved as " + pictures + "/quorvix-"),
             std::string::npos)
       << SDL_GetWindowTitle(SDL_GetWindowFromID(1));
   std::remove(first.c_str());
@@ -318,6 +319,26 @@ TEST_F(SdlHostTest, AnErrorStopShowsItsLineOnceUntilAKey) {
     EXPECT_NE(at, std::string::npos) << line;
     EXPECT_EQ(grid.find(line, at + 1), std::string::npos) << line << " is on the screen twice";
   }
+}
+
+TEST_F(SdlHostTest, ThePointerHidesInFullScreenAndShowsWhenMovedInAWindow) {
+  const auto moveMouse = [] {
+    SDL_Event motion{};
+    motion.type = SDL_MOUSEMOTION;
+    motion.motion.windowID = 1;
+    motion.motion.x = 10;
+    SDL_PushEvent(&motion);
+  };
+  pushKey(SDL_SCANCODE_F11, SDLK_F11);
+  keys();
+  EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
+  moveMouse();
+  keys();
+  EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
+  pushKey(SDL_SCANCODE_F11, SDLK_F11);
+  moveMouse();
+  keys();
+  EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE);
 }
 
 TEST_F(SdlHostTest, WaitsFollowTheRealClockAndNeverEndEarly) {
