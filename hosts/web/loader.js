@@ -39,9 +39,13 @@ var Module = {};
       'Open the page in a current browser, or turn WebAssembly on.');
     return;
   }
-  // The page installs as an app and plays offline after the first visit.
-  if ('serviceWorker' in navigator) {
-    navigator.serviceWorker.register('sw.js').then(watchForNewVersion, function () {});
+  // The page installs as an app and plays offline after the first visit. Its
+  // worker starts once the page has its files, so that it keeps them as the
+  // server confirms them instead of fetching them a second time.
+  function registerWorker() {
+    if ('serviceWorker' in navigator) {
+      navigator.serviceWorker.register('sw.js').then(watchForNewVersion, function () {});
+    }
   }
 
   // A new version, once its files are all kept, takes over at the next menu:
@@ -135,6 +139,7 @@ var Module = {};
     note.textContent = 'Starting\u2026';
     const script = document.createElement('script');
     script.src = 'quorvix.js';
+    script.onload = registerWorker;
     script.onerror = function () { fail(missing('quorvix.js', 'the server did not send a file of it'), true); };
     document.body.appendChild(script);
   }, function (error) {
