@@ -267,6 +267,30 @@ describe('the page on other devices', () => {
     await context.close();
   });
 
+  // From the first paint to the menu with its keys: the layout's shift as the
+  // browser measures it (every shift without a recent input, summed).
+  for (const viewport of [{ width: 360, height: 640 }, { width: 844, height: 390 }, { width: 1024, height: 768 }]) {
+    test(`loading on a ${viewport.width} x ${viewport.height} touch screen shifts the layout by under 0.01`, async () => {
+      const context = await browser.newContext({ viewport, hasTouch: true, isMobile: viewport.width < 1000 });
+      const page = await context.newPage();
+      await page.addInitScript(() => {
+        window.qxTestShift = 0;
+        new PerformanceObserver((list) => {
+          for (const entry of list.getEntries()) if (!entry.hadRecentInput) window.qxTestShift += entry.value;
+        }).observe({ type: 'layout-shift', buffered: true });
+      });
+      await page.goto(server.url);
+      await waitForScreen(page, 'the menu', showsMenu);
+      await waitForMoment(page, 'menu');
+      await key(page, 'B').waitFor({ state: 'visible' });
+      // Shifts are reported after the frame that made them.
+      await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+      const shift = await page.evaluate(() => window.qxTestShift);
+      assert.ok(shift < 0.01, `the layout shifted by ${shift.toFixed(4)}`);
+      await context.close();
+    });
+  }
+
   test('on a small phone the screen is as wide as the phone and never moves between the menu, the prompts and play', async () => {
     const context = await browser.newContext({ viewport: { width: 360, height: 640 }, hasTouch: true, isMobile: true });
     const page = await context.newPage();
