@@ -71,8 +71,33 @@ Module['qxPage'] = (function () {
     return character.codePointAt(0);
   }
 
+  // Tab and Shift+Tab go round the page's controls (round Help's while it is
+  // open, a modal dialog) and never out of the page, which would pause it as
+  // if the player had gone away.
+  function tabAround(event) {
+    const within = help.hidden ? document : help;
+    const stops = Array.from(within.querySelectorAll('button, input, select, a[href], [tabindex="0"]')).filter(
+      (element) => !element.disabled && element.getClientRects().length > 0 && getComputedStyle(element).visibility !== 'hidden');
+    if (stops.length === 0) return;
+    const at = stops.indexOf(document.activeElement);
+    const first = stops[0];
+    const last = stops[stops.length - 1];
+    let next = null;
+    if (event.shiftKey && (at <= 0)) next = last;
+    if (!event.shiftKey && (at < 0 || document.activeElement === last)) next = first;
+    if (next === null) return;
+    event.preventDefault();
+    next.focus();
+  }
+
   function onKeyDown(event) {
     startAudio();
+    // Tab and Shift+Tab move the focus on, as on any page: the game has no use for Tab.
+    if (event.key === 'Tab' && !event.ctrlKey && !event.altKey) {
+      body.dataset.tabbed = '';
+      tabAround(event);
+      return;
+    }
     if (!running) return;
     if (!help.hidden) {
       if (event.key === 'Escape') closeHelp();
@@ -81,11 +106,6 @@ Module['qxPage'] = (function () {
     // A focused page button keeps its own Enter and Space.
     if (event.target instanceof HTMLButtonElement && (event.key === 'Enter' || event.key === ' ')) return;
     if (event.target instanceof HTMLInputElement || event.target instanceof HTMLSelectElement) return;
-    // Tab and Shift+Tab move the focus on, as on any page: the game has no use for Tab.
-    if (event.key === 'Tab' && !event.ctrlKey && !event.altKey) {
-      body.dataset.tabbed = '';
-      return;
-    }
     if (event.key === 'Pause') {
       event.preventDefault();
       if (!event.repeat) send(kinds.pauseNow, -1, 0);

@@ -60,8 +60,26 @@ describe('the page', () => {
     assert.equal(await page.locator('#help').isVisible(), false);
     await page.getByRole('button', { name: 'Help' }).click();
     assert.match(await page.locator('#help').innerText(), /A\s+J[\s\S]*D\s+L[\s\S]*W\s+I[\s\S]*X\s+,[\s\S]*Esc.*F1.*F8/);
+    // Help is a modal dialog: Tab goes round its own controls only.
+    assert.equal(await page.locator('#help').getAttribute('aria-modal'), 'true');
+    const inHelp = () => page.evaluate(() => document.getElementById('help').contains(document.activeElement));
+    const helpStops = await page.locator('#help').locator('button, input, select').count();
+    for (let i = 0; i <= helpStops; ++i) {
+      await page.keyboard.press(i % 3 === 2 ? 'Shift+Tab' : 'Tab');
+      assert.equal(await inHelp(), true, `Tab ${i + 1} left Help`);
+    }
     await page.keyboard.press('Escape');
     assert.equal(await page.locator('#help').isVisible(), false);
+    // Tab from the screen goes round the page and never out of it (which would pause the game).
+    await page.locator('#screen').focus();
+    const pageStops = await page.locator('button:visible, input:visible, select:visible, #screen').count();
+    for (let i = 0; i <= pageStops; ++i) {
+      await page.keyboard.press('Tab');
+      assert.equal(await page.evaluate(() => document.activeElement !== document.body && document.hasFocus()), true,
+        `Tab ${i + 1} left the page`);
+    }
+    assert.equal(await page.evaluate(() => document.body.dataset.paused), 'false');
+    assert.equal(await page.locator('meta[name="description"]').count(), 1);
     await page.close();
   });
 
