@@ -9,11 +9,55 @@ import {
   topmostInCourt, touchScreen, waitForScreen, waitForState,
 } from './screen.mjs';
 import { serve } from './serve.mjs';
+import { inflateSync } from 'node:zlib';
 
 const player1Colour = 1;
 const playerColours = [0, 1, 2];
 const showsSpeedQuestion = showsText(12, 7, 'What game speed (0-15)? ');
 const showsInstructions = showsText(25, 1, 'Press any key to continue, F8 to Exit');
+
+// A PNG's pixels (8 bits a channel, as the browser's screenshots are): width, height, channels and the bytes.
+function decodePng(buffer) {
+  let at = 8;
+  let width = 0;
+  let height = 0;
+  let channels = 4;
+  const data = [];
+  while (at < buffer.length) {
+    const length = buffer.readUInt32BE(at);
+    const type = buffer.toString('latin1', at + 4, at + 8);
+    const body = buffer.subarray(at + 8, at + 8 + length);
+    if (type === 'IHDR') {
+      width = body.readUInt32BE(0);
+      height = body.readUInt32BE(4);
+      channels = body[9] === 6 ? 4 : 3;
+    }
+    if (type === 'IDAT') data.push(body);
+    at += 12 + length;
+  }
+  const raw = inflateSync(Buffer.concat(data));
+  const stride = width * channels;
+  const pixels = Buffer.alloc(height * stride);
+  for (let y = 0; y < height; ++y) {
+    const filter = raw[y * (stride + 1)];
+    for (let i = 0; i < stride; ++i) {
+      const left = i >= channels ? pixels[y * stride + i - channels] : 0;
+      const up = y > 0 ? pixels[(y - 1) * stride + i] : 0;
+      const upLeft = y > 0 && i >= channels ? pixels[(y - 1) * stride + i - channels] : 0;
+      let value = raw[y * (stride + 1) + 1 + i];
+      if (filter === 1) value += left;
+      else if (filter === 2) value += up;
+      else if (filter === 3) value += (left + up) >> 1;
+      else if (filter === 4) {
+        const p = left + up - upLeft;
+        const [pa, pb, pc] = [Math.abs(p - left), Math.abs(p - up), Math.abs(p - upLeft)];
+        value += pa <= pb && pa <= pc ? left : pb <= pc ? up : upLeft;
+      }
+      pixels[y * stride + i] = value & 255;
+    }
+  }
+  return { width, height, channels, pixels };
+}
 
 describe('the page on other devices', () => {
   let server;
@@ -287,6 +331,57 @@ describe('the page on other devices', () => {
       await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
       const shift = await page.evaluate(() => window.qxTestShift);
       assert.ok(shift < 0.01, `the layout shifted by ${shift.toFixed(4)}`);
+      await context.close();
+    });
+  }
+
+  // A grid of lone lit pixels on the canvas, seen in device pixels: each lit
+  // pixel's light over the device pixels it should cover, across and down, is
+  // the same for every one (a picture scaled by 2.25 with "pixelated" shows
+  // pixels 2 and 3 device pixels wide).
+  for (const device of [{ viewport: { width: 360, height: 640 }, deviceScaleFactor: 2, isMobile: true },
+    { viewport: { width: 1024, height: 768 }, deviceScaleFactor: 1.5, isMobile: false }]) {
+    const { width, height } = device.viewport;
+    test(`at ${width} x ${height}, ${device.deviceScaleFactor} device pixels a pixel, the pixels come out even`, async () => {
+      const context = await browser.newContext({ ...device, hasTouch: true });
+      const page = await context.newPage();
+      await page.goto(server.url);
+      await waitForScreen(page, 'the menu', showsMenu);
+      await page.evaluate(() => {
+        const rgba = new Uint8Array(320 * 200 * 4);
+        for (let y = 0; y < 200; ++y) {
+          for (let x = 0; x < 320; ++x) {
+            const lit = x % 2 === 0 && y % 2 === 0 ? 255 : 0;
+            rgba.set([lit, lit, lit, 255], (y * 320 + x) * 4);
+          }
+        }
+        Module.qxPage.draw(rgba, 0, 0, 0, 320, 200);
+      });
+      const shot = decodePng(await page.locator('#screen').screenshot());
+      const light = (x, y) => shot.pixels[(y * shot.width + x) * shot.channels] / 255;
+      // The light over [from, to) along a line of device pixels.
+      const over = (from, to, at) => {
+        let sum = 0;
+        for (let d = Math.floor(from); d < Math.ceil(to); ++d) sum += light(d, at) * (Math.min(to, d + 1) - Math.max(from, d));
+        return sum;
+      };
+      const spread = (count, size, line) => {
+        const each = [];
+        for (let n = 4; n < count - 4; n += 2) each.push(line(n * size, (n + 1) * size));
+        return Math.max(...each) - Math.min(...each);
+      };
+      const w = shot.width / 320;
+      const h = shot.height / 200;
+      const across = spread(320, w, (from, to) => over(from, to, Math.floor(100.5 * h)));
+      const transposed = (from, to) => {
+        let sum = 0;
+        const x = Math.floor(160.5 * w);
+        for (let d = Math.floor(from); d < Math.ceil(to); ++d) sum += light(x, d) * (Math.min(to, d + 1) - Math.max(from, d));
+        return sum;
+      };
+      const down = spread(200, h, transposed);
+      assert.ok(across < 0.5 && down < 0.5,
+        `each pixel ${w.toFixed(2)} x ${h.toFixed(2)} device pixels: their light differs by ${across.toFixed(2)} across, ${down.toFixed(2)} down`);
       await context.close();
     });
   }

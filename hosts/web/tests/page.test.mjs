@@ -52,8 +52,11 @@ describe('the page', () => {
       assert.ok(box.y >= bar.y + bar.height - 0.5 && box.y + box.height <= viewport.height + 0.5, 'it fits under the bar');
       assert.ok(box.width >= viewport.width - 1 || box.height >= viewport.height - bar.height - 1, 'it fills');
     }
-    const rendering = await page.locator('#screen').evaluate((canvas) => getComputedStyle(canvas).imageRendering);
-    assert.equal(rendering, 'pixelated');
+    // Each pixel a block of whole device pixels on the canvas, the browser smoothing only the rest.
+    const held = await page.locator('#screen').evaluate((canvas) => [canvas.width % 320, canvas.height % 200,
+      canvas.width / 320, canvas.getBoundingClientRect().width * devicePixelRatio / 320]);
+    assert.deepEqual(held.slice(0, 2), [0, 0]);
+    assert.ok(held[2] <= held[3] && held[3] < held[2] + 1, `${held[2]} whole device pixels a pixel of ${held[3]}`);
     // No touch screen: no on-screen controls.
     assert.equal(await page.getByRole('button', { name: 'Player 1 up' }).isVisible(), false);
 
