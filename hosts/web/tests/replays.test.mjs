@@ -117,6 +117,7 @@ describe('the page\'s replays', () => {
 
     await page.click('#replays-open');
     const row = page.locator('#replay-list li');
+    await row.first().waitFor();  // the list comes from the browser's store
     assert.equal(await row.count(), 1);
     assert.match(await row.innerText(), /2 players, 0\u20130, 0:0\d/);
 
@@ -236,6 +237,7 @@ describe('the page\'s replays', () => {
     assert.ok(ids[0] > 21, 'this game is kept');
     assert.deepEqual(ids.slice(1), Array.from({ length: 19 }, (_, i) => 21 - i), 'the oldest two are gone');
     await page.click('#replays-open');
+    await page.locator('#replay-list li').nth(19).waitFor();  // the list comes from the browser's store
     assert.equal(await page.locator('#replay-list li').count(), 20);
     await context.close();
   });
