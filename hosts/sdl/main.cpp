@@ -22,9 +22,9 @@
 #include "online/relay/relay.h"
 #include "online/room_code.h"
 #include "online/session.h"
-#include "platform/file_service.h"
 #include "platform/platform.h"
 #include "platform/replay_file.h"
+#include "platform/services/file_service.h"
 #include "program/program.h"
 #include "program/replay.h"
 
@@ -271,7 +271,8 @@ int main(int argc, char** argv) {
     status = qx::runProgram(platform, {}, onlineWatch ? static_cast<qx::ReplayWatch*>(onlineWatch.get()) : &recorder);
   }
   recording.close();
-  if (recording.failed()) qx::sdl::warning("the replay " + recording.path() + " is not whole");
+  if (recording.failed() && !recording.path().empty())
+    qx::sdl::warning("the replay " + recording.path() + " is not whole");
   host.setRecording(nullptr);
   if (session) {
     host.setSession(nullptr);

@@ -12,12 +12,12 @@
 #include "hosts/sdl/end_signals.h"
 #include "hosts/sdl/messages.h"
 #include "hosts/sdl/quiet_stderr.h"
-#include "platform/data_directory.h"
-#include "platform/file_service.h"
 #include "platform/keyboard.h"
 #include "platform/pacing.h"
 #include "platform/platform.h"
 #include "platform/program_end.h"
+#include "platform/services/data_directory.h"
+#include "platform/services/file_service.h"
 
 namespace qx::sdl {
 
@@ -345,7 +345,17 @@ void SdlHost::keyWaitChanged(KeyWait kind) {
   const std::time_t now = std::time(nullptr);
   const std::tm local = localTime(now);
   std::string error;
-  if (!recording_->start(local, error)) warning("this game is not recorded: " + error);
+  // A file that could not be written has been told of already.
+  if (!recording_->start(local, error) && !recording_->failed()) warning("this game is not recorded: " + error);
+}
+
+void SdlHost::setRecording(WindowRecording* recording) {
+  recording_ = recording;
+  if (recording == nullptr) return;
+  recording->whenFailing([this](const std::string& notice, const std::string& error) {
+    warning(error);
+    showNotice(notice, noticeUs);
+  });
 }
 
 void SdlHost::keepRecording() {

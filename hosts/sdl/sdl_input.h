@@ -11,8 +11,8 @@
 
 #include "hosts/sdl/keymap.h"
 #include "input/paddle_keys.h"
-#include "platform/key_feed.h"
-#include "platform/pad_buttons.h"
+#include "platform/services/key_feed.h"
+#include "platform/services/pad_buttons.h"
 
 namespace qx::sdl {
 

@@ -11,10 +11,10 @@
 #include "hosts/web/page_events.h"
 #include "online/lockstep.h"
 #include "platform/host.h"
-#include "platform/key_feed.h"
-#include "platform/pad_buttons.h"
 #include "platform/replay_file.h"
 #include "platform/screen.h"
+#include "platform/services/key_feed.h"
+#include "platform/services/pad_buttons.h"
 
 namespace qx::web {
 

@@ -1,0 +1,498 @@
+// The online session by itself: its messages, what it drops, the hellos and their refusals, the input
+// delay, the wait rule with the keys of both sides in one order, the checks, the silence, the room code.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <set>
+
+#include "online/lockstep.h"
+#include "online/protocol.h"
+#include "online/room_code.h"
+#include "online/session.h"
+#include "online/transport.h"
+#include "platform/keyboard.h"
+
+namespace qx::online {
+namespace {
+
+TEST(OnlineProtocol, EveryKindComesBackAsItWasSent) {
+  const std::vector<Message> messages = {
+      Hello{Role::guest, protocolVersion, 7, {23, 59, 1}, "1a2b3c gnu-12.2.0 Linux-x86_64"},
+      Keys{{{41'000, "d"}, {41'000, scanKey(keys::f1Scan)}, {99'000, std::string(1, keys::escape)}}},
+      SentUpTo{123'456'789'012},
+      Check{5'000'000, 0xfedcba9876543210},
+      Pause{true},
+      Leave{},
+      Full{},
+  };
+  for (const Message& message : messages) {
+    const std::vector<std::uint8_t> bytes = encode(message);
+    ASSERT_FALSE(bytes.empty());
+    EXPECT_EQ(bytes[0], protocolVersion);
+    const std::optional<Message> back = decode(bytes);
+    ASSERT_TRUE(back) << "kind " << int(bytes[1]);
+    EXPECT_EQ(encode(*back), bytes);
+  }
+  const auto hello = std::get<Hello>(*decode(encode(messages[0])));
+  EXPECT_EQ(hello.build, "1a2b3c gnu-12.2.0 Linux-x86_64");
+  EXPECT_EQ(hello.clock.hours, 23);
+  EXPECT_EQ(hello.number, 7);
+  const auto keys = std::get<Keys>(*decode(encode(messages[1])));
+  ASSERT_EQ(keys.keys.size(), 3U);
+  EXPECT_EQ(keys.keys[1].key, scanKey(keys::f1Scan));
+  EXPECT_EQ(std::get<Check>(*decode(encode(messages[3]))).hash, 0xfedcba9876543210);
+}
+
+std::vector<std::uint8_t> withByte(std::vector<std::uint8_t> bytes, std::size_t at, std::uint8_t value) {
+  bytes.at(at) = value;
+  return bytes;
+}
+
+std::vector<std::uint8_t> resized(std::vector<std::uint8_t> bytes, std::size_t size) {
+  bytes.resize(size, 0);
+  return bytes;
+}
+
+// Bytes that are not a message of this protocol: garbage, the wrong size, the wrong version, values out of range.
+std::vector<std::vector<std::uint8_t>> notMessages() {
+  const auto upTo = encode(SentUpTo{5});
+  const auto check = encode(Check{1'000'000, 1});
+  const auto keys = encode(Keys{{{41'000, "d"}}});
+  const auto hello = encode(Hello{Role::guest, protocolVersion, 1, {1, 2, 3}, "abc"});
+  return {
+      {},
+      {protocolVersion},
+      {0xde, 0xad, 0xbe, 0xef},
+      {protocolVersion, 99},
+      resized(upTo, upTo.size() - 1),
+      resized(upTo, upTo.size() + 1),
+      resized(check, check.size() - 3),
+      resized(encode(Leave{}), 3),
+      resized(encode(Full{}), 3),
+      withByte(upTo, 0, protocolVersion + 1),
+      withByte(keys, 2, 0),   // no keys
+      withByte(keys, 2, 2),   // says two, holds one
+      withByte(keys, 11, 3),  // a key of three bytes
+      resized(keys, keys.size() + 1),
+      withByte(encode(Pause{true}), 2, 2),
+      withByte(hello, 2, 3),   // no such role
+      withByte(hello, 4, 24),  // hour 24
+      withByte(hello, 7, 4),   // build longer than the message
+      resized(hello, hello.size() - 1),
+      std::vector<std::uint8_t>(largestMessageBytes + 1, protocolVersion),
+  };
+}
+
+TEST(OnlineProtocol, BytesThatAreNoMessageDecodeToNothing) {
+  int index = 0;
+  for (const auto& bytes : notMessages()) {
+    EXPECT_FALSE(decode(bytes)) << "case " << index;
+    ++index;
+  }
+}
+
+TEST(OnlineSession, TheInputDelayIsHalfTheRoundTripAndAMarginAndAtLeastAFrame) {
+  EXPECT_EQ(inputDelayFor(0), shortestDelayUs);
+  EXPECT_EQ(inputDelayFor(20'000), shortestDelayUs);
+  EXPECT_EQ(inputDelayFor(300'000), 150'000 + delayMarginUs);
+}
+
+TEST(OnlineSession, TheGuestsPaddleKeysArriveAsPlayer2s) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"a", "j"},
+      {"A", "J"},
+      {"d", "l"},
+      {"D", "L"},
+      {"w", "i"},
+      {"W", "I"},
+      {"x", ","},
+      {"X", ","},
+      {"j", "j"},
+      {"b", "b"},
+      {"1", "1"},
+      {std::string(1, keys::escape), std::string(1, keys::escape)},
+      {scanKey(keys::f1Scan), scanKey(keys::f1Scan)},
+  };
+  for (const auto& [key, expected] : cases) EXPECT_EQ(asPlayer2Key(key), expected) << key;
+  // And the host's of player 2 as player 1's: either side's keyboard steers its own paddle only.
+  const std::vector<std::pair<std::string, std::string>> hostCases = {
+      {"j", "a"}, {"J", "A"}, {"l", "d"}, {"L", "D"}, {"i", "w"}, {"I", "W"}, {",", "x"}, {"a", "a"}, {"b", "b"},
+  };
+  for (const auto& [key, expected] : hostCases) EXPECT_EQ(asPlayer1Key(key), expected) << key;
+}
+
+// Two sessions joined in memory, on a clock the test moves.
+struct Pair {
+  explicit Pair(std::string hostBuild = "build-a", std::string guestBuild = "build-a") {
+    auto [one, two] = memoryPair();
+    hostEnd = std::move(one);
+    guestEnd = std::move(two);
+    const auto clock = [this] { return nowUs; };
+    host = std::make_unique<Session>(*hostEnd, SessionOptions{Role::host, hostBuild, {10, 20, 30}, clock});
+    guest = std::make_unique<Session>(*guestEnd, SessionOptions{Role::guest, guestBuild, {1, 2, 3}, clock});
+  }
+  void exchange() {
+    for (int i = 0; i < 3; ++i) {
+      guest->poll();
+      host->poll();
+    }
+  }
+  std::int64_t nowUs = 0;
+  std::unique_ptr<Transport> hostEnd;
+  std::unique_ptr<Transport> guestEnd;
+  std::unique_ptr<Session> host;
+  std::unique_ptr<Session> guest;
+};
+
+TEST(OnlineSession, TheHellosStartBothSidesFromTheHostsTimeOfDayWithTheRoundTripsDelay) {
+  Pair pair;
+  pair.guest->poll();
+  pair.nowUs += 100'000;
+  // The host waited for its guest: it starts from its time of day when the guest came.
+  pair.host->setClock({11, 22, 33});
+  pair.host->poll();
+  pair.nowUs += 100'000;
+  pair.guest->poll();
+  pair.nowUs += 40'000;
+  pair.host->poll();
+  ASSERT_EQ(pair.host->state(), State::playing);
+  ASSERT_EQ(pair.guest->state(), State::playing);
+  pair.host->setClock({12, 0, 0});
+  EXPECT_EQ(pair.guest->startClock().hours, 11);
+  EXPECT_EQ(pair.guest->startClock().seconds, 33);
+  EXPECT_EQ(pair.host->startClock().minutes, 22);
+  EXPECT_EQ(pair.guest->roundTripUs(), 200'000);
+  EXPECT_EQ(pair.guest->inputDelayUs(), 100'000 + delayMarginUs);
+  EXPECT_EQ(pair.host->roundTripUs(), 140'000);
+  EXPECT_EQ(pair.host->dropped(), 0);
+}
+
+// A round trip longer than the hellos' repeat: the answer to the first hello comes after the second went out,
+// and the round trip is still that of the hello it answers.
+TEST(OnlineSession, ARoundTripLongerThanTheHellosRepeatIsMeasuredFromTheHelloAnswered) {
+  std::int64_t nowUs = 0;
+  const auto clock = [&nowUs] { return nowUs; };
+  auto [hostEnd, guestNear] = memoryPair();
+  DelayingTransport guestEnd(std::move(guestNear), 300'000, 0, clock);
+  Session host(*hostEnd, SessionOptions{Role::host, "build-a", {10, 20, 30}, clock});
+  Session guest(guestEnd, SessionOptions{Role::guest, "build-a", {1, 2, 3}, clock});
+  guest.poll();
+  host.poll();
+  // The answer is on its way: due at 300 ms.
+  guest.poll();
+  nowUs = helloRepeatUs;
+  guest.poll();
+  host.poll();
+  nowUs = 300'000;
+  guest.poll();
+  ASSERT_EQ(guest.state(), State::playing);
+  EXPECT_EQ(guest.roundTripUs(), 300'000);
+  EXPECT_EQ(guest.inputDelayUs(), 150'000 + delayMarginUs);
+}
+
+TEST(OnlineSession, AHostStartsOnceItHasItsRoundTripOrHasWaitedASecondForIt) {
+  Pair pair;
+  pair.guest->poll();
+  pair.host->poll();
+  ASSERT_EQ(pair.host->state(), State::playing);
+  EXPECT_FALSE(pair.host->readyToStart());
+  pair.nowUs += roundTripWaitUs - 1;
+  EXPECT_FALSE(pair.host->readyToStart());
+  pair.nowUs += 1;
+  EXPECT_TRUE(pair.host->readyToStart());
+
+  Pair heard;
+  heard.guest->poll();
+  heard.host->poll();
+  heard.guest->poll();
+  ASSERT_TRUE(heard.guest->readyToStart());
+  heard.host->poll();
+  EXPECT_TRUE(heard.host->readyToStart());
+}
+
+TEST(OnlineSession, ProgramTimePassesOnlyAsFarAsTheOtherSidesKeysAndTheyEnterInStampOrderHostFirst) {
+  Pair pair;
+  pair.exchange();
+  ASSERT_EQ(pair.host->state(), State::playing);
+  const std::int64_t delay = pair.host->inputDelayUs();
+  ASSERT_EQ(delay, pair.guest->inputDelayUs());
+  EXPECT_EQ(pair.host->mayRunToUs(), 0);
+
+  pair.guest->pressLocal("a", 1000);
+  pair.host->pressLocal("d", 1000);
+  pair.guest->pressLocal("b", 5000);
+  pair.guest->reached(1000, true);
+  pair.host->poll();
+  EXPECT_EQ(pair.host->mayRunToUs(), 1000 + delay - 1);
+  // Its own key is at the other side's limit plus one: it waits.
+  EXPECT_FALSE(pair.host->nextKey(1'000'000));
+  pair.guest->reached(3000, true);
+  pair.host->poll();
+  const std::optional<SessionKey> first = pair.host->nextKey(1'000'000);
+  const std::optional<SessionKey> second = pair.host->nextKey(1'000'000);
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(first->key, "d");
+  EXPECT_EQ(first->from, Role::host);
+  EXPECT_EQ(second->key, "j");
+  EXPECT_EQ(second->atUs, 1000 + delay);
+  // The guest's "b" at 5 ms plus the delay is past what the guest has said it sent up to.
+  EXPECT_FALSE(pair.host->nextKey(1'000'000));
+  pair.guest->reached(5000, true);
+  pair.host->poll();
+  EXPECT_FALSE(pair.host->nextKey(1'000'000));
+  pair.guest->reached(5001, true);
+  pair.host->poll();
+  EXPECT_FALSE(pair.host->nextKey(5000 + delay - 1));
+  const std::optional<SessionKey> third = pair.host->nextKey(5000 + delay);
+  ASSERT_TRUE(third);
+  EXPECT_EQ(third->key, "b");
+
+  // The guest enters the same keys in the same order.
+  pair.host->reached(6000, true);
+  pair.guest->poll();
+  std::vector<std::string> order;
+  while (std::optional<SessionKey> key = pair.guest->nextKey(1'000'000)) order.push_back(key->key);
+  EXPECT_EQ(order, (std::vector<std::string>{"d", "j", "b"}));
+  EXPECT_EQ(pair.host->dropped(), 0);
+  EXPECT_EQ(pair.guest->dropped(), 0);
+}
+
+TEST(OnlineSession, MessagesThatAreNoneOrOutOfPlaceAreDroppedCountedAndNeverActedOn) {
+  Pair pair;
+  pair.exchange();
+  pair.guest->reached(100'000, true);
+  pair.host->poll();
+  const std::int64_t limit = pair.host->mayRunToUs();
+  const std::vector<std::vector<std::uint8_t>> garbage = notMessages();
+  for (const auto& bytes : garbage) pair.guestEnd->send(bytes);
+  // Well formed but out of place: keys stamped before what the guest said it had sent, a second guest's hello
+  // from the host's side of the room, a hello in the host's role.
+  pair.guestEnd->send(encode(Keys{{{limit, "d"}}}));
+  pair.guestEnd->send(encode(Hello{Role::host, protocolVersion, 1, {1, 2, 3}, "build-a"}));
+  pair.host->poll();
+  EXPECT_EQ(pair.host->dropped(), static_cast<std::int64_t>(garbage.size()) + 2);
+  EXPECT_EQ(pair.host->state(), State::playing);
+  EXPECT_EQ(pair.host->mayRunToUs(), limit);
+  EXPECT_FALSE(pair.host->nextKey(limit));
+}
+
+TEST(OnlineSession, EachSidesKeysAreItsOwnPlayersAndWhatItHoldsOfTheOthersIsBounded) {
+  Pair pair;
+  pair.exchange();
+  pair.host->reached(1'000'000, true);
+  pair.guest->reached(1'000'000, true);
+  pair.host->poll();
+  pair.guest->poll();
+  const std::int64_t at = 1'500'000;
+  struct Case {
+    const char* what;
+    Message message;
+  };
+  // Each sent by the guest to the host and, with the other player's keys, by the host to the guest.
+  const auto cases = [at](const std::string& othersKey) {
+    return std::vector<Case>{
+        {"the other player's paddle key", Keys{{{at, "b"}, {at, othersKey}}}},
+        {"keys stamped beyond the window ahead", Keys{{{1'000'000 + aheadLimitUs + 1, "b"}}}},
+        {"a check beyond the window ahead", Check{2'000'000'000, 1}},
+        {"a check between whole seconds", Check{1'500'000, 1}},
+    };
+  };
+  for (const Case& c : cases("a")) pair.guestEnd->send(encode(c.message));
+  for (const Case& c : cases("J")) pair.hostEnd->send(encode(c.message));
+  pair.host->poll();
+  pair.guest->poll();
+  EXPECT_EQ(pair.host->dropped(), 4);
+  EXPECT_EQ(pair.guest->dropped(), 4);
+  EXPECT_FALSE(pair.host->nextKey(2'000'000));
+  EXPECT_FALSE(pair.guest->nextKey(2'000'000));
+
+  // Keys past what a side may hold are dropped, and the session goes on.
+  const std::vector<StampedKey> many(mostKeysInMessage, StampedKey{at, "b"});
+  for (std::size_t held = 0; held < mostHeldKeys; held += many.size()) pair.guestEnd->send(encode(Keys{many}));
+  pair.guestEnd->send(encode(Keys{many}));
+  pair.host->poll();
+  EXPECT_EQ(pair.host->dropped(), 5);
+  EXPECT_EQ(pair.host->state(), State::playing);
+
+  // The host's keyboard steers player 1 whichever paddle keys it presses.
+  pair.host->pressLocal("j", 1'000'000);
+  pair.host->reached(1'100'000, true);
+  pair.guest->poll();
+  const std::optional<SessionKey> key = pair.guest->nextKey(2'000'000);
+  ASSERT_TRUE(key);
+  EXPECT_EQ(key->key, "a");
+}
+
+TEST(OnlineSession, APeerOfAnotherBuildOrProtocolIsRefusedWithBothNamed) {
+  {
+    Pair pair("build-a", "build-b");
+    pair.exchange();
+    for (Session* session : {pair.host.get(), pair.guest.get()}) {
+      EXPECT_EQ(session->state(), State::ended);
+      EXPECT_NE(session->endMessage().find("build build-a, protocol 1"), std::string::npos) << session->endMessage();
+      EXPECT_NE(session->endMessage().find("build build-b, protocol 1"), std::string::npos) << session->endMessage();
+    }
+  }
+  {
+    Pair pair;
+    pair.guestEnd->send(encode(Hello{Role::guest, protocolVersion + 1, 1, {1, 2, 3}, "build-a"}));
+    pair.host->poll();
+    EXPECT_EQ(pair.host->state(), State::ended);
+    EXPECT_NE(pair.host->endMessage().find("protocol 2"), std::string::npos) << pair.host->endMessage();
+    EXPECT_NE(pair.host->endMessage().find("protocol 1"), std::string::npos) << pair.host->endMessage();
+    // The game goes on alone: nothing holds it.
+    EXPECT_GT(pair.host->mayRunToUs(), std::int64_t{1} << 62);
+  }
+}
+
+TEST(OnlineSession, SidesOfOneCommitPlayTogetherWhateverTheirCompilers) {
+  Pair pair("1a2b3c gnu-12.2.0 Linux-x86_64", "1a2b3c clang-17.0.0 Emscripten-x86");
+  pair.exchange();
+  EXPECT_EQ(pair.host->state(), State::playing);
+  EXPECT_EQ(pair.guest->state(), State::playing);
+}
+
+// The host's end of a room on a relay: every guest's messages under its name, and what the host sends to whom.
+struct RoomEnd : Transport {
+  void send(std::span<const std::uint8_t> bytes) override {
+    sent.emplace_back(chosen, Bytes(bytes.begin(), bytes.end()));
+  }
+  void sendTo(const std::string& peer, std::span<const std::uint8_t> bytes) override {
+    sent.emplace_back(peer, Bytes(bytes.begin(), bytes.end()));
+  }
+  void choose(const std::string& peer) override { chosen = peer; }
+  std::optional<Received> receive() override {
+    if (inbox.empty()) return std::nullopt;
+    Received next = std::move(inbox.front());
+    inbox.pop_front();
+    return next;
+  }
+  std::deque<Received> inbox;
+  std::vector<std::pair<std::string, Bytes>> sent;
+  std::string chosen;
+};
+
+TEST(OnlineSession, TheHostPlaysWithTheFirstGuestAndTellsAThirdDeviceTheGameIsFull) {
+  RoomEnd room;
+  std::int64_t nowUs = 0;
+  Session host(room, SessionOptions{Role::host, "build-a", {10, 20, 30}, [&nowUs] { return nowUs; }});
+  const Bytes hello = encode(Hello{Role::guest, protocolVersion, 1, {1, 2, 3}, "build-a"});
+  room.inbox.push_back({hello, "first"});
+  room.inbox.push_back({hello, "third"});
+  room.inbox.push_back({encode(Keys{{{500'000, "d"}}}), "third"});
+  room.inbox.push_back({encode(Leave{}), "third"});
+  host.poll();
+  EXPECT_EQ(host.state(), State::playing);
+  EXPECT_EQ(room.chosen, "first");
+  EXPECT_EQ(host.refused(), 1);
+  // The third device's other messages are never acted on: its Leave does not end the game.
+  EXPECT_EQ(host.dropped(), 2);
+  ASSERT_EQ(room.sent.size(), 2U);
+  EXPECT_EQ(room.sent[0].first, "first");
+  EXPECT_TRUE(std::holds_alternative<Hello>(*decode(room.sent[0].second)));
+  EXPECT_EQ(room.sent[1].first, "third");
+  EXPECT_TRUE(std::holds_alternative<Full>(*decode(room.sent[1].second)));
+
+  // The third guest hears it and says so.
+  auto [toGuest, fromHost] = memoryPair();
+  Session third(*fromHost, SessionOptions{Role::guest, "build-a", {1, 2, 3}, [&nowUs] { return nowUs; }});
+  third.poll();
+  toGuest->send(room.sent[1].second);
+  third.poll();
+  EXPECT_EQ(third.state(), State::ended);
+  EXPECT_EQ(third.endMessage(), "This game already has two players");
+}
+
+TEST(OnlineSession, APauseIsToldAndASideThatSaysNothingElseStillKeepsTheSessionAlive) {
+  Pair pair;
+  pair.exchange();
+  Lockstep lockstep(*pair.host);
+  const auto step = [&] { return lockstep.step(0, 1'000'000, [](const SessionKey&) {}); };
+  pair.guest->pauseLocal(true);
+  pair.host->poll();
+  EXPECT_TRUE(pair.host->peerPaused());
+  // A minute of pause: the paused side polls and says how far it has sent every second; the host stays,
+  // held, and says why.
+  for (int second = 0; second < 60; ++second) {
+    pair.nowUs += keepAliveUs;
+    pair.guest->poll();
+    EXPECT_LT(step(), 1'000'000);
+  }
+  EXPECT_EQ(pair.host->state(), State::playing);
+  EXPECT_EQ(lockstep.holdText(), peerPausedText);
+  pair.guest->pauseLocal(false);
+  step();
+  EXPECT_FALSE(pair.host->peerPaused());
+  // The pause's end is no wait yet: the waiting notice comes 2 s after it.
+  EXPECT_EQ(lockstep.holdText(), "");
+  pair.nowUs += waitingNoticeUs;
+  step();
+  EXPECT_EQ(lockstep.holdText(), waitingText);
+  EXPECT_EQ(pair.host->dropped(), 0);
+}
+
+TEST(OnlineSession, EqualChecksAreCountedAndADifferenceEndsTheSessionOnBothSides) {
+  Pair pair;
+  pair.exchange();
+  pair.host->check(1'000'000, 11);
+  pair.guest->check(1'000'000, 11);
+  pair.guest->check(2'000'000, 12);
+  pair.host->poll();
+  pair.guest->poll();
+  EXPECT_EQ(pair.host->checksMatched(), 1);
+  EXPECT_EQ(pair.guest->checksMatched(), 1);
+  pair.host->check(2'000'000, 13);
+  pair.guest->poll();
+  for (Session* session : {pair.host.get(), pair.guest.get()}) {
+    EXPECT_EQ(session->state(), State::ended);
+    EXPECT_TRUE(session->differed());
+    EXPECT_NE(session->endMessage().find("2.000 s"), std::string::npos) << session->endMessage();
+  }
+}
+
+TEST(OnlineSession, LeavingAndSilenceEndTheSession) {
+  Pair pair;
+  pair.exchange();
+  pair.guest->leave();
+  pair.host->poll();
+  EXPECT_EQ(pair.host->state(), State::ended);
+  EXPECT_EQ(pair.host->endMessage(), "The other player has left");
+
+  Pair quiet;
+  quiet.exchange();
+  quiet.nowUs += waitingNoticeUs - 1;
+  EXPECT_FALSE(quiet.host->holdingNotice(true));
+  quiet.nowUs += waitingNoticeUs;
+  EXPECT_TRUE(quiet.host->holdingNotice(true));
+  EXPECT_FALSE(quiet.host->holdingNotice(true));
+  quiet.host->poll();
+  EXPECT_EQ(quiet.host->state(), State::playing);
+  quiet.nowUs += silenceLimitUs;
+  quiet.host->poll();
+  EXPECT_EQ(quiet.host->state(), State::ended);
+  EXPECT_NE(quiet.host->endMessage().find("No word from the other player"), std::string::npos);
+}
+
+TEST(OnlineRoomCode, ACodeIsReadableTypedBackAndFresh) {
+  RoomBytes zeros{};
+  EXPECT_EQ(roomCode(zeros), "0000-0000-0000-0000");
+  RoomBytes ones;
+  ones.fill(0xff);
+  EXPECT_EQ(roomCode(ones), "ZZZZ-ZZZZ-ZZZZ-ZZZZ");
+  const RoomBytes counting = {0x00, 0x44, 0x32, 0x14, 0xc7, 0x42, 0x54, 0xb6, 0x35, 0xcf};
+  EXPECT_EQ(roomCode(counting), "0123-4567-89AB-CDEF");
+  EXPECT_EQ(normalRoomCode("o123 4567 89ab cdef"), "0123-4567-89AB-CDEF");
+  EXPECT_EQ(normalRoomCode("0i2L-4567-89AB-CDEF"), "0121-4567-89AB-CDEF");
+  EXPECT_FALSE(normalRoomCode("0123-4567-89AB-CDE"));
+  EXPECT_FALSE(normalRoomCode("0123-4567-89AB-CDEU"));
+  std::set<std::string> codes;
+  for (int i = 0; i < 8; ++i) {
+    const std::optional<RoomBytes> bytes = secureRoomBytes();
+    ASSERT_TRUE(bytes);
+    codes.insert(roomCode(*bytes));
+  }
+  EXPECT_EQ(codes.size(), 8U);
+}
+
+}  // namespace
+}  // namespace qx::online
