@@ -63,6 +63,11 @@ class Keyboard {
   // (all of them when neither came since the queue was last emptied): what
   // was typed for the moment that ends, not for the one that follows.
   void dropTypedBeforeEvent();
+  // A moment begins (play): an F1 or F8 pressed before it no longer marks its keystrokes.
+  void beginMoment() {
+    afterEvent_ = 0;
+    eventPressed_ = false;
+  }
   std::size_t waiting() const { return queue_.size(); }
 
   // From now on a press of this key runs handler at the next check point.

@@ -285,6 +285,7 @@ void Platform::setKeyWait(KeyWait kind) {
   // miss tones, or before F1) are play's: the prompt that ends it waits for
   // keys of its own, or takes those typed after F1 for it.
   if (isPlay(keyWait_) && !isPlay(kind)) keyboard_.dropTypedBeforeEvent();
+  if (!isPlay(keyWait_) && isPlay(kind)) keyboard_.beginMoment();
   keyWait_ = kind;
   host_.keyWaitChanged(kind);
 }
