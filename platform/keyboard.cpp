@@ -2,7 +2,6 @@
 #include "platform/keyboard.h"
 
 #include <algorithm>
-#include <cstddef>
 #include <utility>
 
 namespace qx {
@@ -40,7 +39,7 @@ std::string Keyboard::poll() {
 }
 
 void Keyboard::dropTypedBeforeEvent() {
-  queue_.erase(queue_.begin(), queue_.end() - static_cast<std::ptrdiff_t>(afterEvent_));
+  while (queue_.size() > afterEvent_) queue_.pop_front();
   eventPressed_ = false;
 }
 

@@ -39,19 +39,16 @@ var Module = {};
       'Open the page in a current browser, or turn WebAssembly on.');
     return;
   }
-  // The page installs as an app and plays offline after the first visit. Its
-  // worker starts once the page has its files, so that it keeps them as the
-  // server confirms them instead of fetching them a second time.
+  // The page installs as an app and plays offline after the first visit; its
+  // worker starts once the page has its files, so as not to fetch them again.
   function registerWorker() {
     if ('serviceWorker' in navigator) {
       navigator.serviceWorker.register('sw.js').then(watchForNewVersion, function () {});
     }
   }
 
-  // A new version, once its files are all kept, is offered: "restart now?"
-  // The player says when (a game's scores live until then), and never while
-  // an online session plays (the offer waits for its end). Every open page
-  // looks for one each minute.
+  // A new version, once kept, is offered; the player restarts into it when
+  // they like, never while an online session plays. Pages look each minute.
   const updateCheckMs = 60000;
   function watchForNewVersion(registration) {
     setInterval(function () { registration.update().catch(function () {}); }, updateCheckMs);

@@ -9,8 +9,6 @@ namespace {
 
 constexpr int digits = 10;
 
-std::string one(char key) { return std::string(1, key); }
-
 }  // namespace
 
 void PadButtons::setKeyWait(KeyWait kind) {
@@ -19,52 +17,52 @@ void PadButtons::setKeyWait(KeyWait kind) {
 }
 
 PadPress PadButtons::press(PadButton button) {
-  const bool a = button == PadButton::a;
-  const bool b = button == PadButton::b;
-  const bool start = button == PadButton::start;
-  const bool back = button == PadButton::back;
-  const std::string f8 = scanKey(keys::f8Scan);
+  PadPress press;
+  const auto is = [button](PadButton which) { return button == which; };
+  const auto give = [&press](char key) {
+    const std::string stroke(1, key);
+    press.keys.push_back(stroke);
+  };
   if (isPlay(kind_)) {
-    if (start) return {{}, true};
-    if (back) return {{one(keys::escape)}};
-    return {};
+    press.pause = is(PadButton::start);
+    if (is(PadButton::back)) give(keys::escape);
+    return press;
   }
-  if (back && kind_ != KeyWait::none) return {{f8}};
+  if (is(PadButton::back)) {
+    const std::string f8 = scanKey(keys::f8Scan);
+    if (kind_ != KeyWait::none) press.keys.push_back(f8);
+    return press;
+  }
+  const bool a = is(PadButton::a);
+  const bool b = is(PadButton::b);
+  const bool start = is(PadButton::start);
+  char key = 0;
   switch (kind_) {
-    case KeyWait::menuLetter:
-      if (a || start) return {{"b"}};
-      if (button == PadButton::y) return {{"i"}};
-      return {};
-    case KeyWait::playerCount:
-      if (a) return {{"1"}};
-      if (b) return {{"2"}};
-      return {};
+    case KeyWait::menuLetter: key = a || start ? 'b' : is(PadButton::y) ? 'i' : 0; break;
+    case KeyWait::playerCount: key = a ? '1' : b ? '2' : 0; break;
+    case KeyWait::yesNo: key = a ? 'y' : b ? 'n' : 0; break;
+    case KeyWait::anyKey: key = a || b || start || is(PadButton::x) || is(PadButton::y) ? ' ' : 0; break;
     case KeyWait::gameSpeed: {
-      if (a || start) return {{one(keys::enter)}};
+      if (a || start) key = keys::enter;
       if (b) {
+        key = keys::backspace;
         digit_ = -1;
-        return {{one(keys::backspace)}};
       }
       int step = 0;
-      if (button == PadButton::up || button == PadButton::right || button == PadButton::rightShoulder) step = 1;
-      if (button == PadButton::down || button == PadButton::left || button == PadButton::leftShoulder) step = -1;
-      if (step == 0) return {};
-      // The first step shows 1 (up) or 9 (down); each next one takes the digit back first.
-      PadPress typed;
-      if (digit_ >= 0) typed.keys.push_back(one(keys::backspace));
-      digit_ = digit_ < 0 ? (step > 0 ? 1 : digits - 1) : (digit_ + step + digits) % digits;
-      typed.keys.push_back(one(static_cast<char>('0' + digit_)));
-      return typed;
+      if (is(PadButton::up) || is(PadButton::right) || is(PadButton::rightShoulder)) step = 1;
+      if (is(PadButton::down) || is(PadButton::left) || is(PadButton::leftShoulder)) step = -1;
+      if (step != 0) {
+        // The first step shows 1 (up) or 9 (down); each next one takes the digit back first.
+        if (digit_ >= 0) give(keys::backspace);
+        digit_ = digit_ < 0 ? (step > 0 ? 1 : digits - 1) : (digit_ + step + digits) % digits;
+        key = static_cast<char>('0' + digit_);
+      }
+      break;
     }
-    case KeyWait::yesNo:
-      if (a) return {{"y"}};
-      if (b) return {{"n"}};
-      return {};
-    case KeyWait::anyKey:
-      if (a || b || start || button == PadButton::x || button == PadButton::y) return {{" "}};
-      return {};
-    default: return {};
+    default: break;
   }
+  if (key != 0) give(key);
+  return press;
 }
 
 }  // namespace qx

@@ -37,8 +37,11 @@ async function plainServer(dir) {
 function writeServiceWorker(dir) {
   const files = [...readFileSync(join(dir, 'sw.js'), 'utf8').match(/const files = \[([^\]]*)\]/)[1].matchAll(/'([^']+)'/g)]
     .map((m) => m[1]);
+  const later = [...readFileSync(join(dir, 'sw.js'), 'utf8').match(/const later = \[([^\]]*)\]/)[1].matchAll(/'([^']+)'/g)]
+    .map((m) => m[1]);
   const run = spawnSync('cmake', [`-DPAGE_DIR=${dir}`, `-DTEMPLATE=${join(sourceDir, 'sw.js.in')}`,
-    `-DFILES=${files.join(';')}`, '-P', join(sourceDir, 'page_files.cmake')], { encoding: 'utf8' });
+    `-DFILES=${files.join(';')}`, `-DLATER=${later.join(';')}`, '-P', join(sourceDir, 'page_files.cmake')],
+    { encoding: 'utf8' });
   assert.equal(run.status, 0, run.stderr);
   return readFileSync(join(dir, 'sw.js'), 'utf8').match(/const cacheName = '([^']+)'/)[1];
 }
