@@ -39,16 +39,14 @@ var Module = {};
       'Open the page in a current browser, or turn WebAssembly on.');
     return;
   }
-  // The page installs as an app and plays offline after the first visit; its
-  // worker starts once the page has its files, so as not to fetch them again.
+  // The worker (offline play) starts once the page has its files.
   function registerWorker() {
     if ('serviceWorker' in navigator) {
       navigator.serviceWorker.register('sw.js').then(watchForNewVersion, function () {});
     }
   }
 
-  // A new version, once kept, is offered; the player restarts into it when
-  // they like, never while an online session plays. Pages look each minute.
+  // A new version is offered, never during an online session; looked for each minute.
   const updateCheckMs = 60000;
   function watchForNewVersion(registration) {
     setInterval(function () { registration.update().catch(function () {}); }, updateCheckMs);

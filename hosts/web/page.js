@@ -108,18 +108,13 @@ Module['qxPage'] = (function () {
   // if the player had gone away.
   function tabAround(event) {
     const within = help.hidden ? document : help;
-    const stops = Array.from(within.querySelectorAll('button, input, select, a[href], [tabindex="0"]')).filter(
+    const stops = Array.from(within.querySelectorAll('button, input, select, canvas')).filter(
       (element) => !element.disabled && element.getClientRects().length > 0 && getComputedStyle(element).visibility !== 'hidden');
-    if (stops.length === 0) return;
     const at = stops.indexOf(document.activeElement);
-    const first = stops[0];
-    const last = stops[stops.length - 1];
-    let next = null;
-    if (event.shiftKey && (at <= 0)) next = last;
-    if (!event.shiftKey && (at < 0 || document.activeElement === last)) next = first;
-    if (next === null) return;
+    const next = event.shiftKey ? (at <= 0 ? stops.length - 1 : -1) : (at === stops.length - 1 || at < 0 ? 0 : -1);
+    if (next < 0 || stops.length === 0) return;
     event.preventDefault();
-    next.focus();
+    stops[next].focus();
   }
 
   function onKeyDown(event) {
