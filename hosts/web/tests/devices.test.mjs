@@ -548,6 +548,12 @@ describe('the page on other devices', () => {
       assert.ok(attempt < 4, 'Back never went back to the menu');
       await page.waitForTimeout(300);
     }
+    // Any button closes Help.
+    await page.getByRole('button', { name: 'Help' }).click();
+    await set(0, b, true);
+    await until(() => document.getElementById('help').hidden);
+    await set(0, b, false);
+    await waitForScreen(page, 'the menu after Help', showsMenu);
     // Back at the menu asks F8's question: B goes on, A ends the game.
     await page.waitForTimeout(300);
     await set(0, back, true);
