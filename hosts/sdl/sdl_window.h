@@ -14,6 +14,7 @@
 #include "hosts/sdl/program_clock.h"
 #include "hosts/sdl/screenshot.h"
 #include "hosts/sdl/settings.h"
+#include "hosts/sdl/window_notices.h"
 #include "platform/screen.h"
 
 namespace qx::sdl {
@@ -112,8 +113,6 @@ class SdlWindow {
 
  private:
   void present();
-  // The notices over the picture where it stands in the window.
-  void drawNotices(const Box& picture);
   // The pointer shown or hidden as PointerRule says now.
   void showPointer();
   bool uploadPicture();
@@ -159,12 +158,9 @@ class SdlWindow {
   Pixels displayed_{};
   bool uploaded_ = false;
   bool needsRedraw_ = true;
-  std::string fullScreenLine_;
-  std::string notice_;
-  std::int64_t noticeUntilRealUs_ = -1;  // -1: until replaced
+  WindowNotices notices_;
   PointerRule pointer_;
   bool pointerShown_ = true;
-  std::string pausedMessage_;
   std::int64_t refreshPeriodUs_ = 16'667;
   std::int64_t lastPresentUs_ = -1'000'000;
   std::int64_t presentCostUs_ = 1'000;
