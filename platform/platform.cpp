@@ -91,9 +91,9 @@ void Platform::showFlash() {
   if (!flashUp_) {
     // The picture shown now is the one to come back to.
     if (steadyKept_) pictures.shown.copyTo(pictures.steady);
-    show(screen_);
     flashUp_ = true;
     flashEndsUs_ = scheduleUs_ + pacing::flashShownUs;
+    show(screen_);
     return;
   }
   if (waitingCount_ == waitingFlashCapacity) {

@@ -87,8 +87,17 @@ bool SdlHost::open(std::string& error) {
   }
   applySoundLevel();
   input_.open();
+  input_.useOwnKeys(settings_.keysPlayer1, settings_.keysPlayer2);
+  softFlashes_.setOn(settings_.softFlashes == SoftFlashesChoice::on);
   if (stats_ != nullptr) std::fprintf(stats_, "# renderer %s\n", window_.rendererKind());
   return true;
+}
+
+void SdlHost::showSoftly(const GraphicsScreen& screen) {
+  const bool flash = platform_ != nullptr && platform_->showsFlash();
+  const Pixels* shown =
+      softFlashes_.show(screen.pixels(), flash, platform_ != nullptr ? platform_->programTimeUs() : 0);
+  if (shown != nullptr) window_.showPicture(*shown);
 }
 
 void SdlHost::writeTonesTo(const std::string& path) {

@@ -22,6 +22,7 @@
 #include "online/session.h"
 #include "platform/host.h"
 #include "platform/screen.h"
+#include "platform/services/shown_colours.h"
 
 namespace qx::sdl {
 
@@ -119,6 +120,8 @@ class SdlHost : public Host, private SdlInput::Target {
   void writeStatsTo(const std::string& path);
 
  private:
+  // The picture to the window, a wall flash softly when the player asks for it.
+  void showSoftly(const GraphicsScreen& screen);
   // Let time pass to untilUs (idle: longer, until input arrives), handling
   // events and drawing the window when due.
   void run(std::int64_t untilUs, bool idle);
@@ -203,6 +206,8 @@ class SdlHost : public Host, private SdlInput::Target {
   bool restartPending_ = false;
   // The picture shown last during a jump, shown once it lands.
   const GraphicsScreen* jumpPicture_ = nullptr;
+  // A wall flash shown softly, when the player asks for it.
+  SoftFlashes softFlashes_;
   std::int64_t lastPumpRealUs_ = 0;
   std::int64_t titleSecond_ = -1;
   // In a key poll's idle time that a replay's key has ended: the end, whose keys are the wait's own (-1: none yet).

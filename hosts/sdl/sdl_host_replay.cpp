@@ -29,7 +29,7 @@ void SdlHost::showPicture(const GraphicsScreen& screen) {
     jumpPicture_ = &screen;
     return;
   }
-  window_.showPicture(screen.pixels());
+  showSoftly(screen);
 }
 
 bool SdlHost::replayRestarts() {

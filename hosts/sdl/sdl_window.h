@@ -137,6 +137,8 @@ class SdlWindow {
   SDL_Texture* scaled_ = nullptr;   // the picture enlarged by whole factors
   SDL_Texture* boxed_ = nullptr;    // the picture in its box, made by scaler_ (software renderer)
   PictureScaler scaler_;
+  // The colour of each shown pixel value, in the palette the settings chose.
+  std::array<std::uint32_t, 256> colours_{};
   Factors boxedFactors_;
   int windowedWidth_ = 0;
   int windowedHeight_ = 0;
