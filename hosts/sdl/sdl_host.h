@@ -109,6 +109,8 @@ class SdlHost : public Host, private SdlInput::Target {
   const Settings& settings() const { return settings_; }
   bool paused() const { return input_.paused(); }
   bool soundOn() const { return !settings_.mute; }
+  // The newest picture the window was handed, as it shows it (colour numbers, or a soft flash's).
+  const Pixels& windowPicture() const { return window_.newestPicture(); }
   // For tests: append "<program time us> <frequency Hz> <length us>" to this
   // file for each tone the game starts.
   void writeTonesTo(const std::string& path);

@@ -125,8 +125,7 @@ void SdlWindow::setTitle(const std::string& title) {
 // ---- The picture queue and presenting ------------------------------------------
 
 void SdlWindow::showPicture(const Pixels& pixels) {
-  const Pixels& newest = queueSize_ > 0 ? queue_[(queueHead_ + queueSize_ - 1) % queueCapacity] : displayed_;
-  if (pixels == newest) return;
+  if (pixels == newestPicture()) return;
   if (queueSize_ == 0) queuedSinceUs_ = clock_.nowUs();
   if (queueSize_ < queueCapacity) {
     queue_[(queueHead_ + queueSize_) % queueCapacity] = pixels;

@@ -61,6 +61,10 @@ class SdlWindow {
 
   // The picture to show next (nothing when it is the newest already).
   void showPicture(const Pixels& pixels);
+  // The newest picture handed to the window: the one it shows, or will.
+  const Pixels& newestPicture() const {
+    return queueSize_ > 0 ? queue_[(queueHead_ + queueSize_ - 1) % queueCapacity] : displayed_;
+  }
   // Draw the next picture if a refresh is due and the wait to untilUs leaves
   // room for it (always when held: the game stands still).
   void presentIfDue(std::int64_t nowUs, std::int64_t untilUs, bool held);
