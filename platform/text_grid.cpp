@@ -76,4 +76,21 @@ std::string textGridUtf8(const Pixels& pixels) {
   return out;
 }
 
+std::string textRowWords(const Pixels& pixels, int row) {
+  std::string words;
+  int blanks = 0;
+  for (int column = 1; column <= textColumns; ++column) {
+    const int code = cellCode(pixels, row, column);
+    // The court's lines may match the box-drawing glyphs (176 to 223): no words of the game use them.
+    if (code < 0 || code == ' ' || code == 0 || code == 255 || (code >= 176 && code <= 223)) {
+      ++blanks;
+      continue;
+    }
+    if (!words.empty() && blanks > 0) words += blanks >= 3 ? ", " : " ";
+    blanks = 0;
+    appendUtf8(words, cp437ToUnicode()[static_cast<std::size_t>(code)]);
+  }
+  return words;
+}
+
 }  // namespace qx

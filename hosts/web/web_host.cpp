@@ -13,10 +13,11 @@
 #include "platform/cp437.h"
 #include "platform/keyboard.h"
 #include "platform/pacing.h"
-#include "platform/palette.h"
 #include "platform/platform.h"
 #include "platform/program_end.h"
+#include "platform/services/own_keys.h"
 #include "platform/services/pad_buttons.h"
+#include "platform/text_grid.h"
 #include "platform/tone_timer.h"
 
 // The page's side (page.js): Module.qxPage.
@@ -45,6 +46,15 @@ EM_JS(void, qx_online_playing, (int role), { Module.qxOnline.playing(role); });
 EM_JS(void, qx_online_hold, (const char* text), { Module.qxOnline.hold(UTF8ToString(text)); });
 EM_JS(void, qx_online_ended, (const char* text), { Module.qxOnline.ended(UTF8ToString(text)); });
 EM_JS(void, qx_online_delay, (double ms), { Module.qxOnline.delay(ms); });
+// The page's settings (page_settings.js): a player's own keys ("a d w x") into
+// out; the palette's number; whether flashes are soft (auto: the system's
+// wish for reduced motion).
+EM_JS(void, qx_page_own_keys, (int player, char* out, int size),
+      { stringToUTF8(Module.qxSettings.get('keys_player' + player) || '', out, size); });
+EM_JS(int, qx_page_palette, (), { return Module.qxSettings.wordNumber('palette'); });
+EM_JS(int, qx_page_soft_flashes, (), { return Module.qxPage.softFlashes() ? 1 : 0; });
+// A line the game wrote, for the page's screen reader, and the row it is on.
+EM_JS(void, qx_page_say, (int row, const char* text), { Module.qxPage.say(row, UTF8ToString(text)); });
 EM_JS(int, qx_page_seconds_of_day, (), {
   // Seconds rounded to the nearest whole second.
   const now = new Date(Date.now() + 500);
@@ -133,8 +143,58 @@ WebHost::WebHost() : clockMs_(emscripten_get_now()) {
   for (const InputSource source : {InputSource::touchPad2, InputSource::gamepad2}) {
     feed_.setOwner(static_cast<std::size_t>(source), 2);
   }
+  takeChoices();
+}
+
+void WebHost::takeChoices() {
+  OwnKeys own;
+  for (const int player : {1, 2}) {
+    char words[64] = {};
+    qx_page_own_keys(player, words, sizeof words);
+    PaddleKeyStrings keys;
+    PaddleKeyStrings game;
+    std::string written;
+    std::string why;
+    if (!readOwnKeys(words, keys, written, why)) continue;
+    for (std::size_t move = 0; move < game.size(); ++move) {
+      game[move] = paddleMoveKey(player, static_cast<PaddleMove>(move));
+    }
+    own.set(player, keys, game);
+  }
+  feed_.setOwnKeys(own);
+  const std::array<Rgb, 256> colours = shownColours(qx_page_palette() == 1);
   for (std::size_t c = 0; c < canvasColours_.size(); ++c) {
-    canvasColours_[c] = {palette[c].red, palette[c].green, palette[c].blue, 0xFF};
+    canvasColours_[c] = {colours[c].red, colours[c].green, colours[c].blue, 0xFF};
+  }
+  softFlashes_.setOn(qx_page_soft_flashes() == 1);
+  canvasDrawn_ = false;
+  shownDrawn_ = false;
+}
+
+void WebHost::textChanged(int row) {
+  if (row == 0) {
+    for (std::string& said : rowsSaid_) said.clear();
+    rowsWritten_.fill(false);
+    return;
+  }
+  if (row > 0 && row <= textRows) rowsWritten_[static_cast<std::size_t>(row)] = true;
+}
+
+void WebHost::sayText() {
+  if (platform_ == nullptr) return;
+  const bool quiet = speed_ > 1 || fastUntilUs_ >= 0;
+  for (int row = 1; row <= textRows; ++row) {
+    const auto r = static_cast<std::size_t>(row);
+    if (!rowsWritten_[r]) continue;
+    rowsWritten_[r] = false;
+    const std::string line = textRowWords(platform_->screen().pixels(), row);
+    std::string& said = rowsSaid_[r];
+    if (line == said) continue;
+    // A line that grew (an answer typed after its question) says what was added.
+    const bool grew = !said.empty() && line.size() > said.size() && line.compare(0, said.size(), said) == 0;
+    const std::string news = grew ? line.substr(said.size()) : line;
+    said = line;
+    if (!quiet && !news.empty()) qx_page_say(row, news.c_str());
   }
 }
 
@@ -279,6 +339,7 @@ void WebHost::control(int value) {
 }
 
 void WebHost::keyWaitChanged(KeyWait kind) {
+  sayText();
   keyWait_ = kind;
   feed_.setKeyWait(kind);
   const Moment moment = momentOf(kind);
@@ -410,6 +471,7 @@ void WebHost::takeEvents() {
       }
       case replayControl: control(value); break;
       case repeatRate: feed_.setRate(value == 1 ? KeyRepeatRate::fast : KeyRepeatRate::reference); break;
+      case choicesChanged: takeChoices(); break;
       default: break;
     }
     deliver(pauseEnded);
@@ -457,8 +519,12 @@ void WebHost::resume() {
 }
 
 void WebHost::showPicture(const GraphicsScreen& screen) {
-  if (shownDrawn_ && std::memcmp(shown_.data(), screen.pixels().data(), shown_.size()) == 0) return;
-  shown_ = screen.pixels();
+  const bool flash = platform_ != nullptr && platform_->showsFlash();
+  const Pixels* picture =
+      softFlashes_.show(screen.pixels(), flash, platform_ != nullptr ? platform_->programTimeUs() : 0);
+  if (picture == nullptr) return;
+  if (shownDrawn_ && std::memcmp(shown_.data(), picture->data(), shown_.size()) == 0) return;
+  shown_ = *picture;
   shownDrawn_ = false;
 }
 
@@ -492,7 +558,7 @@ void WebHost::drawPicture() {
     for (int r = top; r < y; ++r) {
       for (int x = left; x <= right; ++x) {
         const std::size_t i = row(r) + static_cast<std::size_t>(x);
-        std::memcpy(&canvas_[i * 4], canvasColours_[shown_[i] & 3].data(), 4);
+        std::memcpy(&canvas_[i * 4], canvasColours_[shown_[i]].data(), 4);
         drawn_[i] = shown_[i];
       }
     }

@@ -14,6 +14,7 @@
 #include "platform/replay_file.h"
 #include "platform/screen.h"
 #include "platform/services/key_feed.h"
+#include "platform/services/shown_colours.h"
 
 namespace qx::web {
 
@@ -53,6 +54,8 @@ class WebHost : public Host {
   void showPicture(const GraphicsScreen& screen) override;
   void startTone(int frequencyHz, float durationTicks, std::int64_t startUs, std::int64_t durationUs) override;
   void keyWaitChanged(KeyWait kind) override;
+  void frameBegins() override { sayText(); }
+  void textChanged(int row) override;
   TimeOfDay timeOfDay() override;
   std::string dataDirectory() override { return "/data"; }
   void programEnds(int status, const std::string& errorLine) override;
@@ -98,6 +101,12 @@ class WebHost : public Host {
   void showReplay(double progress, bool now);
   // Put the picture on the canvas if it changed since it was last put there.
   void drawPicture();
+  // The player's choices in the page's settings: own keys, the palette, soft flashes.
+  void takeChoices();
+  // The rows the game wrote since it last settled, to the page's screen
+  // reader: each as it reads now, less what was said of it already; nothing
+  // while a replay runs faster than it was played, or jumps.
+  void sayText();
   // Online: take in the other side's word, enter the keys of both sides due
   // by program time toUs, and hold the clock where the other side is behind.
   // Playing alone: start again once a room's session begins.
@@ -135,7 +144,11 @@ class WebHost : public Host {
   Pixels drawn_{};
   bool canvasDrawn_ = false;
   CanvasPixels canvas_{};
-  std::array<std::array<std::uint8_t, 4>, 4> canvasColours_{};
+  std::array<std::array<std::uint8_t, 4>, 256> canvasColours_{};
+  SoftFlashes softFlashes_;
+  // The text grid's rows written since the game last settled, and what was said of each.
+  std::array<bool, textRows + 1> rowsWritten_{};
+  std::array<std::string, textRows + 1> rowsSaid_{};
   // Online: the session, its wait rule, the program time it let pass, what the player was last told.
   online::Session* session_ = nullptr;
   std::unique_ptr<online::Lockstep> lockstep_;
