@@ -17,7 +17,7 @@
 #include "platform/program_end.h"
 #include "platform/services/own_keys.h"
 #include "platform/services/pad_buttons.h"
-#include "platform/text_grid.h"
+#include "platform/services/said_rows.h"
 #include "platform/tone_timer.h"
 
 // The page's side (page.js): Module.qxPage.
@@ -171,30 +171,11 @@ void WebHost::takeChoices() {
   shownDrawn_ = false;
 }
 
-void WebHost::textChanged(int row) {
-  if (row == 0) {
-    for (std::string& said : rowsSaid_) said.clear();
-    rowsWritten_.fill(false);
-    return;
-  }
-  if (row > 0 && row <= textRows) rowsWritten_[static_cast<std::size_t>(row)] = true;
-}
-
 void WebHost::sayText() {
   if (platform_ == nullptr) return;
   const bool quiet = speed_ > 1 || fastUntilUs_ >= 0;
-  for (int row = 1; row <= textRows; ++row) {
-    const auto r = static_cast<std::size_t>(row);
-    if (!rowsWritten_[r]) continue;
-    rowsWritten_[r] = false;
-    const std::string line = textRowWords(platform_->screen().pixels(), row);
-    std::string& said = rowsSaid_[r];
-    if (line == said) continue;
-    // A line that grew (an answer typed after its question) says what was added.
-    const bool grew = !said.empty() && line.size() > said.size() && line.compare(0, said.size(), said) == 0;
-    const std::string news = grew ? line.substr(said.size()) : line;
-    said = line;
-    if (!quiet && !news.empty()) qx_page_say(row, news.c_str());
+  for (const SaidRows::Line& line : saidRows_.settle(platform_->screen().pixels(), quiet)) {
+    qx_page_say(line.row, line.words.c_str());
   }
 }
 

@@ -14,6 +14,7 @@
 #include "platform/replay_file.h"
 #include "platform/screen.h"
 #include "platform/services/key_feed.h"
+#include "platform/services/said_rows.h"
 #include "platform/services/shown_colours.h"
 
 namespace qx::web {
@@ -55,7 +56,7 @@ class WebHost : public Host {
   void startTone(int frequencyHz, float durationTicks, std::int64_t startUs, std::int64_t durationUs) override;
   void keyWaitChanged(KeyWait kind) override;
   void frameBegins() override { sayText(); }
-  void textChanged(int row) override;
+  void textChanged(int row) override { saidRows_.changed(row); }
   TimeOfDay timeOfDay() override;
   std::string dataDirectory() override { return "/data"; }
   void programEnds(int status, const std::string& errorLine) override;
@@ -146,9 +147,8 @@ class WebHost : public Host {
   CanvasPixels canvas_{};
   std::array<std::array<std::uint8_t, 4>, 256> canvasColours_{};
   SoftFlashes softFlashes_;
-  // The text grid's rows written since the game last settled, and what was said of each.
-  std::array<bool, textRows + 1> rowsWritten_{};
-  std::array<std::string, textRows + 1> rowsSaid_{};
+  // The rows the game wrote, for the page's screen reader.
+  SaidRows saidRows_;
   // Online: the session, its wait rule, the program time it let pass, what the player was last told.
   online::Session* session_ = nullptr;
   std::unique_ptr<online::Lockstep> lockstep_;

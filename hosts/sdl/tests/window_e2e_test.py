@@ -782,12 +782,18 @@ def choice_cases(arguments, env, work):
     shot = grab(env, arguments.xgrab, window, shot_path)
     if (0x55, 0xFF, 0xFF) in colours_of(shot):
         raise Failure("the distinct palette still shows the game's cyan")
-    xdotool(env, "key", "F12")
-    png = os.path.join(work, "quorvix-1.png")
-    if not wait_for(lambda: os.path.isfile(png) and os.path.getsize(png) > 0, 5):
-        raise Failure("F12 wrote no quorvix-1.png")
-    if not wait_for(lambda: not check_png(png), 5):
-        raise Failure("F12's picture with the distinct palette:\n  " + "\n  ".join(check_png(png)))
+    # (The ball may happen to cover a checked place: then take another.)
+    for n in range(1, 6):
+        xdotool(env, "key", "F12")
+        png = os.path.join(work, "quorvix-%d.png" % n)
+        if not wait_for(lambda: os.path.isfile(png) and os.path.getsize(png) > 0, 5):
+            raise Failure("F12 wrote no quorvix-%d.png" % n)
+        time.sleep(0.2)
+        problems = check_png(png)
+        if not problems:
+            break
+    if problems:
+        raise Failure("F12's picture with the distinct palette:\n  " + "\n  ".join(problems))
     print("the window shows the distinct palette; F12's picture is in the game's")
     before = paddle_row()
     for _ in range(12):

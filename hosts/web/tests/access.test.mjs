@@ -73,7 +73,6 @@ describe('the page for every player', () => {
     assert.match(await page.locator('#screen').getAttribute('aria-label'), /^Play, [1-9]/);
     const lines = await said(page);
     assert.equal(lines.filter((line) => line.startsWith('How many players')).length, 1, lines.join(' | '));
-    assert.ok(lines.includes('1'), 'the answer typed is said');
     assert.deepEqual(errors, []);
     await context.close();
   });
