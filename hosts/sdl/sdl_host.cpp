@@ -346,7 +346,17 @@ void SdlHost::keystroke(const std::string& key) {
   if (platform_ != nullptr) platform_->enterKey(key);
 }
 
+void SdlHost::sayInTitle() {
+  if (!settings_.titleWords || platform_ == nullptr) return;
+  const bool quiet = jumpToUs_ >= 0 || (watching() && playback_->rate() > ProgramClock::realRate);
+  const std::vector<SaidRows::Line> lines = saidRows_.settle(platform_->screen().pixels(), quiet);
+  if (lines.empty()) return;
+  saidLine_ = lines.back().words;
+  updateTitle();
+}
+
 void SdlHost::keyWaitChanged(KeyWait kind) {
+  sayInTitle();
   input_.keyWaitChanged(kind);
   if (recording_ == nullptr || recording_->started() || watching()) return;
   if (!isPlay(kind)) return;
@@ -430,6 +440,7 @@ void SdlHost::updateTitle() {
   }
   // In full screen a replay's line is drawn over the picture.
   window_.setFullScreenLine(watching() ? title.substr(std::string(windowTitle).size() + 3) : std::string());
+  if (!saidLine_.empty() && !watching()) title += " - " + saidLine_;
   if (!onlineLine_.empty()) title += " - " + onlineLine_;
   if (!notice_.empty()) title += " - " + notice_;
   window_.setTitle(title);

@@ -22,6 +22,7 @@
 #include "online/session.h"
 #include "platform/host.h"
 #include "platform/screen.h"
+#include "platform/services/said_rows.h"
 #include "platform/services/shown_colours.h"
 
 namespace qx::sdl {
@@ -69,6 +70,8 @@ class SdlHost : public Host, private SdlInput::Target {
   std::string dataDirectory() override;
   void programEnds(int status, const std::string& errorLine) override;
   void keyWaitChanged(KeyWait kind) override;
+  void frameBegins() override { sayInTitle(); }
+  void textChanged(int row) override { saidRows_.changed(row); }
 
   // The session's recording: its file is made when play is reached, and F10 keeps it for ever.
   void setRecording(WindowRecording* recording);
@@ -124,6 +127,9 @@ class SdlHost : public Host, private SdlInput::Target {
  private:
   // The picture to the window, a wall flash softly when the player asks for it.
   void showSoftly(const GraphicsScreen& screen);
+  // The game settled: its newest line to the title, when the player asks for it
+  // (nothing while a replay runs faster than 1x or jumps).
+  void sayInTitle();
   // Let time pass to untilUs (idle: longer, until input arrives), handling
   // events and drawing the window when due.
   void run(std::int64_t untilUs, bool idle);
@@ -210,6 +216,9 @@ class SdlHost : public Host, private SdlInput::Target {
   const GraphicsScreen* jumpPicture_ = nullptr;
   // A wall flash shown softly, when the player asks for it.
   SoftFlashes softFlashes_;
+  // The game's rows written, and the newest line said in the title (title_words).
+  SaidRows saidRows_;
+  std::string saidLine_;
   std::int64_t lastPumpRealUs_ = 0;
   std::int64_t titleSecond_ = -1;
   // In a key poll's idle time that a replay's key has ended: the end, whose keys are the wait's own (-1: none yet).

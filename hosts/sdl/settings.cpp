@@ -43,6 +43,7 @@ const Field fields[] = {
     {"keys_player2", &Settings::keysPlayer2},
     {"palette", &Settings::palette},
     {"soft_flashes", &Settings::softFlashes},
+    {"title_words", &Settings::titleWords},
 };
 
 // The relay's default is the one every side uses without a --relay.

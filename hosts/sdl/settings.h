@@ -57,6 +57,7 @@ struct Settings {
   std::string keysPlayer2;
   ShownPalette palette{};
   SoftFlashesChoice softFlashes{};
+  bool titleWords{};  // the game's newest line in the title
 
   bool operator==(const Settings&) const = default;
 };

@@ -44,7 +44,7 @@ struct Setting {
 };
 
 // Every setting, in the order a new settings file lists them.
-inline constexpr std::array<Setting, 20> settingsTable{{
+inline constexpr std::array<Setting, 21> settingsTable{{
     {"fullscreen",
      SettingKind::onOff,
      "off",
@@ -237,6 +237,16 @@ inline constexpr std::array<Setting, 20> settingsTable{{
      "the arrows' blink at half contrast, at most three a second. auto: on when\n"
      "the system asks for reduced motion (the page), on or off.",
      SettingHosts::both},
+    {"title_words",
+     SettingKind::onOff,
+     "off",
+     {},
+     0,
+     0,
+     "",
+     "The game's newest line in the window's title, for screen readers that\n"
+     "read it: on or off.",
+     SettingHosts::window},
 }};
 
 // The setting of that name; a name that is not in the table does not compile

@@ -28,7 +28,8 @@ SIGHUP leaves the window open.
 With --scenario choices the settings file gives player 1 keys of its own, the
 distinct palette and soft flashes: a key given twice is reported with its line;
 then the window shows the distinct colours, F12's picture stays in the game's
-palette, and player 1's own up key moves the paddle up.
+palette, the title carries the game's newest line, and player 1's own up key
+moves the paddle up.
 
 With --scenario error it starts quorvix with a title file that is not one
 (error 54): the message must stay in the window until a key, the line must be
@@ -42,6 +43,7 @@ Exit status 0 passed, 1 failed, 77 skipped (no Xvfb or xdotool).
 """
 
 import os
+import re
 import shutil
 import signal
 import stat
@@ -767,6 +769,8 @@ def choice_cases(arguments, env, work):
         raise Failure("a key given twice: standard error holds %r, expected %r" % (errors, expected))
     print("a key given twice: reported with its line, the game's keys used")
 
+    with open(settings_file(env), "a") as file:
+        file.write("title_words = on\n")
     set_values(env, keys_player1="h k u m")
     program, window, stderr_path = start(arguments, env, work)
     shot_path = os.path.join(work, "window.ppm")
@@ -779,6 +783,9 @@ def choice_cases(arguments, env, work):
 
     if wait_for(paddle_row, 10) is None:
         raise Failure("play shows no pixel of the distinct palette's green")
+    # The title carries the game's newest line: in play, the scores.
+    if not wait_for(lambda: re.match(r"^Quorvix - [0-9]+, [0-9]+$", xdotool(env, "getwindowname", window)), 5):
+        raise Failure("with title_words = on the title is %r in play" % xdotool(env, "getwindowname", window))
     shot = grab(env, arguments.xgrab, window, shot_path)
     if (0x55, 0xFF, 0xFF) in colours_of(shot):
         raise Failure("the distinct palette still shows the game's cyan")
