@@ -18,6 +18,7 @@
 #include "platform/program_end.h"
 #include "platform/services/data_directory.h"
 #include "platform/services/file_service.h"
+#include "platform/services/own_keys.h"
 
 namespace qx::sdl {
 
@@ -88,6 +89,8 @@ bool SdlHost::open(std::string& error) {
   applySoundLevel();
   input_.open();
   input_.useOwnKeys(settings_.keysPlayer1, settings_.keysPlayer2);
+  std::string written;
+  if (!readPauseKey(settings_.keyPause, pauseKey_, written)) pauseKey_.clear();
   softFlashes_.setOn(settings_.softFlashes == SoftFlashesChoice::on);
   if (observer_ != nullptr) observer_->opened(window_.rendererKind());
   return true;
@@ -308,6 +311,10 @@ void SdlHost::handleWindowEvent(const SDL_WindowEvent& event) {
 // ---- Keystrokes, the pause, the title, the sound ----------------------------------
 
 void SdlHost::keystroke(const std::string& key) {
+  if (isPauseKey(key, pauseKey_, keyWait_) && !watching()) {
+    setPaused(true);
+    return;
+  }
   // F10 is still the game's key too, as it always was (a replay being watched keeps nothing yet).
   if (key == scanKey(keys::functionKeyScan(10))) keepRecording();
   // Online, the key enters on both sides at its stamp; F8 ends this side's program only.
@@ -327,6 +334,7 @@ void SdlHost::sayInTitle() {
 
 void SdlHost::keyWaitChanged(KeyWait kind) {
   sayInTitle();
+  keyWait_ = kind;
   input_.keyWaitChanged(kind);
   if (recording_ == nullptr || recording_->started() || watching()) return;
   if (!isPlay(kind)) return;

@@ -194,6 +194,9 @@ class SdlHost : public Host, private SdlInput::Target {
   // The game's rows written, and the newest line said in the title (title_words).
   SaidRows saidRows_;
   std::string saidLine_;
+  // The player's own pause key in play ("" for the Pause key alone), and the moment.
+  std::string pauseKey_;
+  KeyWait keyWait_ = KeyWait::none;
   std::int64_t lastPumpRealUs_ = 0;
   std::int64_t titleSecond_ = -1;
   WindowObserver* observer_ = nullptr;

@@ -41,6 +41,7 @@ const Field fields[] = {
     {"page_address", &Settings::pageAddress},
     {"keys_player1", &Settings::keysPlayer1},
     {"keys_player2", &Settings::keysPlayer2},
+    {"key_pause", &Settings::keyPause},
     {"palette", &Settings::palette},
     {"soft_flashes", &Settings::softFlashes},
     {"title_words", &Settings::titleWords},

@@ -55,6 +55,7 @@ struct Settings {
   // Each player's own paddle keys, as the table writes them ("a d w x").
   std::string keysPlayer1;
   std::string keysPlayer2;
+  std::string keyPause;  // a character, or "pause" for the Pause key alone
   ShownPalette palette{};
   SoftFlashesChoice softFlashes{};
   bool titleWords{};  // the game's newest line in the title

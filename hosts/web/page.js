@@ -320,7 +320,11 @@ Module['qxPage'] = (function () {
     const read = Module['_qx_own_keys_read']() === 1;
     return { read: read, text: UTF8ToString(Module['_qx_own_keys_buffer']()) };
   }
+  const pauseButton = byId('own-pause');
   function showOwnKeys() {
+    const pauseWord = settings.get('key_pause');
+    pauseButton.textContent = pauseWord === 'pause' ? 'Pause' : pauseWord.toUpperCase();
+    pauseButton.setAttribute('aria-label', 'Pause key: ' + pauseButton.textContent);
     for (const button of ownKeyButtons) {
       const player = button.dataset.player;
       const word = keyWords(player)[Number(button.dataset.move)];
@@ -338,6 +342,18 @@ Module['qxPage'] = (function () {
     const button = ownKeyAsked;
     ownKeyAsked = null;
     showOwnKeys();
+    if (button === pauseButton && event.key !== 'Escape') {
+      const pauseWord = event.key === 'Pause' ? 'pause' : Array.from(event.key).length === 1 && event.key !== ' ' ? event.key.toLowerCase() : '';
+      if (pauseWord !== '') {
+        settings.set('key_pause', pauseWord);
+        send(kinds.choicesChanged, -1, 0);
+      }
+      showOwnKeys();
+      ownKeysNote.textContent = pauseWord === '' ? 'That key cannot pause; choose a character or Pause.' :
+        'Pause in play is now ' + pauseButton.textContent + '.';
+      button.focus();
+      return;
+    }
     if (event.key === 'Escape') {
       ownKeysNote.textContent = 'The key stays as it was.';
       button.focus();
@@ -361,6 +377,11 @@ Module['qxPage'] = (function () {
     }
     button.focus();
   }
+  pauseButton.addEventListener('click', function () {
+    ownKeyAsked = pauseButton;
+    pauseButton.textContent = 'press a key';
+    ownKeysNote.textContent = 'Press the key that pauses in play (Esc keeps it).';
+  });
   for (const button of ownKeyButtons) {
     button.addEventListener('click', function () {
       ownKeyAsked = button;
@@ -370,6 +391,7 @@ Module['qxPage'] = (function () {
     });
   }
   byId('own-keys-reset').addEventListener('click', function () {
+    settings.set('key_pause', settings.spec('key_pause').default);
     for (const player of ['1', '2']) setOwnKeys(player, settings.spec('keys_player' + player).default);
     ownKeysNote.textContent = "The game's keys steer again.";
   });

@@ -38,11 +38,11 @@ EM_JS(void, qx_page_moment, (const char* moment, int pads, int turn),
       { Module.qxPage.moment(UTF8ToString(moment), pads, turn); });
 EM_JS(void, qx_page_ended, (int status, const char* errorLine),
       { Module.qxPage.ended(status, UTF8ToString(errorLine)); });
-// The page's settings (page_settings.js): a player's own keys ("a d w x") into
-// out; the palette's number; whether flashes are soft (auto: the system's
-// wish for reduced motion).
-EM_JS(void, qx_page_own_keys, (int player, char* out, int size),
-      { stringToUTF8(Module.qxSettings.get('keys_player' + player) || '', out, size); });
+// The page's settings (page_settings.js): a setting's value into out; the
+// palette's number; whether flashes are soft (auto: the system's wish for
+// reduced motion).
+EM_JS(void, qx_page_setting, (const char* name, char* out, int size),
+      { stringToUTF8(Module.qxSettings.get(UTF8ToString(name)) || '', out, size); });
 EM_JS(int, qx_page_palette, (), { return Module.qxSettings.wordNumber('palette'); });
 EM_JS(int, qx_page_soft_flashes, (), { return Module.qxPage.softFlashes() ? 1 : 0; });
 // A line the game wrote, for the page's screen reader, and the row it is on.
@@ -142,7 +142,7 @@ void WebHost::takeChoices() {
   OwnKeys own;
   for (const int player : {1, 2}) {
     char words[64] = {};
-    qx_page_own_keys(player, words, sizeof words);
+    qx_page_setting(player == 1 ? "keys_player1" : "keys_player2", words, sizeof words);
     PaddleKeyStrings keys;
     PaddleKeyStrings game;
     std::string written;
@@ -154,6 +154,10 @@ void WebHost::takeChoices() {
     own.set(player, keys, game);
   }
   feed_.setOwnKeys(own);
+  char pause[16] = {};
+  qx_page_setting("key_pause", pause, sizeof pause);
+  std::string written;
+  if (!readPauseKey(pause, pauseKey_, written)) pauseKey_.clear();
   const std::array<Rgb, 256> colours = shownColours(qx_page_palette() == 1);
   for (std::size_t c = 0; c < canvasColours_.size(); ++c) {
     canvasColours_[c] = {colours[c].red, colours[c].green, colours[c].blue, 0xFF};
@@ -346,6 +350,11 @@ void WebHost::deliver(bool pauseEnded) {
   if (pauseEnded) resume();
   if (platform_ == nullptr) return;
   for (const std::string& key : keys_) {
+    // The player's own pause key pauses in play, as the Pause key does.
+    if (isPauseKey(key, pauseKey_, keyWait_) && !watching()) {
+      pause();
+      break;
+    }
     // Online, F8 ends this side's program alone; the session tells the other side.
     source_->press(*platform_, key, nowUs());
     delivered_ = true;

@@ -144,6 +144,8 @@ class WebHost : public Host {
   SoftFlashes softFlashes_;
   // The rows the game wrote, for the page's screen reader.
   SaidRows saidRows_;
+  // The player's own pause key in play ("" for the Pause key alone).
+  std::string pauseKey_;
   // The room's session began while the program played alone.
   bool onlineStarts_ = false;
 };

@@ -83,6 +83,25 @@ bool readOwnKeys(std::string_view words, PaddleKeyStrings& keys, std::string& wr
   return true;
 }
 
+bool readPauseKey(std::string_view word, std::string& key, std::string& written) {
+  while (!word.empty() && blank(word.front())) word.remove_prefix(1);
+  while (!word.empty() && blank(word.back())) word.remove_suffix(1);
+  if (sameName(word, "pause")) {
+    key.clear();
+    written = "pause";
+    return true;
+  }
+  const auto c = word.size() == 1 ? static_cast<unsigned char>(word[0]) : 0;
+  if (c <= ' ' || c >= 0x7F) return false;
+  key = std::string(1, lower(word[0]));
+  written = key;
+  return true;
+}
+
+bool isPauseKey(const std::string& keystroke, const std::string& pauseKey, KeyWait kind) {
+  return isPlay(kind) && !pauseKey.empty() && keystroke.size() == 1 && lower(keystroke[0]) == pauseKey[0];
+}
+
 void OwnKeys::set(int player, const PaddleKeyStrings& own, const PaddleKeyStrings& game) {
   const std::size_t first = player == 2 ? 4 : 0;
   for (std::size_t move = 0; move < 4; ++move) pairs_[first + move] = {own[move], game[move]};

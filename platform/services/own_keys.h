@@ -19,6 +19,15 @@ using PaddleKeyStrings = std::array<std::string, 4>;
 // they are not four different keys.
 bool readOwnKeys(std::string_view words, PaddleKeyStrings& keys, std::string& written, std::string& why);
 
+// Reads the pause key's word: one character (a letter stands for both its
+// cases), or pause for the Pause key alone; key is "" for that. False when it
+// is neither.
+bool readPauseKey(std::string_view word, std::string& key, std::string& written);
+
+// Whether keystroke is the pause key (as readPauseKey gives it) in play; the
+// Pause key itself always pauses, and outside play the key is the game's.
+bool isPauseKey(const std::string& keystroke, const std::string& pauseKey, KeyWait kind);
+
 // Each player's own keys, over the game's: in play, a keystroke of a
 // player's own key becomes the game's key for the same move, so what the
 // game is given (and a recording keeps) is always the game's keys. Keys that

@@ -62,6 +62,10 @@ bool readSettingValue(const Setting& setting, std::string_view word, std::string
       std::string why;
       return readOwnKeys(word, keys, value, why);
     }
+    case SettingKind::key: {
+      std::string key;
+      return readPauseKey(word, key, value);
+    }
   }
   return false;
 }
@@ -95,6 +99,7 @@ std::string settingExpects(const Setting& setting) {
     }
     case SettingKind::text: break;
     case SettingKind::keys: return "four different keys for left, right, up and down";
+    case SettingKind::key: return "one character, or pause";
   }
   return "a line of text";
 }

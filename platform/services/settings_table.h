@@ -15,6 +15,7 @@ enum class SettingKind {
   choice = 2,  // one of its words
   text = 3,    // any text on one line
   keys = 4,    // a player's four paddle keys (platform/services/own_keys.h)
+  key = 5,     // one key: a character, or pause for the Pause key
 };
 
 // The hosts that keep a setting: the window, the page, or both.
@@ -44,7 +45,7 @@ struct Setting {
 };
 
 // Every setting, in the order a new settings file lists them.
-inline constexpr std::array<Setting, 21> settingsTable{{
+inline constexpr std::array<Setting, 22> settingsTable{{
     {"fullscreen",
      SettingKind::onOff,
      "off",
@@ -216,6 +217,16 @@ inline constexpr std::array<Setting, 21> settingsTable{{
      "",
      "Player 2's paddle keys, as player 1's; a key both players give is player 1's.",
      SettingHosts::both},
+    {"key_pause",
+     SettingKind::key,
+     "pause",
+     {},
+     0,
+     0,
+     "",
+     "A key that pauses in play besides the Pause key: one character, or pause\n"
+     "for the Pause key alone (elsewhere the character is the game's).",
+     SettingHosts::both},
     {"palette",
      SettingKind::choice,
      "game",
@@ -320,7 +331,7 @@ constexpr std::size_t writeSettingsTableJson(SettingHosts host, char* out) {
     } while (left > 0);
     while (count > 0) put(digits[--count]);
   };
-  constexpr std::string_view kinds[] = {"on-off", "whole", "choice", "text", "keys"};
+  constexpr std::string_view kinds[] = {"on-off", "whole", "choice", "text", "keys", "key"};
   put('[');
   bool first = true;
   for (const Setting& setting : settingsTable) {

@@ -28,8 +28,8 @@ SIGHUP leaves the window open.
 With --scenario choices the settings file gives player 1 keys of its own, the
 distinct palette and soft flashes: a key given twice is reported with its line;
 then the window shows the distinct colours, F12's picture stays in the game's
-palette, the title carries the game's newest line, and player 1's own up key
-moves the paddle up.
+palette, the title carries the game's newest line, player 1's own up key
+moves the paddle up and the own pause key pauses.
 
 With --scenario error it starts quorvix with a title file that is not one
 (error 54): the message must stay in the window until a key, the line must be
@@ -770,7 +770,7 @@ def choice_cases(arguments, env, work):
     print("a key given twice: reported with its line, the game's keys used")
 
     with open(settings_file(env), "a") as file:
-        file.write("title_words = on\n")
+        file.write("title_words = on\nkey_pause = p\n")
     set_values(env, keys_player1="h k u m")
     program, window, stderr_path = start(arguments, env, work)
     shot_path = os.path.join(work, "window.ppm")
@@ -809,6 +809,10 @@ def choice_cases(arguments, env, work):
         raise Failure("player 1's own up key did not move the paddle up (mean row %s, then %s)"
                       % (before, paddle_row()))
     print("player 1's own up key moved the paddle up")
+    xdotool(env, "key", "--clearmodifiers", "p")
+    if not wait_for(lambda: xdotool(env, "getwindowname", window).startswith("Quorvix (paused)"), 5):
+        raise Failure("the own pause key did not pause: the title is %r" % xdotool(env, "getwindowname", window))
+    print("the own pause key paused the game")
     expect_end(env, program, "F8", 0)
     return 0
 

@@ -112,6 +112,9 @@ describe('the page for every player', () => {
     await page.getByRole('button', { name: 'Player 1 down: X' }).click();
     await page.keyboard.press('ArrowDown');
     assert.equal(await page.evaluate(() => Module.qxSettings.get('keys_player1')), 'a d u down');
+    await page.getByRole('button', { name: 'Pause key: Pause' }).click();
+    await page.keyboard.press('p');
+    assert.equal(await page.locator('#own-keys-note').innerText(), 'Pause in play is now P.');
     await page.getByRole('button', { name: 'Close' }).first().click();
 
     await beginOnePlayer(page);
@@ -120,6 +123,11 @@ describe('the page for every player', () => {
     await page.keyboard.down('u');
     await waitForScreen(page, 'the paddle moved up by the own key', (colours) => topmostInCourt(colours, 1) < top - 8);
     await page.keyboard.up('u');
+    // The own pause key pauses in play; the next key goes on.
+    await page.keyboard.press('p');
+    await page.waitForFunction(() => document.body.dataset.paused === 'true', null, { timeout: waitMs });
+    await page.keyboard.press('q');
+    await page.waitForFunction(() => document.body.dataset.paused === 'false', null, { timeout: waitMs });
     await page.keyboard.press('F8');
     await waitForState(page, 'ended');
     await page.waitForFunction(async () => /\nend \d+ program 0 /.test((await Module.qxReplays.list())[0]?.text),

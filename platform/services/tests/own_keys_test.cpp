@@ -58,6 +58,22 @@ TEST(OwnKeys, TheSettingsTableReadsThemAndTheGamesKeysAreTheDefaults) {
   }
 }
 
+TEST(OwnKeys, ThePauseKeyPausesOnlyInPlay) {
+  std::string key;
+  std::string written;
+  ASSERT_TRUE(readPauseKey(" P ", key, written));
+  EXPECT_EQ(written, "p");
+  EXPECT_TRUE(isPauseKey("P", key, KeyWait::twoPlayersSecond));
+  EXPECT_TRUE(isPauseKey("p", key, KeyWait::onePlayer));
+  EXPECT_FALSE(isPauseKey("p", key, KeyWait::anyKey)) << "outside play it is the game's";
+  EXPECT_FALSE(isPauseKey("o", key, KeyWait::onePlayer));
+  ASSERT_TRUE(readPauseKey("Pause", key, written));
+  EXPECT_EQ(written, "pause");
+  EXPECT_FALSE(isPauseKey("p", key, KeyWait::onePlayer)) << "the Pause key alone";
+  EXPECT_FALSE(readPauseKey("pp", key, written));
+  EXPECT_FALSE(readSettingValue(setting("key_pause"), "space bar", written));
+}
+
 // Player 1 swaps left and right and steers up and down with the cursor keys.
 OwnKeys swapped() {
   OwnKeys own;
