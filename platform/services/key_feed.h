@@ -80,6 +80,8 @@ class KeyFeed {
     std::string down;
     std::uint64_t pressed = 0;
     bool given = false;
+    // Down when the moment changed: it waits for a press of its own.
+    bool stale = false;
   };
 
   bool pressOn(std::size_t source, const std::string& key, std::int64_t nowUs, std::vector<std::string>& keys);
