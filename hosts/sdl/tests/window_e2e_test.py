@@ -791,7 +791,7 @@ def choice_cases(arguments, env, work):
     # (The ball may happen to cover a checked place: then take another.)
     for n in range(1, 6):
         xdotool(env, "key", "F12")
-        png = os.path.join(work, "quorvix-%d.png" % n)
+        png = os.path.join(env["HOME"], "Pictures", "quorvix-%d.png" % n)
         if not wait_for(lambda: os.path.isfile(png) and os.path.getsize(png) > 0, 5):
             raise Failure("F12 wrote no quorvix-%d.png" % n)
         time.sleep(0.2)
