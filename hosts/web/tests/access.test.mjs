@@ -165,7 +165,9 @@ describe('the page for every player', () => {
     });
     await beginOnePlayer(page);
     await page.waitForFunction(() => {
-      const rgba = document.getElementById('screen').getContext('2d').getImageData(80, 93, 1, 1).data;
+      // (The canvas holds each pixel as a block of whole device pixels.)
+      const canvas = document.getElementById('screen');
+      const rgba = canvas.getContext('2d').getImageData(80 * canvas.width / 320, 93 * canvas.height / 200, 1, 1).data;
       return rgba[0] === 0x00 && rgba[1] === 0xbb && rgba[2] === 0x55;
     }, null, { timeout: waitMs });
     const colours = await screenColours(page);
