@@ -46,7 +46,7 @@ std::string ReplayKeys::timeText(std::int64_t atUs) {
 }
 
 std::string ReplayKeys::titleLine(std::int64_t nowUs, bool paused) const {
-  std::string line = "replay " + speedText() + " " + timeText(nowUs);
+  std::string line = "replay " + speedText() + " " + timeText(nowUs) + " / " + timeText(lengthUs());
   if (paused) line += " (paused)";
   return line;
 }

@@ -102,7 +102,9 @@ class ReplayKeys final : public KeySource {
   void setSpeed(double factor);
   // "01:23": program time as minutes and seconds.
   static std::string timeText(std::int64_t atUs);
-  // The watching's line for program time nowUs: "replay 2x 01:23 (paused)".
+  // The replay's length: the program time of its end (of its last line when it stops short).
+  std::int64_t lengthUs() const { return replay_.end ? replay_.end->atUs : replay_.lastUs; }
+  // The watching's line for program time nowUs: "replay 2x 01:23 / 05:10 (paused)".
   std::string titleLine(std::int64_t nowUs, bool paused) const;
 
   // A step while the watching is held: program time runs to the next wait's end and holds again.

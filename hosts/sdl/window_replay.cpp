@@ -25,7 +25,7 @@ bool WindowReplay::quiet() const { return paused_ || keys_.jumping() || host_.cl
 
 std::string WindowReplay::titleLine(std::int64_t nowUs) const {
   if (keys_.jumping())
-    return "replay: on to " + keys_.titleLine(keys_.jumpToUs, false).substr(7 + keys_.speedText().size());
+    return "replay: on to " + ReplayKeys::timeText(keys_.jumpToUs) + " / " + ReplayKeys::timeText(keys_.lengthUs());
   return keys_.titleLine(nowUs, paused_);
 }
 
@@ -167,7 +167,7 @@ bool WindowReplay::play(std::int64_t untilUs, bool idle, std::int64_t askedUs) {
     if (realNow - jumpStartRealUs_ >= jumpQuietUs && realNow - jumpShownRealUs_ >= 100'000) {
       jumpShownRealUs_ = realNow;
       host_.window_.setTitle(std::string(windowTitle) + " - " + keys_.titleLine(host_.nowUs(), false) + ", on to " +
-                             keys_.titleLine(keys_.jumpToUs, false).substr(7 + keys_.speedText().size()));
+                             ReplayKeys::timeText(keys_.jumpToUs));
     }
   }
   std::int64_t limit = idleKeyedUntilUs_ >= 0 ? idleKeyedUntilUs_ : std::min(host_.nowUs(), untilUs);

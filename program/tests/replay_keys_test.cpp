@@ -25,8 +25,11 @@ TEST(ReplayKeys, SpeedsFromAQuarterToSixteenTimesAndTheTitleLine) {
   EXPECT_EQ(playback.speedText(), "1/4x");
   EXPECT_EQ(playback.rate(), 1);
   playback.faster();
-  EXPECT_EQ(playback.titleLine(83'999'999, true), "replay 1/2x 01:23 (paused)");
-  EXPECT_EQ(playback.titleLine(3'600'000'000, false), "replay 1/2x 60:00");
+  EXPECT_EQ(playback.titleLine(83'999'999, true), "replay 1/2x 01:23 / 00:00 (paused)");
+  replay.lastUs = 310'000'000;  // a file that stops short: as long as its last line
+  EXPECT_EQ(playback.titleLine(3'600'000'000, false), "replay 1/2x 60:00 / 05:10");
+  replay.end = replay::EndRecord{3'599'999'999};
+  EXPECT_EQ(playback.titleLine(0, false), "replay 1/2x 00:00 / 59:59");
 }
 
 TEST(ReplayKeys, TheKeysInOrderThenWhereTheRecordingEnds) {
