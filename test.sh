@@ -20,20 +20,20 @@ step() {
   if "$@"; then echo "=== $name: passed"; else echo "=== $name: FAILED"; failures+=("$name"); fi
 }
 
+# build_and_test PRESET: configures, builds and tests one configuration of CMakePresets.json.
 build_and_test() {
-  local dir=$1
-  shift
-  cmake -S . -B "$dir" -G Ninja "$@" >/dev/null &&
-    cmake --build "$dir" -j "$jobs" &&
-    ctest --test-dir "$dir" -j "$jobs" --output-on-failure --timeout 900
+  local preset=$1
+  cmake --preset "$preset" >/dev/null &&
+    cmake --build --preset "$preset" -j "$jobs" &&
+    ctest --preset "$preset" -j "$jobs"
 }
 
 step "format" tools/check-format.sh
 step "layers" tools/check-layers.sh
-step "native build and tests" build_and_test build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+step "native build and tests" build_and_test native
 # The window host runs under Xvfb in the first build; here the game and the
 # other hosts run under the sanitizers.
-step "sanitizer build and tests" build_and_test build-asan -DCMAKE_BUILD_TYPE=Debug -DQX_SANITIZE=ON -DQX_BUILD_SDL=OFF
+step "sanitizer build and tests" build_and_test sanitizer
 [ -x tools/fuzz/run.sh ] && step "fuzzing: the title loader and the settings file, 30 s each" tools/fuzz/run.sh 60
 [ -x hosts/web/tests/run.sh ] && step "web page" hosts/web/tests/run.sh
 step "Debian package" tests/release/package/run.sh

@@ -110,8 +110,8 @@ void Session::handle(const Message& message, const std::string& from) {
             ++dropped_;
             return;
           }
-          const Role from = options_.role == Role::host ? Role::guest : Role::host;
-          for (const StampedKey& key : m.keys) peerKeys_.push_back({key.atUs, key.key, from});
+          const Role peer = options_.role == Role::host ? Role::guest : Role::host;
+          for (const StampedKey& key : m.keys) peerKeys_.push_back({key.atUs, key.key, peer});
         } else if constexpr (std::is_same_v<M, SentUpTo>) {
           if (options_.role == Role::host && !roundTripKnown_ && answeredUs_ >= 0) {
             roundTripKnown_ = true;

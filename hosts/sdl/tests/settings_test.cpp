@@ -284,7 +284,9 @@ TEST(SettingsFile, AFolderThatCannotBeWrittenIsSaidAsIs) {
   fs::create_directory(locked);
   // Root writes in any folder it may not: a file system mounted read-only stops it too.
   const bool mounted = geteuid() == 0 && ::mount("tmpfs", locked.c_str(), "tmpfs", MS_RDONLY, "size=64k") == 0;
-  if (!mounted) ASSERT_EQ(chmod(locked.c_str(), 0555), 0);
+  if (!mounted) {
+    ASSERT_EQ(chmod(locked.c_str(), 0555), 0);
+  }
   if (!mounted && access(locked.c_str(), W_OK) == 0) GTEST_SKIP() << "this user writes into a folder of mode 555";
   const std::string path = locked + "/quorvix.ini";
   std::string error;
