@@ -3,7 +3,9 @@
 # same under AddressSanitizer and UndefinedBehaviorSanitizer, the window host
 # under Xvfb, the fuzz targets (the title loader, the settings file), the web
 # page, the Debian package, the Windows build under Wine, and two builds of both
-# packages compared byte for byte.
+# packages compared byte for byte. The builds are CMakePresets.json's: native
+# (build/, which ./play.sh then plays from) and sanitizer (build-asan/), each
+# with warnings as errors. docs/DEVELOPING.md lists what each step checks.
 # Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")"
