@@ -32,6 +32,7 @@
 #include "platform/replay_file.h"
 #include "platform/services/data_directory.h"
 #include "platform/services/file_service.h"
+#include "platform/services/replay_sink.h"
 #include "program/program.h"
 #include "program/replay.h"
 
@@ -238,7 +239,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<qx::replay::FileSink> recordSink;
   if (!recordPath.empty()) {
     // (A named pipe's open waits for its reader, or for a stop signal.)
-    recordSink = std::make_unique<qx::replay::FileSink>(recordPath);
+    recordSink = std::make_unique<qx::replay::FileSink>(recordPath, qx::replay::SinkFile::replacing);
     if (const int signal = qx::headless::caughtStopSignal(); !recordSink->ok() && signal != 0) return 128 + signal;
     if (!recordSink->ok()) return usage(recordSink->error());
   }
@@ -314,6 +315,8 @@ int main(int argc, char** argv) {
         status = runFailureStatus;
       }
     }
+    // A run that failed leaves a file it would replace as it was.
+    if (recordSink && status != runFailureStatus) recordSink->finish();
     if (recordSink && !recordSink->ok()) {
       std::fprintf(stderr, "quorvix-headless: %s\n", recordSink->error().c_str());
       status = runFailureStatus;

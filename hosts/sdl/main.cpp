@@ -271,7 +271,8 @@ int main(int argc, char** argv) {
     status = qx::runProgram(platform, {}, onlineWatch ? static_cast<qx::ReplayWatch*>(onlineWatch.get()) : &recorder);
   }
   recording.close();
-  if (recording.failed()) qx::sdl::warning("the replay " + recording.path() + " is not whole");
+  if (recording.failed() && !recording.path().empty())
+    qx::sdl::warning("the replay " + recording.path() + " is not whole");
   host.setRecording(nullptr);
   if (session) {
     host.setSession(nullptr);

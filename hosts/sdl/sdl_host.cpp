@@ -344,7 +344,17 @@ void SdlHost::keyWaitChanged(KeyWait kind) {
   const std::time_t now = std::time(nullptr);
   const std::tm local = localTime(now);
   std::string error;
-  if (!recording_->start(local, error)) warning("this game is not recorded: " + error);
+  // A file that could not be written has been told of already.
+  if (!recording_->start(local, error) && !recording_->failed()) warning("this game is not recorded: " + error);
+}
+
+void SdlHost::setRecording(WindowRecording* recording) {
+  recording_ = recording;
+  if (recording == nullptr) return;
+  recording->whenFailing([this](const std::string& notice, const std::string& error) {
+    warning(error);
+    showNotice(notice, noticeUs);
+  });
 }
 
 void SdlHost::keepRecording() {

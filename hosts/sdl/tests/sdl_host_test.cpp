@@ -191,11 +191,11 @@ TEST_F(SdlHostTest, F1AndF8EndAPauseAndAct) {
   int f8 = 0;
   platform->armEventKey(EventKey::f1, [&f1] { ++f1; });
   platform->armEventKey(EventKey::f8, [&f8] { ++f8; });
-  for (const auto& [scancode, keycode] : {std::pair{SDL_SCANCODE_F1, SDLK_F1}, std::pair{SDL_SCANCODE_F8, SDLK_F8}}) {
+  for (const auto& key : {std::pair{SDL_SCANCODE_F1, SDLK_F1}, std::pair{SDL_SCANCODE_F8, SDLK_F8}}) {
     pushKey(SDL_SCANCODE_PAUSE, SDLK_PAUSE);
-    std::thread later([scancode, keycode] {
+    std::thread later([key] {
       std::this_thread::sleep_for(std::chrono::milliseconds(150));
-      pushKey(scancode, keycode);
+      pushKey(key.first, key.second);
     });
     const std::int64_t start = host->nowUs();
     const auto realStart = std::chrono::steady_clock::now();

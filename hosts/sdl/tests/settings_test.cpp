@@ -192,6 +192,43 @@ TEST(SettingsFile, MissingWrittenWholeAndUnreadable) {
   EXPECT_EQ(readAll(huge), hugeText);
 }
 
+// A file with no setting in it and lines that are no "name = value" is another file (the settings'
+// name linked to one): said once, and never written into; a file with one setting among such lines
+// is the game's.
+TEST(SettingsFile, AnotherFileIsSaidOnceAndLeftAsItIs) {
+  const struct {
+    const char* text;
+    bool other;
+  } cases[] = {
+      {"root:x:0:0:root:/root:/bin/bash\ndaemon:x:1:1:daemon:/usr/sbin:/usr/sbin/nologin\n", true},
+      {"# a comment\nnot a setting line\nname = value\n", true},
+      {"not a setting line\nmute = on\n", false},
+      {"# only comments, and a name the game does not know\ncolour = red\n", false},
+  };
+  for (const auto& c : cases) {
+    Folder folder;
+    const std::string path = folder.path() + "/quorvix.ini";
+    std::ofstream(path, std::ios::binary) << c.text;
+    SettingsKeeper keeper(path);
+    std::vector<std::string> messages;
+    Settings now = keeper.load(messages);
+    const auto said = std::count_if(messages.begin(), messages.end(), [&](const std::string& message) {
+      return message.find(path + " is not a settings file") != std::string::npos;
+    });
+    EXPECT_EQ(said, c.other ? 1 : 0) << c.text;
+    now.mute = !now.mute;
+    const std::string first = keeper.changed(now, {"mute"});
+    now.volume = 10;
+    const std::string second = keeper.changed(now, {"volume"});
+    EXPECT_EQ(first + second, "") << c.text;
+    if (c.other) {
+      EXPECT_EQ(readAll(path), c.text);
+    } else {
+      EXPECT_NE(readAll(path).find("mute = " + std::string(now.mute ? "on" : "off")), std::string::npos) << c.text;
+    }
+  }
+}
+
 TEST(SettingsFile, SavedByChangingOnlyTheChangedLines) {
   Folder folder;
   // The player's own file, kept with their dotfiles behind a link, private: a
