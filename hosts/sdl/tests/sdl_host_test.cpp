@@ -445,8 +445,10 @@ TEST_F(ControllerTest, OnlineTheGuestsFirstControllerSteersPlayer2InPlayer2sTurn
   SDL_Joystick* one = joystick(first);
   ASSERT_NE(one, nullptr);
   // The window's keys reach the other side, which enters them once this side has said how far it has sent.
+  // The other side's program has come as far (it holds nothing of this side's stamped far ahead of it).
   const auto arrived = [&](std::int64_t sentUpToUs) {
     guest.reached(sentUpToUs, true);
+    peer.reached(sentUpToUs, false);
     peer.poll();
     std::vector<std::string> keys;
     while (const std::optional<online::SessionKey> key = peer.nextKey(sentUpToUs * 2)) keys.push_back(key->key);
