@@ -29,6 +29,7 @@ Exit status 0 passed, 1 failed, 77 skipped (no Xvfb or xdotool).
 
 import glob
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -222,6 +223,12 @@ def title_of(env):
     return xdotool(env, "getwindowname", window).strip()
 
 
+def replay_seconds(env):
+    """The whole seconds of program time the title's replay line shows ("replay 1x 00:03 / ..."), else -1."""
+    shown = re.search(r"replay \S+ (\d+):(\d\d)", title_of(env))
+    return int(shown.group(1)) * 60 + int(shown.group(2)) if shown else -1
+
+
 def watch(arguments, env, work, home):
     replay = runner_replay(arguments, work)
     with open(replay) as file:
@@ -285,7 +292,10 @@ def watch(arguments, env, work, home):
     # a new replay in the folder that plays in the runner on its own.
     before = set(replays_in(home))
     program, stderr_path = start_window(arguments, env, work, "--replay", replay)
-    time.sleep(2.0)
+    # Taken over once the watched keys that the new replay must begin with have played.
+    last_watched = int(lines[9].split()[1]) / 1e6
+    if not wait_for(lambda: replay_seconds(env) > last_watched, 20):
+        raise Failure("the replay did not reach %.2f s: the title says %r" % (last_watched, title_of(env)))
     keys(env, "Return", "w", "w", "i", gap=0.3)
     time.sleep(0.5)
     xdotool(env, "key", "F8")
@@ -318,7 +328,17 @@ def watch(arguments, env, work, home):
     changed = os.path.join(work, "changed.qxr")
     with open(changed, "w") as file:
         file.write("\n".join(moved) + "\n")
-    status, errors = watch_to_end(arguments, env, work, changed, 0.3, "plus", "plus", "plus", "plus", 2.5, "F8")
+    program, stderr_path = start_window(arguments, env, work, "--replay", changed)
+    keys(env, "plus", "plus", "plus", "plus", gap=0.1)
+    wait_for(lambda: "does not match this build" in open(stderr_path).read(), 20)
+    xdotool(env, "key", "F8")
+    try:
+        status = program.wait(timeout=20)
+    except subprocess.TimeoutExpired:
+        program.kill()
+        program.wait()
+        raise Failure("F8 did not end the stopped replay: %s" % open(stderr_path).read())
+    errors = open(stderr_path).read()
     if status != 3 or "does not match this build" not in errors or "program time %d s" % (at // 1_000_000 + 1) not in errors:
         raise Failure("a changed key: status %d, %r" % (status, errors))
     print("a changed key: the window stopped at the next check, said so, and ended with status 3")

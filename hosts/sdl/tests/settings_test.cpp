@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -427,6 +428,27 @@ TEST(CommandLine, ChoicesForOneRunAndTheEnds) {
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(refused.exitStatus, 2);
     EXPECT_EQ(err, "quorvix: online play is not in this build\n");
+  }
+}
+
+TEST(CommandLine, TheHelpOffersWhatTheBuildHasAndReadsWellInAMessageBox) {
+  const std::vector<std::string> onlineWords = {"--host",  "--room",       "--join",        "--relay",
+                                                "relay =", "relay_page =", "page_address ="};
+  for (const bool online : {true, false}) {
+    for (const bool forBox : {false, true}) {
+      const std::string help = commandLineHelp(online, forBox);
+      SCOPED_TRACE(help);
+      // The about line names the version.
+      EXPECT_TRUE(std::regex_search(help, std::regex("^Quorvix [0-9]+\\.[0-9]+, ")));
+      for (const char* word : {"--fullscreen", "--scaling sharp|integer", "--replay FILE", "--version", "volume ="}) {
+        EXPECT_NE(help.find(word), std::string::npos) << word;
+      }
+      for (const std::string& word : onlineWords) EXPECT_EQ(help.find(word) != std::string::npos, online) << word;
+      // A proportional font keeps no column made of spaces.
+      if (forBox) {
+        EXPECT_EQ(help.find("  "), std::string::npos);
+      }
+    }
   }
 }
 
