@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "platform/palette.h"
+#include "platform/services/shown_colours.h"
 
 namespace qx::sdl {
 
@@ -64,14 +64,21 @@ void PictureScaler::setSize(int width, int height, Factors factors) {
   known_ = false;
 }
 
+PictureScaler::PictureScaler() { setColours(shownColours(false)); }
+
+void PictureScaler::setColours(const std::array<Rgb, 256>& colours) {
+  for (std::size_t value = 0; value < colours.size(); ++value) colours_[value] = xrgb(colours[value]);
+  known_ = false;
+}
+
 void PictureScaler::makeSourceRow(const Pixels& pixels, int y) {
-  const std::uint32_t colours[4] = {xrgb(palette[0]), xrgb(palette[1]), xrgb(palette[2]), xrgb(palette[3])};
+  const std::uint32_t* colours = colours_.data();
   const std::uint8_t* source = pixels.data() + static_cast<std::size_t>(y) * screenWidth;
   std::uint32_t* row = across_.data() + static_cast<std::size_t>(y) * width_;
   for (int x = 0; x < width_; ++x) {
     const Tap& tap = columns_[static_cast<std::size_t>(x)];
-    const std::uint32_t first = colours[source[tap.first] & 3];
-    row[x] = tap.weight == 0 ? first : mix(first, colours[source[tap.second] & 3], tap.weight);
+    const std::uint32_t first = colours[source[tap.first]];
+    row[x] = tap.weight == 0 ? first : mix(first, colours[source[tap.second]], tap.weight);
   }
 }
 
