@@ -239,8 +239,7 @@ void Session::handleHello(const Hello& hello, const std::string& from) {
     if (hello.session != session_) {
       // A guest is taken only by a hello that carries this session's number back: one without it is
       // answered, never taken (it may have been recorded from an earlier session of the same room).
-      if (answeredUs_.size() >= mostAnswers) answeredUs_.clear();
-      answeredUs_[{from, hello.number}] = now;
+      answeredUs_[hello.number] = now;
       transport_.sendTo(
           from, encode(Hello{Role::host, protocolVersion, hello.number, options_.clock, options_.build, session_}));
       return;
@@ -248,12 +247,11 @@ void Session::handleHello(const Hello& hello, const std::string& from) {
     guest_ = from;
     transport_.choose(from);
     // The round trip: from this side's answer to the hello that carried it back.
-    if (const auto answered = answeredUs_.find({from, hello.number}); answered != answeredUs_.end()) {
-      roundTripUs_ = now - answered->second;
+    if (answeredUs_[hello.number] >= 0) {
+      roundTripUs_ = now - answeredUs_[hello.number];
       delayUs_ = inputDelayFor(roundTripUs_);
       roundTripKnown_ = true;
     }
-    answeredUs_.clear();
   } else {
     if (const auto sent = helloTimes_.find(hello.number); sent != helloTimes_.end()) {
       roundTripUs_ = options_.realUs() - sent->second;

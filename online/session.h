@@ -2,13 +2,13 @@
 // order, the checks.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
 #include <optional>
 #include <string>
-#include <utility>
 
 #include "online/protocol.h"
 #include "online/transport.h"
@@ -190,9 +190,14 @@ class Session {
   std::int64_t helloSentUs_ = -1;
   // When each hello went out, by its number: an answer may come after the next hello.
   std::map<std::uint8_t, std::int64_t> helloTimes_;
-  // When the host answered each guest's hello, by guest and number (at most mostAnswers of them).
-  std::map<std::pair<std::string, std::uint8_t>, std::int64_t> answeredUs_;
-  static constexpr std::size_t mostAnswers = 64;
+  // When the host last answered a guest's hello of each number (-1: never). A hello kept from an earlier session
+  // may share a number with the friend's: the round trip then comes out shorter, and the lockstep holds more.
+  std::array<std::int64_t, 256> answeredUs_ = filledWithNoTime();
+  static constexpr std::array<std::int64_t, 256> filledWithNoTime() {
+    std::array<std::int64_t, 256> times{};
+    times.fill(-1);
+    return times;
+  }
   bool roundTripKnown_ = false;
   std::int64_t playingSinceUs_ = -1;
   std::int64_t lastHeardUs_ = 0;
