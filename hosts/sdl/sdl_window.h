@@ -10,6 +10,7 @@
 
 #include "hosts/sdl/layout.h"
 #include "hosts/sdl/picture_scaler.h"
+#include "hosts/sdl/pointer_rule.h"
 #include "hosts/sdl/program_clock.h"
 #include "hosts/sdl/screenshot.h"
 #include "hosts/sdl/settings.h"
@@ -62,6 +63,10 @@ class SdlWindow {
 
   // The picture to show next (nothing when it is the newest already).
   void showPicture(const Pixels& pixels);
+  // The newest picture handed to the window: the one it shows, or will.
+  const Pixels& newestPicture() const {
+    return queueSize_ > 0 ? queue_[(queueHead_ + queueSize_ - 1) % queueCapacity] : displayed_;
+  }
   // Draw the next picture if a refresh is due and the wait to untilUs leaves
   // room for it (always when held: the game stands still).
   void presentIfDue(std::int64_t nowUs, std::int64_t untilUs, bool held);
@@ -80,6 +85,8 @@ class SdlWindow {
 
   // The window's own events: drawn again, the display's refresh rate, a new size.
   void windowEvent(const SDL_WindowEvent& event);
+  // The mouse moved over the window: its pointer shows for a while (PointerRule).
+  void pointerMoved();
   // The renderer lost its textures: they are made again.
   void renderReset();
   bool minimised() const;
@@ -110,6 +117,8 @@ class SdlWindow {
 
  private:
   void present();
+  // The pointer shown or hidden as PointerRule says now.
+  void showPointer();
   bool uploadPicture();
   bool ensureScaledTarget(int width, int height);
   // With the software renderer: the picture in its box made by the host (PictureScaler), its
@@ -136,6 +145,8 @@ class SdlWindow {
   SDL_Texture* scaled_ = nullptr;   // the picture enlarged by whole factors
   SDL_Texture* boxed_ = nullptr;    // the picture in its box, made by scaler_ (software renderer)
   PictureScaler scaler_;
+  // The colour of each shown pixel value, in the palette the settings chose.
+  std::array<std::uint32_t, 256> colours_{};
   Factors boxedFactors_;
   int windowedWidth_ = 0;
   int windowedHeight_ = 0;
@@ -154,6 +165,8 @@ class SdlWindow {
   bool uploaded_ = false;
   bool needsRedraw_ = true;
   WindowNotices notices_;
+  PointerRule pointer_;
+  bool pointerShown_ = true;
   std::int64_t refreshPeriodUs_ = 16'667;
   std::int64_t lastPresentUs_ = -1'000'000;
   std::int64_t presentCostUs_ = 1'000;

@@ -17,7 +17,17 @@ bool KeyFeed::feeds(std::size_t source) const {
 }
 
 void KeyFeed::setKeyWait(KeyWait kind) {
+  // A prompt comes (play begun or a turn passed keeps what is held).
+  const bool newMoment = kind != keyWait_ && !isPlay(kind);
   keyWait_ = kind;
+  if (newMoment) {
+    for (Source& source : sources_) {
+      source.stale = !source.down.empty();
+      source.given = false;
+    }
+    repeat_.releaseAll();
+    held_ = noSource;
+  }
   // A key held on a source that is shut out now has not reached the game.
   for (std::size_t s = 0; s < sources_.size(); ++s) {
     if (!feeds(s)) sources_[s].given = false;
@@ -33,7 +43,7 @@ void KeyFeed::setKeyWait(KeyWait kind) {
   std::uint64_t latest = held_ == noSource ? 0 : sources_[held_].pressed;
   for (std::size_t s = 0; s < sources_.size(); ++s) {
     const Source& source = sources_[s];
-    if (source.down.empty() || source.given || !feeds(s) || source.pressed <= latest) continue;
+    if (source.down.empty() || source.given || source.stale || !feeds(s) || source.pressed <= latest) continue;
     takesOver_ = s;
     latest = source.pressed;
   }
@@ -49,14 +59,27 @@ bool KeyFeed::deliver(const std::string& key, std::vector<std::string>& keys) {
   return false;
 }
 
+void KeyFeed::translate(std::size_t source, std::vector<std::string>& keys, std::size_t from) const {
+  if (source != noSource && sources_[source].player != 0) return;
+  for (std::size_t k = from; k < keys.size(); ++k) keys[k] = ownKeys_.translate(keys[k], keyWait_);
+}
+
 bool KeyFeed::press(std::size_t source, const std::string& key, std::int64_t nowUs, std::vector<std::string>& keys) {
   if (key.empty() || source >= sources_.size()) return false;
+  const std::size_t from = keys.size();
+  const bool ended = pressOn(source, key, nowUs, keys);
+  translate(source, keys, from);
+  return ended;
+}
+
+bool KeyFeed::pressOn(std::size_t source, const std::string& key, std::int64_t nowUs, std::vector<std::string>& keys) {
   // Not held on in the pause: its end is a press of its own.
   if (paused_) return deliver(key, keys);
   Source& from = sources_[source];
   // A press of the key already held (a repeat from the desktop) adds nothing.
   if (from.down == key) return false;
   from.down = key;
+  from.stale = false;
   from.pressed = ++presses_;
   from.given = feeds(source);
   if (!from.given) return false;
@@ -69,7 +92,10 @@ bool KeyFeed::press(std::size_t source, const std::string& key, std::int64_t now
 
 bool KeyFeed::stroke(const std::string& key, std::vector<std::string>& keys) {
   if (key.empty()) return false;
-  return deliver(key, keys);
+  const std::size_t from = keys.size();
+  const bool ended = deliver(key, keys);
+  translate(noSource, keys, from);
+  return ended;
 }
 
 void KeyFeed::release(std::size_t source, const std::string& key) {
@@ -80,6 +106,7 @@ void KeyFeed::release(std::size_t source, const std::string& key) {
 void KeyFeed::letGo(std::size_t source) {
   sources_[source].down.clear();
   sources_[source].given = false;
+  sources_[source].stale = false;
   if (held_ == source) {
     repeat_.releaseAll();
     held_ = noSource;
@@ -97,6 +124,7 @@ void KeyFeed::releaseAll() {
 
 void KeyFeed::due(std::int64_t nowUs, std::vector<std::string>& keys) {
   if (paused_) return;
+  const std::size_t from = keys.size();
   if (takesOver_ != noSource) {
     Source& source = sources_[takesOver_];
     source.given = true;
@@ -105,6 +133,7 @@ void KeyFeed::due(std::int64_t nowUs, std::vector<std::string>& keys) {
     takesOver_ = noSource;
   }
   repeat_.due(nowUs, keys);
+  translate(held_, keys, from);
 }
 
 std::int64_t KeyFeed::nextDueUs() const {

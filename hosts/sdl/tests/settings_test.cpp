@@ -135,8 +135,8 @@ TEST(SettingsFile, ValuesGoodAndBad) {
   Settings untouched;
   const std::vector<std::string> many = readSettings(garbage, "g.ini", untouched);
   ASSERT_EQ(many.size(), 21u);
-  EXPECT_EQ(many[19], "quorvix: g.ini line 20: not \"name = value\"; the line is left out");
-  EXPECT_EQ(many[20], "quorvix: g.ini: 980 more lines that cannot be used are left out");
+  EXPECT_EQ(many[19], "quorvix: g.ini line 20: not \"name = value\"; the line is kept in the file, unused");
+  EXPECT_EQ(many[20], "quorvix: g.ini: 980 more lines that cannot be used are kept in the file, unused");
   for (const Case& c : cases) {
     Settings read;
     const std::vector<std::string> messages = readSettings(c.text, "/home/p/quorvix.ini", read);
@@ -322,7 +322,9 @@ TEST(SettingsFile, AFolderThatCannotBeWrittenIsSaidAsIs) {
   fs::create_directory(locked);
   // Root writes in any folder it may not: a file system mounted read-only stops it too.
   const bool mounted = geteuid() == 0 && ::mount("tmpfs", locked.c_str(), "tmpfs", MS_RDONLY, "size=64k") == 0;
-  if (!mounted) ASSERT_EQ(chmod(locked.c_str(), 0555), 0);
+  if (!mounted) {
+    ASSERT_EQ(chmod(locked.c_str(), 0555), 0);
+  }
   if (!mounted && access(locked.c_str(), W_OK) == 0) GTEST_SKIP() << "this user writes into a folder of mode 555";
   const std::string path = locked + "/quorvix.ini";
   std::string error;
@@ -443,7 +445,9 @@ TEST(CommandLine, TheHelpOffersWhatTheBuildHasAndReadsWellInAMessageBox) {
       }
       for (const std::string& word : onlineWords) EXPECT_EQ(help.find(word) != std::string::npos, online) << word;
       // A proportional font keeps no column made of spaces.
-      if (forBox) EXPECT_EQ(help.find("  "), std::string::npos);
+      if (forBox) {
+        EXPECT_EQ(help.find("  "), std::string::npos);
+      }
     }
   }
 }
@@ -509,15 +513,22 @@ TEST(SettingsPaths, TheDesktopsFolders) {
   environment.set("HOME", home.path());
   environment.unset("XDG_CONFIG_HOME");
   EXPECT_EQ(settingsFilePath(), home.path() + "/.config/quorvix/quorvix.ini");
-  EXPECT_EQ(picturesFolder(), ".");  // no pictures folder: the working directory
-  fs::create_directory(home.path() + "/Pictures");
+  // No pictures folder yet: it is made (not the working directory).
   EXPECT_EQ(picturesFolder(), home.path() + "/Pictures");
-  // The desktop's own name for it, from the user folders file.
+  EXPECT_TRUE(fs::is_directory(home.path() + "/Pictures"));
+  EXPECT_EQ(picturesFolder(), home.path() + "/Pictures");
+  // The desktop's own name for it, from the user folders file, made too.
   environment.set("XDG_CONFIG_HOME", home.path() + "/xdg");
   fs::create_directories(home.path() + "/xdg");
-  fs::create_directory(home.path() + "/Bilder");
   std::ofstream(home.path() + "/xdg/user-dirs.dirs") << "# user folders\nXDG_PICTURES_DIR=\"$HOME/Bilder\"\n";
   EXPECT_EQ(settingsFilePath(), home.path() + "/xdg/quorvix/quorvix.ini");
+  EXPECT_EQ(picturesFolder(), home.path() + "/Bilder");
+  EXPECT_TRUE(fs::is_directory(home.path() + "/Bilder"));
+  // Where it cannot be made (a file in its way), the working directory.
+  fs::remove(home.path() + "/Bilder");
+  std::ofstream(home.path() + "/Bilder") << "not a folder";
+  EXPECT_EQ(picturesFolder(), ".");
+  fs::remove(home.path() + "/Bilder");
   EXPECT_EQ(picturesFolder(), home.path() + "/Bilder");
   // The settings file's folders may start in the home.
   EXPECT_EQ(expandHome("~/Shots"), home.path() + "/Shots");
