@@ -129,7 +129,8 @@ void TonePlacer::bufferAsked(std::int64_t nowUs, int count) {
   } else {
     bufferTimeUs_ = predicted + error * phaseGain;
     usPerSample_ += error * paceGain / std::max(1, lastCount_);
-    usPerSample_ = std::clamp(usPerSample_, nominalUsPerSample_ * (1 - paceRange), nominalUsPerSample_ * (1 + paceRange));
+    usPerSample_ =
+        std::clamp(usPerSample_, nominalUsPerSample_ * (1 - paceRange), nominalUsPerSample_ * (1 + paceRange));
   }
   lastCount_ = count;
 }

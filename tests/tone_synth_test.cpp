@@ -132,7 +132,8 @@ std::vector<SoundRun> soundingRuns(const std::vector<float>& s) {
 }
 
 double frequencyBetween(const std::vector<float>& s, std::size_t from, std::size_t to) {
-  const std::vector<float> part(s.begin() + static_cast<std::ptrdiff_t>(from), s.begin() + static_cast<std::ptrdiff_t>(to));
+  const std::vector<float> part(s.begin() + static_cast<std::ptrdiff_t>(from),
+                                s.begin() + static_cast<std::ptrdiff_t>(to));
   const auto crossings = risingCrossings(part);
   if (crossings.size() < 2) return 0;
   return static_cast<double>(crossings.size() - 1) * 48000 / (crossings.back() - crossings.front());
