@@ -148,7 +148,9 @@ describe('the page\'s replays', () => {
       const context = await browser.newContext();
       await context.addInitScript(() => localStorage.setItem('quorvix.settings', '{"on_screen_controls":"on"}'));
       const { page, errors } = await openRecorded(context);
-      await waitForReplayLine(page, '0:03 /');
+      // Well between two of the recording's keys (3.86 s and 8.33 s): at 0:03 the
+      // take over raced the key at 3.06 s.
+      await waitForReplayLine(page, '0:04 /');
       assert.deepEqual(await kept(page), [], 'a replay is not kept while it only plays');
       await page.getByRole('button', { name: 'Take over' }).click();
       await page.waitForFunction(() => document.body.dataset.replay === 'off');
