@@ -116,7 +116,9 @@ describe('the page\'s replays', () => {
     assert.match(game.text, /^quorvix replay 1\n(?:.+\n){1}build .+\nhost page\n/);
 
     await page.click('#replays-open');
+    // The list is filled once the kept games are read, after the click.
     const row = page.locator('#replay-list li');
+    await row.first().waitFor();
     assert.equal(await row.count(), 1);
     assert.match(await row.innerText(), /2 players, 0\u20130, 0:0\d/);
 
@@ -238,6 +240,8 @@ describe('the page\'s replays', () => {
     assert.ok(ids[0] > 21, 'this game is kept');
     assert.deepEqual(ids.slice(1), Array.from({ length: 19 }, (_, i) => 21 - i), 'the oldest two are gone');
     await page.click('#replays-open');
+    await page.waitForFunction(() => document.querySelectorAll('#replay-list li').length >= 20, null,
+      { timeout: waitMs });
     assert.equal(await page.locator('#replay-list li').count(), 20);
     await context.close();
   });
