@@ -36,9 +36,9 @@ step "native build and tests" build_and_test build -DCMAKE_BUILD_TYPE=RelWithDeb
 step "sanitizer build and tests" build_and_test build-asan -DCMAKE_BUILD_TYPE=Debug -DQX_SANITIZE=ON -DQX_BUILD_SDL=OFF
 [ -x tools/fuzz/run.sh ] && step "fuzzing: the title loader and the settings file, 30 s each" tools/fuzz/run.sh 60
 [ -x hosts/web/tests/run.sh ] && step "web page" hosts/web/tests/run.sh
-step "Debian package" tests/package/run.sh
-step "Windows build under Wine" tests/windows/run.sh
-step "reproducible builds" tests/reproducible/run.sh --with-this-tree
+step "Debian package" tests/release/package/run.sh
+step "Windows build under Wine" tests/release/windows/run.sh
+step "reproducible builds" tests/release/reproducible/run.sh --with-this-tree
 
 if [ ${#failures[@]} -ne 0 ]; then
   echo "FAILED: ${failures[*]}"

@@ -5,7 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #ifdef _WIN32
-#include "platform/wide_name.h"
+#include "platform/services/wide_name.h"
 #endif
 
 #include <cerrno>

@@ -5,7 +5,7 @@ namespace qx {
 
 // What the game waits for now, so that a host can offer the keys that fit (the
 // page's on-screen keys) and take keys only from the sources that may give
-// them (platform/key_feed.h). Information only: nothing the game computes reads it.
+// them (platform/services/key_feed.h). Information only: nothing the game computes reads it.
 enum class KeyWait {
   none = 0,              // no key wait and no play yet
   menuLetter = 1,        // the menu's letters: I or B

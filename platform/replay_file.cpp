@@ -13,7 +13,7 @@
 #include <chrono>
 #include <cstring>
 
-#include "platform/file_service.h"
+#include "platform/services/file_service.h"
 
 namespace qx::replay {
 

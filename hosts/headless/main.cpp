@@ -27,11 +27,11 @@
 #include "online/relay/relay.h"
 #include "online/room_code.h"
 #include "online/session.h"
-#include "platform/data_directory.h"
-#include "platform/file_service.h"
 #include "platform/platform.h"
 #include "platform/program_end.h"
 #include "platform/replay_file.h"
+#include "platform/services/data_directory.h"
+#include "platform/services/file_service.h"
 #include "program/program.h"
 #include "program/replay.h"
 

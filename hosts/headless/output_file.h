@@ -1,10 +1,11 @@
-// The runner's output files, each written whole or not at all (platform/file_service.h), its errors as the runner's.
+// The runner's output files, each written whole or not at all (platform/services/file_service.h), its errors as the
+// runner's.
 #pragma once
 
 #include <string>
 #include <string_view>
 
-#include "platform/file_service.h"
+#include "platform/services/file_service.h"
 
 namespace qx::headless {
 

@@ -11,7 +11,7 @@
 #include <cstring>
 
 #include "platform/keyboard.h"
-#include "platform/quoted_text.h"
+#include "platform/services/quoted_text.h"
 
 namespace qx::headless {
 

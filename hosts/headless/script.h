@@ -85,7 +85,7 @@ std::optional<Command> parseLine(std::string_view text, std::int64_t line);
 // when the name is not known.
 std::string keyFromName(std::string_view name);
 
-// Text from outside for a message, as every message quotes it (platform/quoted_text.h).
+// Text from outside for a message, as every message quotes it (platform/services/quoted_text.h).
 std::string quote(std::string_view text);
 
 }  // namespace qx::headless

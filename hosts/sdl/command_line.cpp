@@ -12,8 +12,8 @@
 #include "hosts/sdl/messages.h"
 #include "hosts/sdl/settings_paths.h"
 #include "online/room_code.h"
-#include "platform/file_service.h"
-#include "platform/settings_table.h"
+#include "platform/services/file_service.h"
+#include "platform/services/settings_table.h"
 
 namespace qx::sdl {
 

@@ -22,9 +22,9 @@
 #include "online/relay/relay.h"
 #include "online/room_code.h"
 #include "online/session.h"
-#include "platform/file_service.h"
 #include "platform/platform.h"
 #include "platform/replay_file.h"
+#include "platform/services/file_service.h"
 #include "program/program.h"
 #include "program/replay.h"
 

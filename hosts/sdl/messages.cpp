@@ -13,8 +13,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "platform/file_service.h"
-#include "platform/wide_name.h"
+#include "platform/services/file_service.h"
+#include "platform/services/wide_name.h"
 #endif
 
 namespace qx::sdl {

@@ -10,7 +10,7 @@
 
 #include "hosts/sdl/settings_paths.h"
 #ifdef _WIN32
-#include "platform/wide_name.h"
+#include "platform/services/wide_name.h"
 #endif
 
 namespace qx::sdl {

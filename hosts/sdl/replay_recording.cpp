@@ -2,7 +2,7 @@
 #include "hosts/sdl/replay_recording.h"
 
 #include "hosts/sdl/replay_folder.h"
-#include "platform/file_service.h"
+#include "platform/services/file_service.h"
 
 namespace qx::sdl {
 

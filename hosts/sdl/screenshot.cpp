@@ -1,5 +1,5 @@
 // F12's pictures: encoded in memory (stb_image_write, whose one implementation is in platform/png),
-// then written to a file that this call alone created (platform/file_service.h).
+// then written to a file that this call alone created (platform/services/file_service.h).
 #include "hosts/sdl/screenshot.h"
 
 #include <stb/stb_image_write.h>
@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <string_view>
 
-#include "platform/file_service.h"
 #include "platform/palette.h"
+#include "platform/services/file_service.h"
 
 namespace qx::sdl {
 

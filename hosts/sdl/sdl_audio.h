@@ -9,8 +9,8 @@
 #include <string>
 
 #include "hosts/sdl/program_clock.h"
-#include "platform/sound_level.h"
-#include "platform/tone_synth.h"
+#include "platform/services/sound_level.h"
+#include "platform/services/tone_synth.h"
 
 namespace qx::sdl {
 

@@ -12,12 +12,12 @@
 #include "hosts/sdl/end_signals.h"
 #include "hosts/sdl/messages.h"
 #include "hosts/sdl/quiet_stderr.h"
-#include "platform/data_directory.h"
-#include "platform/file_service.h"
 #include "platform/keyboard.h"
 #include "platform/pacing.h"
 #include "platform/platform.h"
 #include "platform/program_end.h"
+#include "platform/services/data_directory.h"
+#include "platform/services/file_service.h"
 
 namespace qx::sdl {
 

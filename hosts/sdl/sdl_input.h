@@ -11,7 +11,7 @@
 
 #include "hosts/sdl/keymap.h"
 #include "input/paddle_keys.h"
-#include "platform/key_feed.h"
+#include "platform/services/key_feed.h"
 
 namespace qx::sdl {
 

@@ -5,9 +5,9 @@
 #include <variant>
 
 #include "online/relay/relay.h"
-#include "platform/file_service.h"
-#include "platform/quoted_text.h"
-#include "platform/settings_file.h"
+#include "platform/services/file_service.h"
+#include "platform/services/quoted_text.h"
+#include "platform/services/settings_file.h"
 
 namespace qx::sdl {
 

@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/key_repeat.h"
-#include "platform/settings_table.h"
+#include "platform/services/key_repeat.h"
+#include "platform/services/settings_table.h"
 
 namespace qx::sdl {
 
@@ -24,7 +24,7 @@ inline constexpr int smallestWindowWidth = setting("window_width").lowest;
 inline constexpr int smallestWindowHeight = setting("window_height").lowest;
 inline constexpr int largestWindowSide = setting("window_width").highest;
 
-// The window's settings (platform/settings_table.h names them, with their
+// The window's settings (platform/services/settings_table.h names them, with their
 // defaults and values); a new one holds the defaults.
 struct Settings {
   Settings();
@@ -60,7 +60,7 @@ std::string settingsText(const Settings& settings);
 // replaces the one there. Every line that cannot be used (a bad value, an
 // unknown name, a line that is no "name = value") adds one message, naming
 // fileName and the line, and leaves that setting as it was; the file's text
-// in them is quoted (platform/quoted_text.h), and past 20 of them one more
+// in them is quoted (platform/services/quoted_text.h), and past 20 of them one more
 // message counts the rest.
 std::vector<std::string> readSettings(std::string_view text, const std::string& fileName, Settings& settings);
 
@@ -76,7 +76,7 @@ SettingsFile loadSettingsFile(const std::string& path, Settings& settings, std::
 // window does not know, values the player changed meanwhile and their order
 // stay, and a named setting it lacks is added at its end with its comment.
 // A file that is not there is written whole, every setting with its comment.
-// The file is replaced whole (platform/file_service.h): through a link, the
+// The file is replaced whole (platform/services/file_service.h): through a link, the
 // file it names, its permissions kept. A file that cannot be read (a pipe, a
 // device, one over the cap) is left as it is. False, with the reason naming
 // the file, when it cannot.

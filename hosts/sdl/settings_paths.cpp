@@ -9,7 +9,7 @@
 #include <shlobj.h>  // after windows.h
 #endif
 
-#include "platform/file_service.h"
+#include "platform/services/file_service.h"
 
 namespace qx::sdl {
 

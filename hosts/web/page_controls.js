@@ -2,7 +2,7 @@
 // that follows the finger, the keys of the moment, F8's question, a tap on the
 // court where any key goes on, and the first two controllers' directions and
 // buttons. They send the page's input events (Module.qxPage.send); which of
-// them reach the game is the key feed's rule (platform/key_feed.h). Put after
+// them reach the game is the key feed's rule (platform/services/key_feed.h). Put after
 // page.js.
 Module['qxControls'] = (function () {
   'use strict';

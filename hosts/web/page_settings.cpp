@@ -1,12 +1,12 @@
 // The settings table and the sound's level curve for the page's script (page.js), from the platform.
 #include <emscripten.h>
 
-#include "platform/settings_table.h"
-#include "platform/sound_level.h"
+#include "platform/services/settings_table.h"
+#include "platform/services/sound_level.h"
 
 extern "C" {
 
-// The page's settings of the table, as JSON (platform/settings_table.h).
+// The page's settings of the table, as JSON (platform/services/settings_table.h).
 EMSCRIPTEN_KEEPALIVE const char* qx_settings_table() {
   static constexpr auto json = qx::settingsTableJsonText<qx::SettingHosts::page>();
   return json.data();

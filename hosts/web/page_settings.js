@@ -1,4 +1,4 @@
-// The page's settings: the rows of the platform's table (platform/settings_table.h) that the
+// The page's settings: the rows of the platform's table (platform/services/settings_table.h) that the
 // page keeps, with their defaults and values, kept in the browser under the table's names and
 // spelled as a settings file spells them; and the platform's curve of the tones' level. Both
 // come from the program (page_settings.cpp) once it runs: load().

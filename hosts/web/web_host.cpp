@@ -13,10 +13,10 @@
 #include "platform/cp437.h"
 #include "platform/keyboard.h"
 #include "platform/pacing.h"
-#include "platform/pad_buttons.h"
 #include "platform/palette.h"
 #include "platform/platform.h"
 #include "platform/program_end.h"
+#include "platform/services/pad_buttons.h"
 #include "platform/tone_timer.h"
 
 // The page's side (page.js): Module.qxPage.

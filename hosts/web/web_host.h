@@ -11,9 +11,9 @@
 #include "hosts/web/page_events.h"
 #include "online/lockstep.h"
 #include "platform/host.h"
-#include "platform/key_feed.h"
 #include "platform/replay_file.h"
 #include "platform/screen.h"
+#include "platform/services/key_feed.h"
 
 namespace qx::web {
 

@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/settings_file.h"
-#include "platform/settings_table.h"
+#include "platform/services/settings_file.h"
+#include "platform/services/settings_table.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 # the build machine's tools first (build-windows/native/); SDL2 for Windows, built as a DLL
 # from Debian's own source package of the Linux build's version, kept in ~/.cache/quorvix/
 # and reused while the version matches; CLI11's headers; then the game (build-windows/game/).
-# Sourced by windows.sh and tests/windows/run.sh, after tools/deps.sh. QX_JOBS, when set, is
+# Sourced by windows.sh and tests/release/windows/run.sh, after tools/deps.sh. QX_JOBS, when set, is
 # the number of build jobs (default: one per processor). A release build: SOURCE_DATE_EPOCH
 # from the last commit, no path of the build folder in what ships; QX_WINDOWS_ZIP names the zip.
 

@@ -21,7 +21,7 @@ extern "C" {
 #include "hosts/headless/output_file.h"
 #include "hosts/headless/script.h"
 #include "platform/palette.h"
-#include "platform/tone_synth.h"
+#include "platform/services/tone_synth.h"
 #include "platform/tone_timer.h"
 
 namespace qx::headless {

@@ -27,7 +27,6 @@ online_e2e_test.py --quorvix PATH --headless PATH --relay PATH --title FILE --xg
 Exit status 0 passed, 1 failed, 77 skipped (no Xvfb, xdotool or nats-server).
 """
 
-import argparse
 import glob
 import os
 import shutil
@@ -38,6 +37,7 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "..", "tests", "support", "x11"))
+from end_to_end import main  # noqa: E402
 from xvfb import XvfbError, start_xvfb, stop_xvfb  # noqa: E402
 from xwindow import (  # noqa: E402
     COURT_CORNERS, COURT_SIDES, PADDLES, Failure, check_window, close_to, find_window, grab, wait_for, window_pixel,
@@ -346,20 +346,6 @@ def run_scenario(arguments):
         shutil.rmtree(work, ignore_errors=True)
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    for name in ("--quorvix", "--headless", "--relay", "--title", "--xgrab"):
-        parser.add_argument(name, required=True)
-    parser.add_argument("--scenario", choices=("host", "guest"), required=True)
-    arguments = parser.parse_args()
-    for name in ("quorvix", "headless", "relay", "title", "xgrab"):
-        setattr(arguments, name, os.path.abspath(getattr(arguments, name)))
-    try:
-        return run_scenario(arguments)
-    except Failure as failure:
-        print("FAILED: %s" % failure)
-        return 1
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    main(__doc__, run_scenario, ("quorvix", "headless", "relay", "title", "xgrab"),
+         options=lambda parser: parser.add_argument("--scenario", choices=("host", "guest"), required=True))

@@ -23,7 +23,6 @@ replay_e2e_test.py --quorvix PATH --headless PATH --title FILE --xgrab PATH --sc
 Exit status 0 passed, 1 failed, 77 skipped (no Xvfb or xdotool).
 """
 
-import argparse
 import glob
 import os
 import shutil
@@ -34,6 +33,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tests", "support", "x11"))
+from end_to_end import main  # noqa: E402
 from xvfb import XvfbError, start_xvfb, stop_xvfb  # noqa: E402
 from xwindow import PALETTE, Failure, find_window, grab, read_png, wait_for, xdotool  # noqa: E402
 
@@ -313,22 +313,6 @@ def run(arguments):
         shutil.rmtree(work, ignore_errors=True)
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--quorvix", required=True)
-    parser.add_argument("--headless", required=True)
-    parser.add_argument("--title", required=True)
-    parser.add_argument("--xgrab", required=True)
-    parser.add_argument("--scenario", choices=("record", "watch"), default="record")
-    arguments = parser.parse_args()
-    for name in ("quorvix", "headless", "title", "xgrab"):
-        setattr(arguments, name, os.path.abspath(getattr(arguments, name)))
-    try:
-        return run(arguments)
-    except Failure as failure:
-        print("FAILED: %s" % failure)
-        return 1
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    main(__doc__, run, ("quorvix", "headless", "title", "xgrab"),
+         options=lambda parser: parser.add_argument("--scenario", choices=("record", "watch"), default="record"))

@@ -20,8 +20,8 @@
 #include "hosts/sdl/screenshot.h"
 #include "hosts/sdl/settings.h"
 #include "hosts/sdl/settings_paths.h"
-#include "platform/settings_file.h"
-#include "platform/settings_table.h"
+#include "platform/services/settings_file.h"
+#include "platform/services/settings_table.h"
 #include "tests/support/temp_folder.h"
 
 namespace qx::sdl {

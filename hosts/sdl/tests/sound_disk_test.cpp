@@ -21,8 +21,8 @@
 #include "platform/host.h"
 #include "platform/pacing.h"
 #include "platform/platform.h"
-#include "platform/sound_level.h"
-#include "platform/tone_synth.h"
+#include "platform/services/sound_level.h"
+#include "platform/services/tone_synth.h"
 #include "platform/tone_timer.h"
 
 namespace {

@@ -36,7 +36,6 @@ window_e2e_test.py --quorvix PATH --xgrab PATH --title FILE [--other PATH]
 Exit status 0 passed, 1 failed, 77 skipped (no Xvfb or xdotool).
 """
 
-import argparse
 import os
 import shutil
 import signal
@@ -47,6 +46,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tests", "support", "x11"))
+from end_to_end import main  # noqa: E402
 from xvfb import XvfbError, start_xvfb, stop_xvfb  # noqa: E402
 from xwindow import (  # noqa: E402
     COURT_CORNERS, HEIGHT, PALETTE, WIDTH, Failure, check_png, check_window, close_to, expectations, find_window,
@@ -868,26 +868,7 @@ def run(arguments):
         shutil.rmtree(work, ignore_errors=True)
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--quorvix", required=True)
-    parser.add_argument("--xgrab", required=True)
-    parser.add_argument("--title", required=True)
-    parser.add_argument("--other", help="another program with a window, for the focus scenario")
-    parser.add_argument("--scenario", choices=("play", "error", "no-display", "settings", "files", "focus", "window",
-                                               "window-manager"), default="play")
-    arguments = parser.parse_args()
-    arguments.quorvix = os.path.abspath(arguments.quorvix)
-    arguments.xgrab = os.path.abspath(arguments.xgrab)
-    arguments.title = os.path.abspath(arguments.title)
-    if arguments.other:
-        arguments.other = os.path.abspath(arguments.other)
-    try:
-        return run(arguments)
-    except Failure as failure:
-        print("FAILED: %s" % failure)
-        return 1
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    main(__doc__, run, ("quorvix", "xgrab", "title"), {"other": "another program with a window, for the focus scenario"},
+         lambda parser: parser.add_argument("--scenario", default="play", choices=(
+             "play", "error", "no-display", "settings", "files", "focus", "window", "window-manager")))

@@ -1,5 +1,5 @@
 // The default data directory: beside the build the program runs from, or where it is installed.
-#include "platform/data_directory.h"
+#include "platform/services/data_directory.h"
 
 #ifdef _WIN32
 #include <windows.h>

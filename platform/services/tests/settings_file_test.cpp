@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/settings_file.h"
-#include "platform/settings_table.h"
+#include "platform/services/settings_file.h"
+#include "platform/services/settings_table.h"
 
 namespace qx {
 namespace {

@@ -1,6 +1,6 @@
 // The held-key rule: when a held key repeats, at both rates; and the key feed
 // of a host's sources, with its pause.
-#include "platform/key_repeat.h"
+#include "platform/services/key_repeat.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/key_feed.h"
 #include "platform/key_wait.h"
 #include "platform/keyboard.h"
+#include "platform/services/key_feed.h"
 
 namespace qx {
 namespace {

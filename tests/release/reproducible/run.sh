@@ -5,12 +5,12 @@
 # their sha256 compared; on a difference, diffoscope's report when diffoscope is installed.
 # Changes not committed are not in the clones. The SDL2 for Windows that ~/.cache/quorvix/ keeps
 # serves both builds. QX_JOBS, when set, is the number of build jobs.
-#   tests/reproducible/run.sh [--with-this-tree]
+#   tests/release/reproducible/run.sh [--with-this-tree]
 # --with-this-tree (./test.sh, after its package steps): the first build is the one this tree
 # already holds (build-package/, build-windows/), when the tree has no change and holds both;
 # only the second is built.
 set -euo pipefail
-root=$(cd "$(dirname "$0")/../.." && pwd)
+root=$(cd "$(dirname "$0")/../../.." && pwd)
 cd "$root"
 . tools/deps.sh
 . tools/windows/build.sh

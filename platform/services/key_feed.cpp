@@ -1,5 +1,5 @@
 // The key feed.
-#include "platform/key_feed.h"
+#include "platform/services/key_feed.h"
 
 namespace qx {
 

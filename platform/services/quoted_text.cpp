@@ -1,5 +1,5 @@
 // Quoting outside text for messages.
-#include "platform/quoted_text.h"
+#include "platform/services/quoted_text.h"
 
 namespace qx {
 

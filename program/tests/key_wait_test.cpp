@@ -9,7 +9,7 @@
 
 #include "core/game.h"
 #include "platform/keyboard.h"
-#include "platform/pad_buttons.h"
+#include "platform/services/pad_buttons.h"
 #include "program/program.h"
 #include "rally/scores.h"
 #include "tests/support/headless_run.h"

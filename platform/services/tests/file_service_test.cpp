@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/file_service.h"
+#include "platform/services/file_service.h"
 
 namespace qx {
 namespace {

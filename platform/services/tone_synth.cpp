@@ -1,5 +1,5 @@
 // The band-limited square wave: PolyBLEP corrections on every edge, tones queued in sample time.
-#include "platform/tone_synth.h"
+#include "platform/services/tone_synth.h"
 
 #include <algorithm>
 #include <cmath>

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/key_repeat.h"
 #include "platform/key_wait.h"
 #include "platform/keyboard.h"
+#include "platform/services/key_repeat.h"
 
 namespace qx {
 

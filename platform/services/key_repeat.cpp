@@ -1,5 +1,5 @@
 // The held-key rule.
-#include "platform/key_repeat.h"
+#include "platform/services/key_repeat.h"
 
 namespace qx {
 

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "platform/tone_synth.h"
+#include "platform/services/tone_synth.h"
 #include "platform/tone_timer.h"
 
 namespace qx {

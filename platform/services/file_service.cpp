@@ -1,12 +1,12 @@
 // The hosts' files: exclusive creation, temporary files renamed over their targets, every step checked.
-#include "platform/file_service.h"
+#include "platform/services/file_service.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #ifdef _WIN32
 #include <io.h>
 
-#include "platform/wide_name.h"
+#include "platform/services/wide_name.h"
 #else
 #include <unistd.h>
 #endif

@@ -1,5 +1,5 @@
 // The settings file's one reader and writer, for every build.
-#include "platform/settings_file.h"
+#include "platform/services/settings_file.h"
 
 namespace qx {
 

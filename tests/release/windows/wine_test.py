@@ -37,7 +37,6 @@ wine_test.py --zip ZIP --xgrab PATH --title-png PNG --files-test EXE --work DIR
 Exit status 0 passed, 1 failed.
 """
 
-import argparse
 import array
 import os
 import re
@@ -48,7 +47,8 @@ import time
 import zipfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "support", "x11"))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "support", "x11"))
+from end_to_end import main  # noqa: E402
 from xvfb import XvfbError, start_xvfb, stop_xvfb  # noqa: E402
 from xwindow import (  # noqa: E402
     PALETTE, Failure, check_png, check_window, close_to, find_window, grab, read_png, wait_for, wait_for_serve,
@@ -567,22 +567,5 @@ def run(arguments):
     return 0
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--zip", required=True)
-    parser.add_argument("--xgrab", required=True)
-    parser.add_argument("--title-png", required=True)
-    parser.add_argument("--files-test", required=True)
-    parser.add_argument("--work", required=True)
-    arguments = parser.parse_args()
-    for name in ("zip", "xgrab", "title_png", "files_test", "work"):
-        setattr(arguments, name, os.path.abspath(getattr(arguments, name)))
-    try:
-        return run(arguments)
-    except Failure as failure:
-        print("FAILED: %s" % failure)
-        return 1
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    main(__doc__, run, ("zip", "xgrab", "title_png", "files_test", "work"))

@@ -1,5 +1,5 @@
 // The keys of a controller's buttons.
-#include "platform/pad_buttons.h"
+#include "platform/services/pad_buttons.h"
 
 #include "platform/keyboard.h"
 

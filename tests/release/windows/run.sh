@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Windows package (as windows.sh does) and tests it under Wine on an Xvfb display of
-# its own (tests/windows/wine_test.py); the Wine prefix and the runs are in build-windows/test/.
+# its own (tests/release/windows/wine_test.py); the Wine prefix and the runs are in build-windows/test/.
 set -euo pipefail
-root=$(cd "$(dirname "$0")/../.." && pwd)
+root=$(cd "$(dirname "$0")/../../.." && pwd)
 cd "$root"
 . tools/deps.sh
 . tools/windows/build.sh
@@ -19,7 +19,7 @@ if [ ! "$test_dir/qx_xgrab" -nt tests/support/x11/xgrab.cpp ]; then
 fi
 build-windows/native/tools/arrconv to-png build-windows/game/data/qxtitle.arr "$test_dir/title.png" >/dev/null
 started=$SECONDS
-python3 tests/windows/wine_test.py --zip "$QX_WINDOWS_ZIP" --xgrab "$test_dir/qx_xgrab" \
+python3 tests/release/windows/wine_test.py --zip "$QX_WINDOWS_ZIP" --xgrab "$test_dir/qx_xgrab" \
   --title-png "$test_dir/title.png" --files-test build-windows/game/tools/windows/windows_files_test.exe \
   --work "$test_dir/run"
 echo "Wine tests: $((SECONDS - started)) s"

@@ -1,5 +1,5 @@
 // Reading a setting's value by the table, and the table for a page's script.
-#include "platform/settings_table.h"
+#include "platform/services/settings_table.h"
 
 #include <charconv>
 #include <initializer_list>

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/data_directory.h"
-#include "platform/file_service.h"
 #include "platform/files.h"
+#include "platform/services/data_directory.h"
+#include "platform/services/file_service.h"
 
 namespace {
 
