@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the game for release as Debian lays it out
 # (/usr/games, /usr/share/quorvix) and writes the Debian package
-# build-package/quorvix_VERSION_ARCH.deb; prints the package's path last. QX_JOBS, when set, is the
-# number of build jobs.
+# build-package/quorvix_VERSION_ARCH.deb with its SHA256SUMS beside it, and the screenshots the
+# software centres' description names (build-package/screenshots/, to publish at its addresses);
+# prints the package's path last. QX_JOBS, when set, is the number of build jobs.
 set -euo pipefail
 cd "$(dirname "$0")"
+# The package's modes are the usual ones whatever the builder's umask: CPack makes the package's
+# folders and the members of the .deb itself with the umask in force.
+umask 022
 . tools/deps.sh
 qx_install "${QX_BUILD_PACKAGES[@]}" dpkg-dev
 # Every time stamp the build writes (the package's files and its members) is the last commit's.
@@ -19,6 +23,11 @@ cmake -S . -B build-package -G Ninja -DCMAKE_BUILD_TYPE=Release -DQX_RELEASE=ON 
   -DCMAKE_CXX_FLAGS="$(flags CPPFLAGS) $(flags CXXFLAGS)" \
   -DCMAKE_EXE_LINKER_FLAGS="$(flags LDFLAGS)" >/dev/null
 cmake --build build-package ${QX_JOBS:+-j "$QX_JOBS"}
-rm -f build-package/quorvix_*.deb
-(cd build-package && cpack -G DEB >/dev/null)
+rm -f build-package/quorvix_*.deb build-package/SHA256SUMS
+(cd build-package && cpack -G DEB >/dev/null && sha256sum quorvix_*.deb >SHA256SUMS)
+
+# The title, and the court in a one-player game's first rally.
+mkdir -p build-package/screenshots
+printf 'wait 1000\nshot title.png\nkey b\nkey 1\nkey 0 Enter\nwait 2500\nshot court.png\n' |
+  (cd build-package/screenshots && ../hosts/headless/quorvix-headless --data-dir ../data --clock 12:00:00)
 ls build-package/quorvix_*.deb

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the native build, the
-# same under AddressSanitizer and UndefinedBehaviorSanitizer, the window host
-# under Xvfb, the fuzz targets (the title loader, the settings file), the web
+# same built by clang under AddressSanitizer and UndefinedBehaviorSanitizer, the
+# window host under Xvfb, the fuzz targets (every reader of outside input), the web
 # page, the Debian package, the Windows build under Wine, and two builds of both
 # packages compared byte for byte.
 # Exits non-zero on any failure.
@@ -33,8 +33,8 @@ step "layers" tools/check-layers.sh
 step "native build and tests" build_and_test build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 # The window host runs under Xvfb in the first build; here the game and the
 # other hosts run under the sanitizers.
-step "sanitizer build and tests" build_and_test build-asan -DCMAKE_BUILD_TYPE=Debug -DQX_SANITIZE=ON -DQX_BUILD_SDL=OFF
-[ -x tools/fuzz/run.sh ] && step "fuzzing: the title loader and the settings file, 30 s each" tools/fuzz/run.sh 60
+step "sanitizer build and tests" build_and_test build-asan -DCMAKE_BUILD_TYPE=Debug -DQX_SANITIZE=ON -DQX_BUILD_SDL=OFF -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+[ -x tools/fuzz/run.sh ] && step "fuzzing: every reader, 60 s in all" tools/fuzz/run.sh 60
 [ -x hosts/web/tests/run.sh ] && step "web page" hosts/web/tests/run.sh
 step "Debian package" tests/release/package/run.sh
 step "Windows build under Wine" tests/release/windows/run.sh

@@ -1,5 +1,6 @@
 # The Debian package of the game (cpack -G DEB in a build configured by package.sh), and the
-# documents every install carries: the manual page, the copyright file and the package's changelog.
+# documents every install carries: the manual pages, the copyright file, the package's changelog, the
+# news of each version and the relay's example configuration.
 #
 # Every install rule without a component of its own belongs to the component "game", which is
 # what the package holds: the game, and the headless runner (a tool for players too: it turns a
@@ -30,8 +31,10 @@ add_custom_target(documents ALL DEPENDS ${qx_documents}/quorvix.6.gz ${qx_docume
 
 install(FILES ${qx_documents}/quorvix.6.gz ${qx_documents}/quorvix-headless.6.gz
   DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
-install(FILES ${CMAKE_SOURCE_DIR}/data/copyright ${qx_documents}/changelog.Debian.gz
+install(FILES ${CMAKE_SOURCE_DIR}/data/copyright ${qx_documents}/changelog.Debian.gz ${CMAKE_SOURCE_DIR}/NEWS.md
   DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/quorvix)
+# The relay of online games, as an example to start nats-server with (the manual pages say how).
+install(FILES ${CMAKE_SOURCE_DIR}/tools/relay/relay.conf DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/quorvix/examples)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME quorvix)
@@ -63,6 +66,8 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The relay for online games on a local network.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS nats-server)
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 
 include(CPack)

@@ -297,10 +297,9 @@ constexpr PictureSize sizeOf(std::string_view picture) {
   return {static_cast<int>(width), static_cast<int>(height)};
 }
 
-// The colour number of one pixel of a picture.
-constexpr int colourAt(std::string_view picture, int row, int column) {
-  const PictureSize size = sizeOf(picture);
-  const char pixel = rowsOf(picture)[static_cast<std::size_t>(row * (size.widthPixels + 1) + column)];
+// The colour number of one pixel of a picture's rows, of the given width.
+constexpr int colourAt(std::string_view rows, int widthPixels, int row, int column) {
+  const char pixel = rows[static_cast<std::size_t>(row * (widthPixels + 1) + column)];
   switch (pixel) {
     case '.': return 0;
     case '1': return 1;
@@ -349,6 +348,7 @@ constexpr std::array<std::uint16_t, spriteDataWords> packStream() {
       throw "the rows of sprites 0 to 11 fill words 2 to N - 1";
     }
     if (headerWords + (rowsBytes + 1) / 2 > words) throw "the rows fit in the array";
+    const std::string_view rows = rowsOf(picture);
     stream[start] = static_cast<std::uint16_t>(widthBits);
     stream[start + 1] = static_cast<std::uint16_t>(size.height);
     for (int row = 0; row < size.height; ++row) {
@@ -358,7 +358,7 @@ constexpr std::array<std::uint16_t, spriteDataWords> packStream() {
         const int inByte = leftmostPixelShift - bitsPerPixel * (column % pixelsPerByte);
         const int inWord = byte % 2 == 0 ? 0 : secondByteShift;
         stream[start + headerWords + byte / 2] |=
-            static_cast<std::uint16_t>(colourAt(picture, row, column) << inByte << inWord);
+            static_cast<std::uint16_t>(colourAt(rows, size.widthPixels, row, column) << inByte << inWord);
       }
     }
     start += words;

@@ -17,33 +17,45 @@ constexpr std::size_t groupDigits = 4;
 
 }  // namespace
 
-std::optional<RoomBytes> secureRoomBytes() {
-  RoomBytes bytes{};
+bool secureBytes(std::span<std::uint8_t> bytes) {
 #if defined(__linux__)
-  if (getrandom(bytes.data(), bytes.size(), 0) == static_cast<ssize_t>(bytes.size())) return bytes;
+  if (getrandom(bytes.data(), bytes.size(), 0) == static_cast<ssize_t>(bytes.size())) return true;
 #endif
   std::FILE* source = std::fopen("/dev/urandom", "rb");
-  if (source == nullptr) return std::nullopt;
+  if (source == nullptr) return false;
   const bool read = std::fread(bytes.data(), 1, bytes.size(), source) == bytes.size();
   std::fclose(source);
-  if (!read) return std::nullopt;
+  return read;
+}
+
+std::optional<RoomBytes> secureRoomBytes() {
+  RoomBytes bytes{};
+  if (!secureBytes(bytes)) return std::nullopt;
   return bytes;
 }
 
-std::string roomCode(const RoomBytes& bytes) {
-  std::string code;
+std::string base32(std::span<const std::uint8_t> bytes) {
+  std::string digits;
   std::uint32_t buffer = 0;
   int bits = 0;
-  std::size_t digits = 0;
   for (std::uint8_t byte : bytes) {
     buffer = (buffer << 8) | byte;
     bits += 8;
     while (bits >= 5) {
       bits -= 5;
-      if (digits > 0 && digits % groupDigits == 0) code += '-';
-      code += crockford[(buffer >> bits) & 31];
-      ++digits;
+      digits += crockford[(buffer >> bits) & 31];
     }
+  }
+  if (bits > 0) digits += crockford[(buffer << (5 - bits)) & 31];
+  return digits;
+}
+
+std::string roomCode(const RoomBytes& bytes) {
+  const std::string digits = base32(bytes);
+  std::string code;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && i % groupDigits == 0) code += '-';
+    code += digits[i];
   }
   return code;
 }

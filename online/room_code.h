@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -12,8 +13,14 @@ namespace qx::online {
 inline constexpr std::size_t roomCodeBytes = 10;
 using RoomBytes = std::array<std::uint8_t, roomCodeBytes>;
 
-// Fresh bytes from getrandom(2) (or /dev/urandom); nothing when neither gives them.
+// Fills bytes from getrandom(2) (or /dev/urandom); false when neither gives them.
+bool secureBytes(std::span<std::uint8_t> bytes);
+
+// Fresh bytes from that source; nothing without it.
 std::optional<RoomBytes> secureRoomBytes();
+
+// Bytes in Crockford's base 32, upper case, without dashes (the last digit padded with zero bits).
+std::string base32(std::span<const std::uint8_t> bytes);
 
 // The bytes in Crockford's base 32, upper case, in four groups of four: "7K2Q-XM9D-4RTB-0WZH".
 std::string roomCode(const RoomBytes& bytes);

@@ -6,6 +6,7 @@
 #include <type_traits>
 
 #include "input/paddle_keys.h"
+#include "platform/timeline.h"
 
 namespace qx::online {
 namespace {
@@ -35,6 +36,23 @@ std::string asPlayer2Key(const std::string& key) {
   return std::string(1, player2Keys[std::min(at, player2Keys.size() - 1)]);
 }
 
+std::string asPlayer1Key(const std::string& key) {
+  if (key.size() != 1) return key;
+  const std::size_t at = player2Keys.find(key[0]);
+  if (at == std::string_view::npos) return key;
+  return std::string(1, player1Keys[at]);
+}
+
+namespace {
+
+// A key of the other player's paddle: the host's are player 1's, the guest's player 2's.
+bool othersPaddleKey(Role sender, const std::string& key) {
+  const std::string_view others = sender == Role::host ? player2Keys : player1Keys;
+  return key.size() == 1 && others.find(key[0]) != std::string_view::npos;
+}
+
+}  // namespace
+
 Session::Session(Transport& transport, SessionOptions options) : transport_(transport), options_(std::move(options)) {
   lastHeardUs_ = options_.realUs();
 }
@@ -49,6 +67,7 @@ void Session::end(const std::string& message) {
   if (state_ == State::ended) return;
   state_ = State::ended;
   endMessage_ = message;
+  transport_.stopReading();
 }
 
 void Session::poll() {
@@ -104,13 +123,18 @@ void Session::handle(const Message& message, const std::string& from) {
         } else if (state_ != State::playing) {
           ++dropped_;
         } else if constexpr (std::is_same_v<M, Keys>) {
-          // Keys come in stamp order, each after what the other side had said it sent.
+          // Keys come in stamp order, each after what the other side had said it sent, not too far ahead
+          // of this side, and each side's keys are its own player's.
+          const Role from = options_.role == Role::host ? Role::guest : Role::host;
+          const bool others = std::any_of(m.keys.begin(), m.keys.end(),
+                                          [from](const StampedKey& key) { return othersPaddleKey(from, key.key); });
           if (m.keys.front().atUs <= peerUpToUs_ ||
-              (!peerKeys_.empty() && m.keys.front().atUs < peerKeys_.back().atUs)) {
+              (!peerKeys_.empty() && m.keys.front().atUs < peerKeys_.back().atUs) ||
+              m.keys.back().atUs > reachedUs_ + aheadLimitUs || peerKeys_.size() + m.keys.size() > mostHeldKeys ||
+              others) {
             ++dropped_;
             return;
           }
-          const Role from = options_.role == Role::host ? Role::guest : Role::host;
           for (const StampedKey& key : m.keys) peerKeys_.push_back({key.atUs, key.key, from});
         } else if constexpr (std::is_same_v<M, SentUpTo>) {
           if (options_.role == Role::host && !roundTripKnown_ && answeredUs_ >= 0) {
@@ -120,6 +144,10 @@ void Session::handle(const Message& message, const std::string& from) {
           }
           peerUpToUs_ = std::max(peerUpToUs_, m.upToUs);
         } else if constexpr (std::is_same_v<M, Check>) {
+          if (m.atUs % timelineSecondUs != 0 || m.atUs > reachedUs_ + aheadLimitUs) {
+            ++dropped_;
+            return;
+          }
           peerChecks_[m.atUs] = m.hash;
           compareChecks();
         } else if constexpr (std::is_same_v<M, Pause>) {
@@ -176,7 +204,7 @@ bool Session::readyToStart() const {
 }
 
 void Session::pressLocal(const std::string& key, std::int64_t nowUs) {
-  const std::string entered = options_.role == Role::guest ? asPlayer2Key(key) : key;
+  const std::string entered = options_.role == Role::guest ? asPlayer2Key(key) : asPlayer1Key(key);
   const std::int64_t stamp = std::max({nowUs + delayUs_, promisedUs_ + 1, lastLocalStampUs_});
   lastLocalStampUs_ = stamp;
   if (state_ == State::ended) {
@@ -188,6 +216,7 @@ void Session::pressLocal(const std::string& key, std::int64_t nowUs) {
 }
 
 void Session::reached(std::int64_t nowUs, bool flush) {
+  reachedUs_ = std::max(reachedUs_, nowUs);
   if (state_ != State::playing) return;
   // Every key pressed from now on is stamped after this.
   promisedUs_ = std::max(promisedUs_, nowUs + delayUs_ - 1);

@@ -30,6 +30,11 @@ inline constexpr std::int64_t sentUpToStepUs = 10'000;
 inline constexpr std::int64_t keepAliveUs = 1'000'000;
 // A host whose hellos are done waits this long at most for its round trip before its program starts.
 inline constexpr std::int64_t roundTripWaitUs = 1'000'000;
+// What a side holds of the other's is bounded: keys and checks stamped further than this ahead of the
+// program time it has reached are dropped (the other side can be ahead by its input delay and this one's),
+// and so are keys beyond this many held.
+inline constexpr std::int64_t aheadLimitUs = 10'000'000;
+inline constexpr std::size_t mostHeldKeys = 4096;
 
 // The word a build's id begins with: its commit. Sides of one commit play together whatever their compilers
 // (the checks would tell if they computed apart).
@@ -41,6 +46,8 @@ std::int64_t inputDelayFor(std::int64_t roundTripUs);
 // A guest's paddle key of player 1 as player 2's key for the same move (the
 // down keys both as the comma); any other key as it is.
 std::string asPlayer2Key(const std::string& key);
+// A host's paddle key of player 2 as player 1's for the same move (the comma as x); any other key as it is.
+std::string asPlayer1Key(const std::string& key);
 
 enum class State { connecting, playing, ended };
 
@@ -102,7 +109,8 @@ class Session {
   bool peerPaused() const { return peerPaused_; }
 
   // A key pressed on this side at program time nowUs: sent with its stamp
-  // (nowUs plus the input delay) and entered at that time here too.
+  // (nowUs plus the input delay) and entered at that time here too. The
+  // paddle keys of either player steer this side's own.
   void pressLocal(const std::string& key, std::int64_t nowUs);
   // This side's program time has reached nowUs: say how far its keys are
   // sent (at once when flush, as before holding).
@@ -162,6 +170,7 @@ class Session {
   std::int64_t sentUpToUs_ = 0;
   std::int64_t peerUpToUs_ = 0;
   std::int64_t lastLocalStampUs_ = 0;
+  std::int64_t reachedUs_ = 0;
   std::deque<SessionKey> localKeys_;
   std::deque<SessionKey> peerKeys_;
   std::map<std::int64_t, std::uint64_t> localChecks_;

@@ -39,6 +39,8 @@ class Transport {
   virtual void choose(const std::string& /*peer*/) {}
   // The next message received, or nothing when none waits.
   virtual std::optional<Received> receive() = 0;
+  // The session has ended: nothing more is read, and nothing waits to be.
+  virtual void stopReading() {}
 };
 
 // Two transports joined to each other in memory; either may be used from its own thread.
@@ -55,6 +57,10 @@ class DelayingTransport : public Transport {
   void sendTo(const std::string& peer, std::span<const std::uint8_t> bytes) override { inner_->sendTo(peer, bytes); }
   void choose(const std::string& peer) override { inner_->choose(peer); }
   std::optional<Received> receive() override;
+  void stopReading() override {
+    inner_->stopReading();
+    late_.clear();
+  }
 
  private:
   std::unique_ptr<Transport> inner_;

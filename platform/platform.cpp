@@ -326,6 +326,7 @@ void Platform::loadScreenImage(const std::string& fileName, std::span<std::uint8
   // Only a name that is not in the working directory at all is looked for in
   // the data directory; there, too, no such file is error 53.
   const std::string path = noSuchFile(fileName) ? host_.dataDirectory() + "/" + fileName : fileName;
+  imagePathRead_ = path;
   loadImageFile(path, buffer);
 }
 

@@ -120,6 +120,8 @@ class Platform {
   // Read the image file fileName (working directory first, then the data
   // directory) into buffer. Throws FileError.
   void loadScreenImage(const std::string& fileName, std::span<std::uint8_t> buffer);
+  // The path the last image file was looked for at (empty before any).
+  const std::string& imagePathRead() const { return imagePathRead_; }
 
   // Write "<message> in line 11012" at the cursor and end the program (status 1).
   [[noreturn]] void stopWithError(int number);
@@ -201,6 +203,7 @@ class Platform {
   std::vector<std::string> heldKeys_;
   bool keysBetweenWaitsAtOnce_ = false;
   std::optional<ProgramEnd> hostEnd_;
+  std::string imagePathRead_;
   TimelineWatcher* watcher_ = nullptr;
 };
 

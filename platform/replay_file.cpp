@@ -1,19 +1,8 @@
 // The replay file's lines: written one by one, read back whole with the line of any fault.
 #include "platform/replay_file.h"
 
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
-
 #include <cctype>
-#include <cerrno>
 #include <charconv>
-#include <chrono>
-#include <cstring>
-
-#include "platform/services/file_service.h"
 
 namespace qx::replay {
 
@@ -263,51 +252,6 @@ Replay parse(std::string_view text) {
   replay.lastLine = static_cast<std::int64_t>(lines.size());
   if (!replay.end) replay.cutShort = true;
   return replay;
-}
-
-FileSink::FileSink(const std::string& path) : path_(path) {
-  file_ = openFile(path, "wb");
-  if (file_ == nullptr) {
-    error_ = "cannot write the replay " + path + ": " + std::strerror(errno);
-    return;
-  }
-  // Its name onto the disk, so that a power cut finds the file that was being written.
-  syncFolder(folderOf(path));
-}
-
-FileSink::~FileSink() {
-  if (file_ == nullptr) return;
-  lastSync_ = {};  // the whole file onto the disk, however recent the last time
-  flush();
-  std::fclose(file_);
-}
-
-void FileSink::fail() {
-  if (!failed_) error_ = "cannot write the replay " + path_ + ": " + std::strerror(errno);
-  failed_ = true;
-}
-
-void FileSink::writeLine(std::string_view line) {
-  if (!ok()) return;
-  if (std::fwrite(line.data(), 1, line.size(), file_) != line.size()) fail();
-}
-
-void FileSink::flush() {
-  if (!ok()) return;
-  if (std::fflush(file_) != 0) {
-    fail();
-    return;
-  }
-  // Onto the disk at most once a real second, so that a power cut keeps the
-  // file up to a second or so before it, and a fast run is not held back.
-  const auto now = std::chrono::steady_clock::now();
-  if (now - lastSync_ < std::chrono::seconds(1)) return;
-  lastSync_ = now;
-#ifdef _WIN32
-  if (_commit(_fileno(file_)) != 0) fail();
-#else
-  if (::fsync(fileno(file_)) != 0 && errno != EINVAL && errno != EROFS) fail();
-#endif
 }
 
 }  // namespace qx::replay

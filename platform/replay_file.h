@@ -1,10 +1,8 @@
 // The replay file (.qxr): its lines written and read, and the check hash (docs/REPLAY.md).
 #pragma once
 
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -103,32 +101,6 @@ class Sink {
   virtual ~Sink() = default;
   virtual void writeLine(std::string_view line) = 0;
   virtual void flush() = 0;
-};
-
-// A sink on a file, written as it goes: each flush hands the lines to the
-// system, and at most once a real second onto the disk; its folder goes onto
-// the disk once the file is made, and the file once more when it is closed.
-// A write that fails is remembered and the rest dropped.
-class FileSink : public Sink {
- public:
-  // Opens (creates or empties) the file; ok() says whether that worked.
-  explicit FileSink(const std::string& path);
-  ~FileSink() override;
-  FileSink(const FileSink&) = delete;
-  FileSink& operator=(const FileSink&) = delete;
-  void writeLine(std::string_view line) override;
-  void flush() override;
-  bool ok() const { return file_ != nullptr && !failed_; }
-  // What went wrong, for a message.
-  const std::string& error() const { return error_; }
-
- private:
-  void fail();
-  std::FILE* file_ = nullptr;
-  bool failed_ = false;
-  std::chrono::steady_clock::time_point lastSync_{};
-  std::string path_;
-  std::string error_;
 };
 
 }  // namespace qx::replay

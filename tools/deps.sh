@@ -18,7 +18,7 @@ qx_install() {
 QX_RELAY_PACKAGES=(nats-server)
 
 # What every build needs.
-QX_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libfreetype-dev fonts-pc libstb-dev libsdl2-dev libcli11-dev libnats-dev
+QX_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libfreetype-dev fonts-pc libstb-dev libsdl2-dev libcli11-dev libnats-dev libsodium-dev
   libavformat-dev libavcodec-dev libavutil-dev libgif-dev)
 
 # qx_source_date_epoch ROOT: SOURCE_DATE_EPOCH for a release build, unless it is set already: the

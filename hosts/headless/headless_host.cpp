@@ -34,7 +34,8 @@ HeadlessHost::HeadlessHost(std::unique_ptr<CommandSource> script, Options option
   for (const std::string* path : {&options_.endTextPath, &options_.endDumpPath}) {
     if (!path->empty()) refuseSpecialTarget(*path);
   }
-  if (!options_.tonesPath.empty()) tones_ = std::make_unique<WholeFile>(options_.tonesPath);
+  if (!options_.tonesPath.empty())
+    tones_ = std::make_unique<WholeFile>(options_.tonesPath, WholeFile::Writing::asItGoes);
   if (!options_.timingPath.empty()) timing_ = std::make_unique<WholeFile>(options_.timingPath);
   if (options_.session != nullptr) lockstep_ = std::make_unique<online::Lockstep>(*options_.session);
   realStartUs_ = realUs();

@@ -1,13 +1,10 @@
 // quorvix-headless: the game on the headless host, driven by a script.
 //
-// quorvix-headless [--clock HH:MM:SS] [--data-dir DIR] [--tones FILE]
-//                  [--end-text FILE] [--end-dump FILE] [--record FILE | --replay FILE]
-//                  [--video OUT.webm|OUT.mp4] [--gif OUT.gif]
-//                  [--host [--room CODE] | --join CODE] [--relay URL] [--real-time] [--timing FILE]
-//                  [SCRIPT]
+// quorvix-headless [OPTION...] [SCRIPT]; the options are those of the table below (--help lists them).
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
@@ -32,6 +29,7 @@
 #include "platform/replay_file.h"
 #include "platform/services/data_directory.h"
 #include "platform/services/file_service.h"
+#include "platform/services/replay_sink.h"
 #include "program/program.h"
 #include "program/replay.h"
 
@@ -39,14 +37,77 @@ namespace {
 
 using qx::headless::runFailureStatus;
 
+// The runner's options, in the order its usage and --help give them.
+struct RunnerOption {
+  std::string_view name;
+  std::string_view value;  // what follows the option; empty for a switch
+  std::string_view help;
+};
+
+constexpr RunnerOption runnerOptions[] = {
+    {"--clock", "HH:MM:SS", "the time of day the program starts at (default 00:00:00)"},
+    {"--data-dir", "DIR", "where the title picture is when it is not in the working directory"},
+    {"--tones", "FILE", "write every tone: its program time in ms, its frequency and its length in ticks"},
+    {"--end-text", "FILE", "write the screen's text when the program ends"},
+    {"--end-dump", "FILE", "write the screen's colour numbers when the program ends"},
+    {"--record", "FILE", "record the game as a replay (.qxr)"},
+    {"--replay", "FILE", "play a replay (.qxr) and check it; not with --record"},
+    {"--video", "OUT.webm|OUT.mp4", "write the run as a video with its sound"},
+    {"--gif", "OUT.gif", "write the run as an animated GIF"},
+    {"--host", "", "play online as player 1: open a room on the relay and print its code"},
+    {"--room", "CODE", "with --host: the room's code, chosen beforehand"},
+    {"--join", "CODE", "play online in a room as player 2; not with --host"},
+    {"--relay", "URL", "the relay of online games (nats://HOST:PORT)"},
+    {"--real-time", "", "keep program time to real time, as a window does, instead of running as fast as it can"},
+    {"--timing", "FILE", "write the real times of an online game's keys and pictures"},
+    {"--help", "", "print this help and end"},
+    {"--version", "", "print the version and end"},
+};
+
+// "--clock HH:MM:SS"
+std::string optionWithValue(const RunnerOption& option) {
+  return std::string(option.name) + (option.value.empty() ? "" : " " + std::string(option.value));
+}
+
+// The synopsis, wrapped before 100 columns.
+std::string usageText() {
+  const std::string start = "usage: quorvix-headless";
+  std::string text = start;
+  std::size_t lineStart = 0;
+  for (const RunnerOption& option : runnerOptions) {
+    const std::string part = " [" + optionWithValue(option) + "]";
+    if (text.size() - lineStart + part.size() > 99) {
+      text += "\n";
+      lineStart = text.size();
+      text += std::string(start.size(), ' ');
+    }
+    text += part;
+  }
+  return text + " [SCRIPT]\n";
+}
+
 int usage(const std::string& problem) {
-  std::fprintf(stderr,
-               "quorvix-headless: %s\nusage: quorvix-headless [--clock HH:MM:SS] [--data-dir DIR] "
-               "[--tones FILE] [--end-text FILE] [--end-dump FILE] [--record FILE | --replay FILE]\n"
-               "       [--video OUT.webm|OUT.mp4] [--gif OUT.gif] [--host [--room CODE] | --join CODE] [--relay URL]\n"
-               "       [--real-time] [--timing FILE] [SCRIPT]\n",
-               problem.c_str());
+  std::fprintf(stderr, "quorvix-headless: %s\n%s", problem.c_str(), usageText().c_str());
   return runFailureStatus;
+}
+
+int help() {
+  std::string text =
+      "quorvix-headless " + qx::programVersion() +
+      ": the Quorvix game without a window or a sound device, on program time, driven by a script\n"
+      "of keys and waits (standard input when no SCRIPT is named); quorvix-headless(6) tells the script's "
+      "commands.\n\n" +
+      usageText() + "\n";
+  std::size_t width = 0;
+  for (const RunnerOption& option : runnerOptions) width = std::max(width, optionWithValue(option).size());
+  for (const RunnerOption& option : runnerOptions) {
+    std::string line = "  " + optionWithValue(option);
+    line.resize(width + 4, ' ');
+    text += line + std::string(option.help) + "\n";
+  }
+  text += "\nWithout --relay, the relay is " + std::string(qx::online::defaultRelayUrl) + ".\n";
+  std::fputs(text.c_str(), stdout);
+  return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : runFailureStatus;
 }
 
 // One field of the clock: one or two digits, at most max.
@@ -115,7 +176,17 @@ int main(int argc, char** argv) {
       return true;
     };
     std::string clock;
-    if (argument == "--clock") {
+    // The table is the runner's options: one it does not hold is unknown, whatever follows.
+    const bool known = std::any_of(std::begin(runnerOptions), std::end(runnerOptions),
+                                   [&argument](const RunnerOption& option) { return option.name == argument; });
+    if (argument.size() > 1 && argument[0] == '-' && !known) {
+      return usage("unknown option " + qx::headless::quote(argument));
+    } else if (argument == "--help") {
+      return help();
+    } else if (argument == "--version") {
+      std::printf("quorvix-headless %s\n", qx::programVersion().c_str());
+      return std::fflush(stdout) == 0 ? 0 : runFailureStatus;
+    } else if (argument == "--clock") {
       if (!value(clock) || !parseClock(clock, options.clock)) {
         return usage("--clock needs HH:MM:SS, at most 23:59:59");
       }
@@ -238,7 +309,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<qx::replay::FileSink> recordSink;
   if (!recordPath.empty()) {
     // (A named pipe's open waits for its reader, or for a stop signal.)
-    recordSink = std::make_unique<qx::replay::FileSink>(recordPath);
+    recordSink = std::make_unique<qx::replay::FileSink>(recordPath, qx::replay::SinkFile::replacing);
     if (const int signal = qx::headless::caughtStopSignal(); !recordSink->ok() && signal != 0) return 128 + signal;
     if (!recordSink->ok()) return usage(recordSink->error());
   }
@@ -314,6 +385,8 @@ int main(int argc, char** argv) {
         status = runFailureStatus;
       }
     }
+    // A run that failed leaves a file it would replace as it was.
+    if (recordSink && status != runFailureStatus) recordSink->finish();
     if (recordSink && !recordSink->ok()) {
       std::fprintf(stderr, "quorvix-headless: %s\n", recordSink->error().c_str());
       status = runFailureStatus;

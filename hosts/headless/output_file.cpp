@@ -17,7 +17,7 @@ void refuseSpecialTarget(const std::string& path) {
   if (!refused.empty()) throw OutputError{"cannot write " + quote(path) + ": " + refused};
 }
 
-WholeFile::WholeFile(std::string path) : path_(std::move(path)) {
+WholeFile::WholeFile(std::string path, Writing writing) : path_(std::move(path)), writing_(writing) {
   refuseSpecialTarget(path_);
   // The runner's outputs are left to the system to write out: a run writes many, and speed matters more.
   if (!file_.replaceWhole(path_, ".quorvix-headless-", Durability::cached)) fail();
@@ -25,12 +25,14 @@ WholeFile::WholeFile(std::string path) : path_(std::move(path)) {
 
 void WholeFile::append(std::string_view bytes) {
   pending_.append(bytes);
-  if (pending_.size() >= flushBytes) flush();
+  if (writing_ == Writing::asItGoes || pending_.size() >= flushBytes) flush();
 }
 
 void WholeFile::flush() {
+  if (pending_.empty()) return;
   if (!file_.write(pending_)) fail();
   pending_.clear();
+  if (writing_ == Writing::asItGoes && !file_.publish()) fail();
 }
 
 void WholeFile::commit() {

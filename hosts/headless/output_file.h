@@ -24,7 +24,12 @@ void refuseSpecialTarget(const std::string& path);
 // close are checked; a failure throws OutputError and leaves no temporary file.
 class WholeFile {
  public:
-  explicit WholeFile(std::string path);
+  // A log written as it goes instead (the tone log): each append goes to the
+  // file at once, which takes the target's place at the first, so that a run
+  // killed on the way leaves what it had logged; commit then closes it.
+  enum class Writing { whole = 0, asItGoes = 1 };
+
+  explicit WholeFile(std::string path, Writing writing = Writing::whole);
   WholeFile(const WholeFile&) = delete;
   WholeFile& operator=(const WholeFile&) = delete;
 
@@ -38,6 +43,7 @@ class WholeFile {
   [[noreturn]] void fail();
 
   std::string path_;
+  Writing writing_ = Writing::whole;
   FileWriter file_;
   std::string pending_;
 };

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <tuple>
 #include <vector>
 
@@ -38,17 +39,35 @@ std::string wordsOf(const Setting& spec) {
   return words;
 }
 
-// The settings file's settings, with their defaults and values, after the options.
-std::string settingsHelp() {
+// The settings file's settings, with their defaults and values, after the options (the online
+// ones only in a build with online play). For a message box, each on a line of its own without
+// columns, which a proportional font would not keep.
+std::string settingsHelp(bool onlineAvailable, bool forBox) {
   std::string help = "The settings file (--config FILE, else " + settingsFilePath() + ") keeps, with their defaults:\n";
   for (const Setting& spec : settingsTable) {
-    if (!keptBy(spec.hosts, SettingHosts::window)) continue;
-    std::string line = "  " + std::string(spec.name) + " = " + std::string(spec.defaultValue);
-    line.resize(std::max<std::size_t>(line.size() + 1, 34), ' ');
-    help += line + settingExpects(spec) + "\n";
+    if (!keptBy(spec.hosts, SettingHosts::window) || (spec.online && !onlineAvailable)) continue;
+    std::string line = (forBox ? "" : "  ") + std::string(spec.name) + " =";
+    if (!spec.defaultValue.empty() || !forBox) line += " " + std::string(spec.defaultValue);
+    if (forBox) {
+      line += " (" + settingExpects(spec) + ")";
+    } else {
+      line.resize(std::max<std::size_t>(line.size() + 1, 34), ' ');
+      line += settingExpects(spec);
+    }
+    help += line + "\n";
   }
   return help;
 }
+
+// The options for a message box: each with its words on a line of its own, no columns.
+class BoxFormatter : public CLI::Formatter {
+ public:
+  std::string make_option(const CLI::Option* option, bool positional) const override {
+    std::string words = make_option_name(option, positional);
+    if (option->get_type_size() != 0 && !option->get_type_name().empty()) words += " " + option->get_type_name();
+    return words + ": " + make_option_desc(option) + "\n";
+  }
+};
 
 // Whether the folder holds the title file, a plain file of that name (only its start is read).
 bool hasTitleFile(const std::string& folder) {
@@ -68,45 +87,60 @@ void refuse(CommandLine& line, const std::string& why, const std::string& usage)
 // A room code as typed, in its written form; empty when it is none.
 std::string roomCodeOf(const std::string& typed) { return online::normalRoomCode(typed).value_or(""); }
 
-}  // namespace
-
-CommandLine parseCommandLine(int argc, const char* const* argv, bool onlineAvailable) {
+// The command line's options, bound to what they set.
+struct Parser {
+  CLI::App app{"Quorvix " QX_VERSION
+               ", the racket-ball game, in a window.\n"
+               "The choices here hold for this run; the settings file keeps the rest."};
   CommandLine line;
-  CLI::App app{
-      "Quorvix, the racket-ball game, in a window.\n"
-      "The choices here hold for this run; the settings file keeps the rest."};
+  bool full = false;
+  bool window = false;
+  std::string scaling;
+  std::string volume;
+  std::string room;
+  std::string join;
+  std::string relay;
+  CLI::Option* scalingOption = nullptr;
+  CLI::Option* volumeOption = nullptr;
+  CLI::Option* roomOption = nullptr;
+  CLI::Option* joinOption = nullptr;
+  CLI::Option* relayOption = nullptr;
+
+  // Without online play, its options are still read (to say that the build lacks it) but not offered.
+  Parser(bool onlineAvailable, bool forBox);
+  Parser(const Parser&) = delete;
+  Parser& operator=(const Parser&) = delete;
+};
+
+Parser::Parser(bool onlineAvailable, bool forBox) {
   app.name("quorvix");
   app.set_version_flag("--version", "quorvix " QX_VERSION);
-  app.footer(settingsHelp);
+  app.footer([onlineAvailable, forBox] { return settingsHelp(onlineAvailable, forBox); });
+  if (forBox) app.formatter(std::make_shared<BoxFormatter>());
   const Setting& scalingSetting = setting("scaling");
   const Setting& volumeSetting = setting("volume");
   std::vector<std::string> scalingWords;
   for (std::string_view word : scalingSetting.words) {
     if (!word.empty()) scalingWords.emplace_back(word);
   }
-  bool full = false;
-  bool window = false;
-  std::string scaling;
-  std::string volume;
   auto* fullOption = app.add_flag("--fullscreen", full, "start in full screen");
   auto* windowOption = app.add_flag("--window", window, "start in a window");
   fullOption->excludes(windowOption);
-  auto* scalingOption = app.add_option("--scaling", scaling, "how the picture is enlarged")
-                            ->check(CLI::IsMember(scalingWords).description(""))
-                            ->type_name(wordsOf(scalingSetting));
+  scalingOption = app.add_option("--scaling", scaling, "how the picture is enlarged")
+                      ->check(CLI::IsMember(scalingWords).description(""))
+                      ->type_name(wordsOf(scalingSetting));
   // The settings file's own rule for a whole number: decimal digits, in its range.
-  auto* volumeOption =
-      app.add_option("--volume", volume,
-                     "the sound's volume, " + std::to_string(volumeSetting.lowest) + " to " +
-                         std::to_string(volumeSetting.highest))
-          ->check(CLI::Validator(
-              [&volumeSetting](std::string& text) -> std::string {
-                std::string value;
-                if (readSettingValue(volumeSetting, text, value)) return "";
-                return "\"" + text + "\" is not " + settingExpects(volumeSetting) + " (decimal digits only)";
-              },
-              ""))
-          ->type_name("N");
+  volumeOption = app.add_option("--volume", volume,
+                                "the sound's volume, " + std::to_string(volumeSetting.lowest) + " to " +
+                                    std::to_string(volumeSetting.highest))
+                     ->check(CLI::Validator(
+                         [&volumeSetting](std::string& text) -> std::string {
+                           std::string value;
+                           if (readSettingValue(volumeSetting, text, value)) return "";
+                           return "\"" + text + "\" is not " + settingExpects(volumeSetting) + " (decimal digits only)";
+                         },
+                         ""))
+                     ->type_name("N");
   app.add_flag("--mute", line.mute, "no sound (F9 switches it on)");
   app.add_option("--config", line.configFile, "the settings file to read and keep up to date")->type_name("FILE");
   app.add_option("--data-dir", line.dataDirectory, "where the title file is when not in the working directory")
@@ -118,18 +152,47 @@ CommandLine parseCommandLine(int argc, const char* const* argv, bool onlineAvail
                  "watch a replay (.qxr): Space pauses, + and - change the speed, . steps, Left and Right jump "
                  "10 s, Home goes to the start, Enter plays on from there")
       ->type_name("FILE");
-  std::string room;
-  std::string join;
-  std::string relay;
+  // An empty group leaves an option out of the help.
+  const std::string onlineGroup = onlineAvailable ? "Options" : "";
   auto* hostOption = app.add_flag("--host", line.hostOnline,
-                                  "play online with a friend: open a room on the relay and print its code and link");
-  auto* roomOption =
-      app.add_option("--room", room, "with --host: the room's code, chosen beforehand")->type_name("CODE");
+                                  "play online with a friend: open a room on the relay and print its code and link")
+                         ->group(onlineGroup);
+  roomOption = app.add_option("--room", room, "with --host: the room's code, chosen beforehand")
+                   ->type_name("CODE")
+                   ->group(onlineGroup);
   roomOption->needs(hostOption);
-  auto* joinOption = app.add_option("--join", join, "play online in a friend's room")->type_name("CODE");
+  joinOption = app.add_option("--join", join, "play online in a friend's room")->type_name("CODE")->group(onlineGroup);
   joinOption->excludes(hostOption);
-  auto* relayOption =
-      app.add_option("--relay", relay, "the relay of online games for this run (nats://HOST:PORT)")->type_name("URL");
+  relayOption = app.add_option("--relay", relay, "the relay of online games for this run (nats://HOST:PORT)")
+                    ->type_name("URL")
+                    ->group(onlineGroup);
+}
+
+}  // namespace
+
+std::string commandLineHelp(bool onlineAvailable, bool forBox) {
+  const Parser parser(onlineAvailable, forBox);
+  return parser.app.help();
+}
+
+CommandLine parseCommandLine(int argc, const char* const* argv, bool onlineAvailable) {
+  Parser parser(onlineAvailable, usageInBox(false));
+  CLI::App& app = parser.app;
+  CommandLine& line = parser.line;
+  // A refusal's usage is laid out for where it is shown.
+  const auto usage = [onlineAvailable] { return commandLineHelp(onlineAvailable, usageInBox(true)); };
+  std::string& room = parser.room;
+  std::string& join = parser.join;
+  std::string& relay = parser.relay;
+  auto* roomOption = parser.roomOption;
+  auto* joinOption = parser.joinOption;
+  auto* relayOption = parser.relayOption;
+  auto* scalingOption = parser.scalingOption;
+  auto* volumeOption = parser.volumeOption;
+  bool& full = parser.full;
+  bool& window = parser.window;
+  std::string& scaling = parser.scaling;
+  std::string& volume = parser.volume;
 
   try {
     app.parse(argc, argv);
@@ -142,7 +205,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv, bool onlineAvail
     line.exitStatus = 0;
     return line;
   } catch (const CLI::ParseError& error) {
-    refuse(line, error.what(), app.help());
+    refuse(line, error.what(), usage());
     return line;
   }
   if (line.hostOnline || *joinOption) {
@@ -151,7 +214,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv, bool onlineAvail
       return line;
     }
     if (!line.replayFile.empty()) {
-      refuse(line, "--replay plays alone, not online", app.help());
+      refuse(line, "--replay plays alone, not online", usage());
       return line;
     }
     for (auto [option, typed, into] :
@@ -159,7 +222,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv, bool onlineAvail
       if (!*option) continue;
       *into = roomCodeOf(*typed);
       if (into->empty()) {
-        refuse(line, "not a room code: " + *typed + " (it reads like 7K2Q-XM9D-4RTB-0WZH)", app.help());
+        refuse(line, "not a room code: " + *typed + " (it reads like 7K2Q-XM9D-4RTB-0WZH)", usage());
         return line;
       }
     }

@@ -38,4 +38,8 @@ struct CommandLine {
 // that online play is not in this build.
 CommandLine parseCommandLine(int argc, const char* const* argv, bool onlineAvailable = online::relayAvailable());
 
+// The help --help prints: without online play, none of its options and settings; forBox, laid
+// out for a message box's proportional font (no columns made of spaces).
+std::string commandLineHelp(bool onlineAvailable, bool forBox);
+
 }  // namespace qx::sdl

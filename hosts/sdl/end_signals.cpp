@@ -88,6 +88,9 @@ void catchEndSignals() {
       wakePipe[0] = wakePipe[1] = -1;
     }
     for (const int number : {SIGTERM, SIGINT, SIGHUP}) catchUnlessIgnored(number);
+    // A reader that went away (of standard error, of a pipe) fails the write, which is told as a
+    // failed write, instead of ending the game and cutting its recording short.
+    ::signal(SIGPIPE, SIG_IGN);
 #endif
   });
 }

@@ -7,7 +7,8 @@ namespace qx::sdl {
 
 // From now on those signals are only noted, for the host's waits to see; one
 // that was ignored when the program started stays ignored (so that nohup
-// keeps SIGHUP from ending it). First thing in main, so that no signal finds
+// keeps SIGHUP from ending it), and SIGPIPE is ignored, so that a write it
+// would end fails as a write. First thing in main, so that no signal finds
 // the program without its handlers; later calls do nothing.
 void catchEndSignals();
 

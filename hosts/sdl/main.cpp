@@ -144,13 +144,13 @@ bool enterRoom(const qx::sdl::CommandLine& line, const qx::sdl::Settings& settin
     const std::string pageRelay = qx::sdl::pageRelayFor(settings.relay, settings.relayPage);
     std::printf("quorvix: online game in room %s on the relay %s\n", room.code.c_str(), settings.relay.c_str());
     std::printf("  a friend's window joins with: %s\n", qx::sdl::joinCommand(settings.relay, room.code).c_str());
-    std::printf("  a friend's page joins at: %s\n",
+    std::printf("  a friend's page joins at: %s\n    (the game's page served there: the setting page_address)\n",
                 qx::sdl::joinLink(settings.pageAddress, pageRelay, room.code).c_str());
     const std::string relayHost = qx::sdl::relayHostOf(settings.relay);
     if (relayHost == "127.0.0.1" || relayHost == "localhost" || relayHost == "[::1]") {
       std::printf(
-          "  (that relay is on this machine only: another device needs its address on the network, as "
-          "./relay.sh prints it)\n");
+          "  (that relay is on this machine only: another device needs its address on the network; "
+          "\"ONLINE\" in quorvix(6) tells how to start a relay)\n");
     }
     std::fflush(stdout);
   }
@@ -271,7 +271,8 @@ int main(int argc, char** argv) {
     status = qx::runProgram(platform, {}, onlineWatch ? static_cast<qx::ReplayWatch*>(onlineWatch.get()) : &recorder);
   }
   recording.close();
-  if (recording.failed()) qx::sdl::warning("the replay " + recording.path() + " is not whole");
+  if (recording.failed() && !recording.path().empty())
+    qx::sdl::warning("the replay " + recording.path() + " is not whole");
   host.setRecording(nullptr);
   if (session) {
     host.setSession(nullptr);

@@ -55,6 +55,14 @@ bool logFailed = false;
 
 void showBox(Uint32 kind, const std::string& text) { SDL_ShowSimpleMessageBox(kind, boxTitle, text.c_str(), nullptr); }
 
+// The log written whole, into its folder made first (a first run may stop before the settings
+// file has made it).
+bool writeLog(std::string& why) {
+  std::error_code ignored;
+  std::filesystem::create_directories(pathOf(logPath).parent_path(), ignored);
+  return replaceFileWhole(logPath, logText, why);
+}
+
 #endif
 
 }  // namespace
@@ -127,10 +135,26 @@ void warnLine(const std::string& line) {
   // The whole log each time: a player reading it finds every line so far.
   logText += line + "\r\n";
   std::string why;
-  if (!replaceFileWhole(logPath, logText, why)) {
+  if (!writeLog(why)) {
     logFailed = true;
     std::fprintf(stderr, "quorvix: the warnings are not kept in %s: %s\n", logPath.c_str(), why.c_str());
   }
+#endif
+}
+
+void logErrorStop([[maybe_unused]] const std::string& line, [[maybe_unused]] const std::string& file) {
+#ifdef _WIN32
+  if (logPath.empty() || logFailed) return;
+  // The file by its whole name, wherever the working directory was.
+  std::string named = file;
+  if (!file.empty()) {
+    std::error_code failed;
+    std::filesystem::path whole = std::filesystem::absolute(pathOf(file), failed);
+    if (!failed) named = utf8Of(whole.make_preferred().c_str());
+  }
+  logText += "quorvix: the game stopped: " + line + (named.empty() ? "" : " (reading " + named + ")") + "\r\n";
+  std::string why;
+  if (!writeLog(why)) logFailed = true;
 #endif
 }
 
@@ -141,9 +165,17 @@ void fatal(const std::string& text) {
 #endif
 }
 
+bool usageInBox([[maybe_unused]] bool error) {
+#ifdef _WIN32
+  return !(error ? errorShown : outputShown);
+#else
+  return false;
+#endif
+}
+
 void showUsage(const std::string& text, bool error) {
 #ifdef _WIN32
-  if (!(error ? errorShown : outputShown)) {
+  if (usageInBox(error)) {
     showBox(error ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_INFORMATION, text);
     return;
   }

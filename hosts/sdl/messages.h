@@ -40,5 +40,11 @@ void fatal(const std::string& text);
 // --help, --version (standard output) or the usage of a command line that cannot be used
 // (standard error); on Windows in a message box when no console shows it.
 void showUsage(const std::string& text, bool error);
+// Whether showUsage puts such a text in a message box (on Windows, when no console shows it).
+bool usageInBox(bool error);
+
+// An error stop's line and the file the program was reading, kept in the log on Windows (standard
+// error has the line already).
+void logErrorStop(const std::string& line, const std::string& file);
 
 }  // namespace qx::sdl

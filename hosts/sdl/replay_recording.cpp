@@ -1,6 +1,9 @@
 // The window's recording: held lines, the file made when play is reached, F10's mark.
 #include "hosts/sdl/replay_recording.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include "hosts/sdl/replay_folder.h"
 #include "platform/services/file_service.h"
 
@@ -43,7 +46,17 @@ void WindowRecording::writeLine(std::string_view line) {
 }
 
 void WindowRecording::flush() {
-  if (sink_ != nullptr) sink_->flush();
+  if (sink_ == nullptr || failed_) return;
+  sink_->flush();
+  if (sink_->ok()) return;
+  failed_ = true;
+  const std::string& reason = sink_->reason();
+  const bool full = reason == std::strerror(ENOSPC)
+#ifdef EDQUOT
+                    || reason == std::strerror(EDQUOT)
+#endif
+      ;
+  if (told_) told_("This game is not being recorded: " + (full ? std::string("disk full") : reason), sink_->error());
 }
 
 bool WindowRecording::start(const std::tm& local, std::string& error) {
@@ -55,35 +68,31 @@ bool WindowRecording::start(const std::tm& local, std::string& error) {
   }
   if (!createFolders(folder_, error)) return false;
   // The first free name: a new file, never one that is there.
-  FileWriter claim;
   for (int attempt = 1;; ++attempt) {
     path_ = folder_ + separator + replayFileName(local, attempt);
-    if (claim.createNew(path_)) break;
-    if (!claim.nameTaken() || attempt >= 100) {
-      error = "cannot make " + path_ + ": " + claim.error();
+    sink_ = std::make_unique<replay::FileSink>(path_, replay::SinkFile::fresh);
+    if (sink_->ok()) break;
+    if (!sink_->nameTaken() || attempt >= 100) {
+      error = sink_->error();
+      sink_.reset();
       path_.clear();
       return false;
     }
   }
-  if (!claim.finish()) {
-    error = "cannot make " + path_ + ": " + claim.error();
-    path_.clear();
-    return false;
-  }
-  sink_ = std::make_unique<replay::FileSink>(path_);
-  if (!sink_->ok()) {
-    error = sink_->error();
-    return false;
-  }
   sink_->writeLine(held_);
-  sink_->flush();
   held_.clear();
+  flush();
+  if (failed_) {
+    error = sink_->error();
+    path_.clear();  // no file was left
+    return false;
+  }
   pruneRecordings(folder_, keep_);
   return true;
 }
 
 bool WindowRecording::keep(std::string& error) {
-  if (sink_ == nullptr) {
+  if (sink_ == nullptr || path_.empty()) {
     error = "no replay is being recorded";
     return false;
   }
@@ -101,7 +110,8 @@ bool WindowRecording::keep(std::string& error) {
 
 void WindowRecording::close() {
   if (sink_ == nullptr) return;
-  sink_->flush();
+  flush();
+  if (!sink_->finish()) failed_ = true;
   sink_.reset();
   if (renameWaits_) {
     renameWaits_ = false;

@@ -2,11 +2,12 @@
 #pragma once
 
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 
-#include "platform/replay_file.h"
+#include "platform/services/replay_sink.h"
 
 namespace qx::sdl {
 
@@ -23,7 +24,8 @@ class WindowRecording : public replay::Sink {
 
   // Play is reached: the file is made (named by local, the first free name),
   // the lines so far written to it and older recordings beyond keep removed.
-  // False with why when no file could be made (the rest is then dropped).
+  // False with why when no file could be made or written (the rest is then
+  // dropped).
   bool start(const std::tm& local, std::string& error);
   bool started() const { return sink_ != nullptr; }
   // Marks the recording as kept for ever (its name ends in -kept); when the
@@ -35,7 +37,13 @@ class WindowRecording : public replay::Sink {
   // The file's path ("" before start).
   const std::string& path() const { return path_; }
   // A write that failed, for a message.
-  bool failed() const { return sink_ != nullptr && !sink_->ok(); }
+  bool failed() const { return failed_; }
+  // Told once, at the first write or flush that fails: the notice for the
+  // picture ("disk full" for a full disk) and the whole error for the log.
+  // An empty file is removed.
+  void whenFailing(std::function<void(const std::string& notice, const std::string& error)> told) {
+    told_ = std::move(told);
+  }
 
  private:
   std::string folder_;
@@ -46,6 +54,8 @@ class WindowRecording : public replay::Sink {
   bool kept_ = false;
   bool renameWaits_ = false;
   bool dropped_ = false;
+  bool failed_ = false;
+  std::function<void(const std::string&, const std::string&)> told_;
 };
 
 }  // namespace qx::sdl

@@ -344,7 +344,17 @@ void SdlHost::keyWaitChanged(KeyWait kind) {
   const std::time_t now = std::time(nullptr);
   const std::tm local = localTime(now);
   std::string error;
-  if (!recording_->start(local, error)) warning("this game is not recorded: " + error);
+  // A file that could not be written has been told of already.
+  if (!recording_->start(local, error) && !recording_->failed()) warning("this game is not recorded: " + error);
+}
+
+void SdlHost::setRecording(WindowRecording* recording) {
+  recording_ = recording;
+  if (recording == nullptr) return;
+  recording->whenFailing([this](const std::string& notice, const std::string& error) {
+    warning(error);
+    showNotice(notice, noticeUs);
+  });
 }
 
 void SdlHost::keepRecording() {
@@ -495,6 +505,11 @@ std::string SdlHost::dataDirectory() { return dataDirectory_.empty() ? defaultDa
 // ---- The error stop -------------------------------------------------------------
 
 void SdlHost::programEnds(int status, const std::string& errorLine) {
+  // An error stop is kept where the player finds it later, with the file it was reading.
+  // (Status 1 is the title file's error stop; a fault of the program has no file.)
+  if (status != 0 && !errorLine.empty()) {
+    logErrorStop(errorLine, status == 1 && platform_ != nullptr ? platform_->imagePathRead() : "");
+  }
   if (status == 0 || !window_.isOpen() || endStatus_ >= 0 || restartPending_) return;
   // The error message stays in the window, as on the reference machine,
   // until a key, a controller button or the close button.

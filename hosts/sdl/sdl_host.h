@@ -70,7 +70,7 @@ class SdlHost : public Host, private SdlInput::Target {
   void keyWaitChanged(KeyWait kind) override;
 
   // The session's recording: its file is made when play is reached, and F10 keeps it for ever.
-  void setRecording(WindowRecording* recording) { recording_ = recording; }
+  void setRecording(WindowRecording* recording);
   // A replay to watch (nullptr: none): its keys enter at their program times,
   // the player's keys steer the watching until Enter takes over.
   void setPlayback(ReplayPlayback* playback, PlaybackWatch* watch);

@@ -172,10 +172,27 @@ std::vector<std::string> readSettings(std::string_view text, const std::string& 
 }
 namespace {
 
+// A text with lines that are no "name = value" and not one line that names a
+// setting is some other file (the settings' name linked to one, say).
+bool isOtherFile(std::string_view text) {
+  bool notSettings = false;
+  for (const SettingsLine& line : readSettingsLines(text)) {
+    if (line.understood && findSetting(line.name) != nullptr) return false;
+    notSettings = notSettings || !line.understood;
+  }
+  return notSettings;
+}
+
+// Why another file at the settings' name is left as it is.
+std::string otherFileError(const std::string& path) {
+  return path +
+         " is not a settings file (no setting in it, and lines that are not \"name = value\"); it is left as it is";
+}
+
 // The file's text, or why it cannot be had.
 SettingsFile readFileText(const std::string& path, std::string& text, std::string& reason) {
   switch (readWholeFile(path, settingsFileCapBytes, text, reason)) {
-    case FileRead::read: return SettingsFile::read;
+    case FileRead::read: return isOtherFile(text) ? SettingsFile::other : SettingsFile::read;
     case FileRead::missing: return SettingsFile::missing;
     case FileRead::tooLong: reason = "it is over " + std::to_string(settingsFileCapBytes / 1024) + " KiB"; break;
     case FileRead::failed: break;
@@ -192,6 +209,7 @@ SettingsFile loadSettingsFile(const std::string& path, Settings& settings, std::
   if (found == SettingsFile::unreadable) {
     messages.push_back("quorvix: cannot read " + path + " (" + reason + "); using the defaults");
   }
+  if (found == SettingsFile::other) messages.push_back("quorvix: " + otherFileError(path) + ", and the defaults used");
   if (found != SettingsFile::read) return found;
   for (std::string& message : readSettings(text, path, settings)) messages.push_back(std::move(message));
   return SettingsFile::read;
@@ -204,6 +222,10 @@ bool saveSettingsFile(const std::string& path, const Settings& settings, const s
   const SettingsFile found = readFileText(path, old, reason);
   if (found == SettingsFile::unreadable) {
     error = "cannot read " + path + " (" + reason + "); it is left as it is";
+    return false;
+  }
+  if (found == SettingsFile::other) {
+    error = otherFileError(path);
     return false;
   }
   std::string why;
@@ -223,10 +245,13 @@ bool saveSettingsFile(const std::string& path, const Settings& settings, const s
 
 Settings SettingsKeeper::load(std::vector<std::string>& messages) {
   if (path_.empty()) return saved_;
-  if (loadSettingsFile(path_, saved_, messages) == SettingsFile::missing) {
+  const SettingsFile found = loadSettingsFile(path_, saved_, messages);
+  if (found == SettingsFile::missing) {
     const std::string message = save({});
     if (!message.empty()) messages.push_back(message);
   }
+  // Said now, once: a save does not say it again.
+  if (found == SettingsFile::other) said_ = otherFileError(path_);
   return saved_;
 }
 

@@ -64,10 +64,12 @@ std::string settingsText(const Settings& settings);
 // message counts the rest.
 std::vector<std::string> readSettings(std::string_view text, const std::string& fileName, Settings& settings);
 
-enum class SettingsFile { read = 0, missing = 1, unreadable = 2 };
+// other: a file with no setting in it and lines that are no "name = value",
+// which is not the game's settings file and is neither read nor written.
+enum class SettingsFile { read = 0, missing = 1, unreadable = 2, other = 3 };
 
 // Reads the file at path over settings, adding its messages (and, when it
-// exists but cannot be read, why) to messages.
+// exists but cannot be read or is another file, why) to messages.
 SettingsFile loadSettingsFile(const std::string& path, Settings& settings, std::vector<std::string>& messages);
 
 // Writes the named settings into the file as they are in settings, making
@@ -78,7 +80,7 @@ SettingsFile loadSettingsFile(const std::string& path, Settings& settings, std::
 // A file that is not there is written whole, every setting with its comment.
 // The file is replaced whole (platform/services/file_service.h): through a link, the
 // file it names, its permissions kept. A file that cannot be read (a pipe, a
-// device, one over the cap) is left as it is. False, with the reason naming
+// device, one over the cap) or is another file is left as it is. False, with the reason naming
 // the file, when it cannot.
 bool saveSettingsFile(const std::string& path, const Settings& settings, const std::vector<std::string_view>& names,
                       std::string& error);

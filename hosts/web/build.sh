@@ -4,8 +4,8 @@
 # for this machine first, in build-web-native/.
 # Sourced by web.sh and hosts/web/tests/run.sh, after tools/deps.sh.
 
-# What the page's build needs from Debian (libnats for the native runner the tests use).
-QX_WEB_PACKAGES=(cmake ninja-build g++ pkg-config libfreetype-dev fonts-pc libstb-dev libnats-dev emscripten)
+# What the page's build needs from Debian (libnats and libsodium for the native runner the tests use).
+QX_WEB_PACKAGES=(cmake ninja-build g++ pkg-config libfreetype-dev fonts-pc libstb-dev libnats-dev libsodium-dev emscripten)
 # npm for the online module's packages (online/bundle.sh), unless one is there.
 command -v npm >/dev/null || QX_WEB_PACKAGES+=(npm)
 

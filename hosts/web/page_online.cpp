@@ -9,6 +9,7 @@
 #include "hosts/web/web_host.h"
 #include "online/room_code.h"
 #include "online/room_subjects.h"
+#include "online/seal.h"
 #include "program/replay.h"
 
 // The page's relay client (page_online.js, Module.qxOnline).
@@ -25,17 +26,56 @@ EM_JS(void, qx_online_take, (std::uint8_t * bytes, char* subject, int subjectSiz
   HEAPU8.set(next.bytes, bytes);
   stringToUTF8(next.subject, subject, subjectSize + 1);
 });
+EM_JS(void, qx_online_stop, (), { Module.qxOnline.stop(); });
 EM_JS(void, qx_online_refused, (const char* message), { Module.qxOnline.refused(UTF8ToString(message)); });
+// The seal's primitives from the module's tweetnacl, the same as libsodium's in the window and the runner.
+EM_JS(void, qx_seal_hash, (const std::uint8_t* bytes, int size, std::uint8_t* digest),
+      { HEAPU8.set(Module.qxOnline.nacl().hash(HEAPU8.slice(bytes, bytes + size)), digest); });
+EM_JS(void, qx_seal_box,
+      (const std::uint8_t* message, int size, const std::uint8_t* nonce, const std::uint8_t* key, std::uint8_t* box), {
+        const nacl = Module.qxOnline.nacl();
+        HEAPU8.set(nacl.secretbox(HEAPU8.slice(message, message + size), HEAPU8.slice(nonce, nonce + 24),
+                                  HEAPU8.slice(key, key + 32)),
+                   box);
+      });
+EM_JS(int, qx_seal_open,
+      (const std::uint8_t* box, int size, const std::uint8_t* nonce, const std::uint8_t* key, std::uint8_t* message), {
+        const opened = Module.qxOnline.nacl().secretbox.open(
+            HEAPU8.slice(box, box + size), HEAPU8.slice(nonce, nonce + 24), HEAPU8.slice(key, key + 32));
+        if (!opened) return 0;
+        HEAPU8.set(opened, message);
+        return 1;
+      });
 
 namespace qx::web {
 
 namespace {
 
+class PageKit : public online::SealKit {
+ public:
+  online::Digest hash(std::span<const std::uint8_t> bytes) const override {
+    online::Digest digest{};
+    qx_seal_hash(bytes.data(), static_cast<int>(bytes.size()), digest.data());
+    return digest;
+  }
+  void box(std::span<const std::uint8_t> message, const online::SealNonce& nonce, const online::SealKey& key,
+           std::span<std::uint8_t> box) const override {
+    qx_seal_box(message.data(), static_cast<int>(message.size()), nonce.data(), key.data(), box.data());
+  }
+  bool open(std::span<const std::uint8_t> box, const online::SealNonce& nonce, const online::SealKey& key,
+            std::span<std::uint8_t> message) const override {
+    return qx_seal_open(box.data(), static_cast<int>(box.size()), nonce.data(), key.data(), message.data()) != 0;
+  }
+};
+
+const PageKit pageKit;
+
 struct Room {
   std::string code;
   online::Role side = online::Role::host;
   std::string guestName;
-  std::unique_ptr<PageTransport> transport;
+  online::RoomSecrets secrets;
+  std::unique_ptr<online::Transport> transport;
   std::unique_ptr<online::Session> session;
 };
 
@@ -53,9 +93,9 @@ std::string jsonText(const std::string& text) {
 
 }  // namespace
 
-PageTransport::PageTransport(std::string code, online::Role side, const std::string& guestName)
-    : code_(std::move(code)), side_(side) {
-  if (side_ == online::Role::guest) sendSubject_ = online::guestSendsOn(code_, guestName);
+PageTransport::PageTransport(std::string roomName, online::Role side, const std::string& guestName)
+    : roomName_(std::move(roomName)), side_(side) {
+  if (side_ == online::Role::guest) sendSubject_ = online::guestSendsOn(roomName_, guestName);
 }
 
 void PageTransport::send(std::span<const std::uint8_t> bytes) {
@@ -68,12 +108,14 @@ void PageTransport::sendTo(const std::string& peer, std::span<const std::uint8_t
     send(bytes);
     return;
   }
-  const std::string subject = online::hostSendsTo(code_, peer);
+  const std::string subject = online::hostSendsTo(roomName_, peer);
   qx_online_publish(subject.c_str(), bytes.data(), static_cast<int>(bytes.size()));
 }
 
+void PageTransport::stopReading() { qx_online_stop(); }
+
 void PageTransport::choose(const std::string& peer) {
-  if (side_ == online::Role::host) sendSubject_ = online::hostSendsTo(code_, peer);
+  if (side_ == online::Role::host) sendSubject_ = online::hostSendsTo(roomName_, peer);
 }
 
 std::optional<online::Received> PageTransport::receive() {
@@ -86,8 +128,8 @@ std::optional<online::Received> PageTransport::receive() {
     qx_online_take(received.bytes.data(), subject.data(), static_cast<int>(subject.size()) - 1);
     subject.resize(subject.size() - 1);
     if (side_ == online::Role::host) {
-      // The host reads qxroom.CODE.g.*: the sender is the subject's last part.
-      std::optional<std::string> guest = online::guestOfSubject(code_, subject);
+      // The host reads qxroom.ROOM.g.*: the sender is the subject's last part.
+      std::optional<std::string> guest = online::guestOfSubject(roomName_, subject);
       if (!guest) continue;
       received.from = std::move(*guest);
     }
@@ -149,8 +191,10 @@ EMSCRIPTEN_KEEPALIVE const char* qx_online_room(int role) {
       return (answer = "{\"error\":\"This browser gives no secure random numbers for a guest's name\"}").c_str();
     made->guestName = *name;
   }
-  const std::string reads = made->side == Role::host ? qx::online::hostReads(made->code)
-                                                     : qx::online::guestReads(made->code, made->guestName);
+  // The code never travels: the room is named by its hash and its messages go sealed with its keys.
+  made->secrets = qx::online::roomSecrets(qx::web::pageKit, made->code);
+  const std::string reads = made->side == Role::host ? qx::online::hostReads(made->secrets.name)
+                                                     : qx::online::guestReads(made->secrets.name, made->guestName);
   answer = "{\"code\":" + qx::web::jsonText(made->code) + ",\"reads\":" + qx::web::jsonText(reads) + "}";
   qx::web::room() = std::move(made);
   return answer.c_str();
@@ -161,7 +205,9 @@ EMSCRIPTEN_KEEPALIVE const char* qx_online_room(int role) {
 EMSCRIPTEN_KEEPALIVE void qx_online_begin() {
   std::unique_ptr<qx::web::Room>& current = qx::web::room();
   if (!current || current->session) return;
-  current->transport = std::make_unique<qx::web::PageTransport>(current->code, current->side, current->guestName);
+  current->transport = std::make_unique<qx::online::SealedTransport>(
+      std::make_unique<qx::web::PageTransport>(current->secrets.name, current->side, current->guestName),
+      qx::web::pageKit, current->secrets, current->side, current->guestName);
   current->session = std::make_unique<qx::online::Session>(
       *current->transport,
       qx::online::SessionOptions{current->side, qx::buildId(), qx::web::pageTimeOfDay(), qx::web::realUs});

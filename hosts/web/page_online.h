@@ -17,14 +17,16 @@ namespace qx::web {
 // guest by its subject).
 class PageTransport : public online::Transport {
  public:
-  PageTransport(std::string code, online::Role side, const std::string& guestName);
+  // In the room of this name (online/seal.h), as this side: a guest under its name.
+  PageTransport(std::string roomName, online::Role side, const std::string& guestName);
   void send(std::span<const std::uint8_t> bytes) override;
   void sendTo(const std::string& peer, std::span<const std::uint8_t> bytes) override;
   void choose(const std::string& peer) override;
   std::optional<online::Received> receive() override;
+  void stopReading() override;
 
  private:
-  std::string code_;
+  std::string roomName_;
   online::Role side_;
   // Where send() goes: the host's subject for a guest, the chosen guest's for the host (none before).
   std::string sendSubject_;

@@ -10,6 +10,10 @@ Module['qxOnline'] = (function () {
   // What ./relay.sh starts: its WebSocket listener on the machine that serves the page.
   const defaultRelay = 'ws://' + (location.hostname || '127.0.0.1') + ':4223';
   const received = [];
+  // What waits for the program is bounded (it takes everything at every poll, some 60 messages a second
+  // from the other side); and once its session has ended, nothing more is kept.
+  const mostWaiting = 2048;
+  let reading = true;
   let module = null;
   let loadedModule = null;
   let note = null;
@@ -40,11 +44,14 @@ Module['qxOnline'] = (function () {
       return JSON.parse(UTF8ToString(Module['_qx_online_room'](role)));
     },
     begin: function () {
+      received.length = 0;
+      reading = true;
       Module['_qx_online_begin']();
       Module['qxPage'].wake();
     },
     cancel: () => Module['_qx_online_cancel'](),
     received: function (subject, bytes) {
+      if (!reading || received.length >= mostWaiting) return;
       received.push({ subject: subject, bytes: bytes });
       Module['qxPage'].wake();
     },
@@ -112,7 +119,13 @@ Module['qxOnline'] = (function () {
     // From the program (page_online.cpp, web_host.cpp).
     publish: (subject, bytes) => call('publish', { subject: subject, bytes: bytes }),
     next: () => received[0],
+    // The seal's primitives (tweetnacl), asked only once the module has made a room.
+    nacl: () => loadedModule.nacl,
     take: () => received.shift(),
+    stop: function () {
+      reading = false;
+      received.length = 0;
+    },
     refused: (text) => call('refused', text),
     playing: (role) => call('playing', role),
     hold: (text) => page.notice(text),

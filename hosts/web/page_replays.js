@@ -195,11 +195,15 @@ Module['qxReplays'] = (function () {
     element.addEventListener('click', action);
     return element;
   }
+  // The list is busy (aria-busy) from the moment the panel opens until its rows are in.
   async function showPanel() {
     panel.hidden = false;
+    rows.setAttribute('aria-busy', 'true');
     rows.replaceChildren();
     shareNote.textContent = '';
-    for (const record of await list()) {
+    const records = await list();
+    rows.replaceChildren();
+    for (const record of records) {
       const row = document.createElement('li');
       const players = record.players === 1 ? '1 player' : record.players + ' players';
       const score = record.players === 2 ? record.score[0] + '\u2013' + record.score[1] : String(record.score[0]);
@@ -214,6 +218,7 @@ Module['qxReplays'] = (function () {
         }));
       rows.append(row);
     }
+    rows.setAttribute('aria-busy', 'false');
   }
   byId('replays-open').addEventListener('click', showPanel);
   // Esc closes the panel, and no key reaches the game while it is open.

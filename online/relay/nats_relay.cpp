@@ -5,8 +5,10 @@
 #include <mutex>
 
 #include "online/relay/relay.h"
+#include "online/relay/sodium_kit.h"
 #include "online/room_code.h"
 #include "online/room_subjects.h"
+#include "online/seal.h"
 
 namespace qx::online {
 
@@ -14,7 +16,8 @@ namespace {
 
 class NatsTransport : public Transport {
  public:
-  NatsTransport(const std::string& url, const std::string& code, Role side);
+  // In the room of this name (online/seal.h), as this side: a guest under its name.
+  NatsTransport(const std::string& url, const std::string& room, Role side, const std::string& guestName);
   ~NatsTransport() override;
   NatsTransport(const NatsTransport&) = delete;
   NatsTransport& operator=(const NatsTransport&) = delete;
@@ -24,13 +27,14 @@ class NatsTransport : public Transport {
   void sendTo(const std::string& peer, std::span<const std::uint8_t> bytes) override;
   void choose(const std::string& peer) override;
   std::optional<Received> receive() override;
+  void stopReading() override;
   // Called on the client's thread with each message of the subjects this side reads.
   void received(const char* subject, const void* data, int size);
 
  private:
   void publish(const std::string& subject, std::span<const std::uint8_t> bytes);
 
-  std::string code_;
+  std::string room_;
   Role side_;
   natsOptions* options_ = nullptr;
   natsConnection* connection_ = nullptr;
@@ -40,7 +44,15 @@ class NatsTransport : public Transport {
   std::string error_;
   std::mutex mutex_;
   std::deque<Received> received_;
+  bool reading_ = true;
 };
+
+// What waits to be taken is bounded: a side polls many times a second, and a game sends some 60 messages a
+// second, so this much is a flood, and what comes beyond it is dropped.
+constexpr std::size_t mostWaitingMessages = 2048;
+
+// The relay carries messages of up to 1 kB (tools/relay/relay.conf): the longest sealed one fits.
+static_assert(largestMessageBytes + sealOverheadBytes <= 1024);
 
 void onMessage(natsConnection*, natsSubscription*, natsMsg* message, void* closure) {
   static_cast<NatsTransport*>(closure)->received(natsMsg_GetSubject(message), natsMsg_GetData(message),
@@ -48,16 +60,12 @@ void onMessage(natsConnection*, natsSubscription*, natsMsg* message, void* closu
   natsMsg_Destroy(message);
 }
 
-NatsTransport::NatsTransport(const std::string& url, const std::string& code, Role side) : code_(code), side_(side) {
-  std::string reads = hostReads(code);
+NatsTransport::NatsTransport(const std::string& url, const std::string& room, Role side, const std::string& guestName)
+    : room_(room), side_(side) {
+  std::string reads = hostReads(room);
   if (side == Role::guest) {
-    const std::optional<std::string> name = secureGuestName();
-    if (!name) {
-      error_ = "no secure random source for a guest's name";
-      return;
-    }
-    sendSubject_ = guestSendsOn(code, *name);
-    reads = guestReads(code, *name);
+    sendSubject_ = guestSendsOn(room, guestName);
+    reads = guestReads(room, guestName);
   }
   natsStatus status = natsOptions_Create(&options_);
   // Each message goes out at once: a key waits for nothing.
@@ -88,25 +96,33 @@ void NatsTransport::publish(const std::string& subject, std::span<const std::uin
 void NatsTransport::send(std::span<const std::uint8_t> bytes) { publish(sendSubject_, bytes); }
 
 void NatsTransport::sendTo(const std::string& peer, std::span<const std::uint8_t> bytes) {
-  publish(side_ == Role::host ? hostSendsTo(code_, peer) : sendSubject_, bytes);
+  publish(side_ == Role::host ? hostSendsTo(room_, peer) : sendSubject_, bytes);
 }
 
 void NatsTransport::choose(const std::string& peer) {
-  if (side_ == Role::host) sendSubject_ = hostSendsTo(code_, peer);
+  if (side_ == Role::host) sendSubject_ = hostSendsTo(room_, peer);
 }
 
 void NatsTransport::received(const char* subject, const void* data, int size) {
   if (size < 0) return;
   std::string from;
   if (side_ == Role::host) {
-    // The host reads qxroom.CODE.g.*: the sender is the subject's last part.
-    std::optional<std::string> guest = guestOfSubject(code_, subject == nullptr ? "" : subject);
+    // The host reads qxroom.ROOM.g.*: the sender is the subject's last part.
+    std::optional<std::string> guest = guestOfSubject(room_, subject == nullptr ? "" : subject);
     if (!guest) return;
     from = std::move(*guest);
   }
   const auto* begin = static_cast<const std::uint8_t*>(data);
   const std::lock_guard lock(mutex_);
+  if (!reading_ || received_.size() >= mostWaitingMessages) return;
   received_.push_back({Bytes(begin, begin + size), std::move(from)});
+}
+
+void NatsTransport::stopReading() {
+  if (subscription_ != nullptr) natsSubscription_Unsubscribe(subscription_);
+  const std::lock_guard lock(mutex_);
+  reading_ = false;
+  received_.clear();
 }
 
 std::optional<Received> NatsTransport::receive() {
@@ -123,12 +139,28 @@ bool relayAvailable() { return true; }
 
 std::unique_ptr<Transport> connectToRelay(const std::string& url, const std::string& code, Role side,
                                           std::string& error) {
-  auto transport = std::make_unique<NatsTransport>(url, code, side);
+  const SealKit* kit = sodiumKit();
+  if (kit == nullptr) {
+    error = "no secure random source for the seal of online play";
+    return nullptr;
+  }
+  std::string guestName;
+  if (side == Role::guest) {
+    const std::optional<std::string> name = secureGuestName();
+    if (!name) {
+      error = "no secure random source for a guest's name";
+      return nullptr;
+    }
+    guestName = *name;
+  }
+  // The code never travels: the room is named by its hash and its messages go sealed with its keys.
+  const RoomSecrets secrets = roomSecrets(*kit, code);
+  auto transport = std::make_unique<NatsTransport>(url, secrets.name, side, guestName);
   if (!transport->error().empty()) {
     error = transport->error();
     return nullptr;
   }
-  return transport;
+  return std::make_unique<SealedTransport>(std::move(transport), *kit, secrets, side, guestName);
 }
 
 }  // namespace qx::online

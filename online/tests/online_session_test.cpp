@@ -114,6 +114,11 @@ TEST(OnlineSession, TheGuestsPaddleKeysArriveAsPlayer2s) {
       {scanKey(keys::f1Scan), scanKey(keys::f1Scan)},
   };
   for (const auto& [key, expected] : cases) EXPECT_EQ(asPlayer2Key(key), expected) << key;
+  // And the host's of player 2 as player 1's: either side's keyboard steers its own paddle only.
+  const std::vector<std::pair<std::string, std::string>> hostCases = {
+      {"j", "a"}, {"J", "A"}, {"l", "d"}, {"L", "D"}, {"i", "w"}, {"I", "W"}, {",", "x"}, {"a", "a"}, {"b", "b"},
+  };
+  for (const auto& [key, expected] : hostCases) EXPECT_EQ(asPlayer1Key(key), expected) << key;
 }
 
 // Two sessions joined in memory, on a clock the test moves.
@@ -269,6 +274,53 @@ TEST(OnlineSession, MessagesThatAreNoneOrOutOfPlaceAreDroppedCountedAndNeverActe
   EXPECT_EQ(pair.host->state(), State::playing);
   EXPECT_EQ(pair.host->mayRunToUs(), limit);
   EXPECT_FALSE(pair.host->nextKey(limit));
+}
+
+TEST(OnlineSession, EachSidesKeysAreItsOwnPlayersAndWhatItHoldsOfTheOthersIsBounded) {
+  Pair pair;
+  pair.exchange();
+  pair.host->reached(1'000'000, true);
+  pair.guest->reached(1'000'000, true);
+  pair.host->poll();
+  pair.guest->poll();
+  const std::int64_t at = 1'500'000;
+  struct Case {
+    const char* what;
+    Message message;
+  };
+  // Each sent by the guest to the host and, with the other player's keys, by the host to the guest.
+  const auto cases = [at](const std::string& othersKey) {
+    return std::vector<Case>{
+        {"the other player's paddle key", Keys{{{at, "b"}, {at, othersKey}}}},
+        {"keys stamped beyond the window ahead", Keys{{{1'000'000 + aheadLimitUs + 1, "b"}}}},
+        {"a check beyond the window ahead", Check{2'000'000'000, 1}},
+        {"a check between whole seconds", Check{1'500'000, 1}},
+    };
+  };
+  for (const Case& c : cases("a")) pair.guestEnd->send(encode(c.message));
+  for (const Case& c : cases("J")) pair.hostEnd->send(encode(c.message));
+  pair.host->poll();
+  pair.guest->poll();
+  EXPECT_EQ(pair.host->dropped(), 4);
+  EXPECT_EQ(pair.guest->dropped(), 4);
+  EXPECT_FALSE(pair.host->nextKey(2'000'000));
+  EXPECT_FALSE(pair.guest->nextKey(2'000'000));
+
+  // Keys past what a side may hold are dropped, and the session goes on.
+  const std::vector<StampedKey> many(mostKeysInMessage, StampedKey{at, "b"});
+  for (std::size_t held = 0; held < mostHeldKeys; held += many.size()) pair.guestEnd->send(encode(Keys{many}));
+  pair.guestEnd->send(encode(Keys{many}));
+  pair.host->poll();
+  EXPECT_EQ(pair.host->dropped(), 5);
+  EXPECT_EQ(pair.host->state(), State::playing);
+
+  // The host's keyboard steers player 1 whichever paddle keys it presses.
+  pair.host->pressLocal("j", 1'000'000);
+  pair.host->reached(1'100'000, true);
+  pair.guest->poll();
+  const std::optional<SessionKey> key = pair.guest->nextKey(2'000'000);
+  ASSERT_TRUE(key);
+  EXPECT_EQ(key->key, "a");
 }
 
 TEST(OnlineSession, APeerOfAnotherBuildOrProtocolIsRefusedWithBothNamed) {

@@ -44,6 +44,7 @@ struct Target {
   std::string name;
   bool exists = false;
   unsigned mode = 0;
+  bool pipe = false;  // a named pipe (refused as a file, open as a stream)
   std::string refused;
 };
 
@@ -119,6 +120,16 @@ bool syncFile(int fd) { return ::_commit(fd) == 0; }
 // MoveFileExW's MOVEFILE_WRITE_THROUGH puts a rename on the disk itself.
 bool syncFolderOf(const std::string& /*folder*/) { return true; }
 bool closeFile(int fd) { return ::_close(fd) == 0; }
+
+// Windows has no unnamed files: a replacement is a named temporary file.
+int openUnnamed(const std::string& /*folder*/, bool /*ownerOnly*/) { return -1; }
+bool nameUnnamed(int /*fd*/, const std::string& /*path*/) { return false; }
+
+// A named pipe is not a file name on Windows.
+int openPipeForWriting(const std::string& /*path*/) {
+  errno = ENOTSUP;
+  return -1;
+}
 
 void removeFile(const std::string& path) {
   std::wstring wide;
@@ -223,6 +234,7 @@ Target resolveTarget(const std::string& path) {
         target.refused = "it is a directory";
       } else if (!S_ISREG(info.st_mode)) {
         target.refused = "not a plain file (a pipe, a device or a socket)";
+        target.pipe = S_ISFIFO(info.st_mode);
       }
       return target;
     }
@@ -251,6 +263,37 @@ int writeSome(int fd, const char* data, std::size_t size) { return static_cast<i
 bool syncFile(int fd) { return ::fsync(fd) == 0 || errno == EINVAL || errno == EROFS; }
 bool closeFile(int fd) { return ::close(fd) == 0; }
 void removeFile(const std::string& path) { ::unlink(path.c_str()); }
+
+// A file in folder without a name (Linux's O_TMPFILE), so that a process
+// killed while it writes leaves nothing behind; -1 where the system or the
+// file system has none, or where it could not be named later. It starts
+// private, as openNew's, when it replaces a file.
+int openUnnamed(const std::string& folder, bool ownerOnly) {
+#if defined(__linux__) && defined(O_TMPFILE)
+  if (::access("/proc/self/fd", X_OK) != 0) return -1;
+  return ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, ownerOnly ? 0600 : 0666);
+#else
+  (void)folder;
+  (void)ownerOnly;
+  return -1;
+#endif
+}
+
+// Gives an unnamed file a new name (which must be free); false with errno.
+bool nameUnnamed(int fd, const std::string& path) {
+#if defined(__linux__) && defined(O_TMPFILE)
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
+#else
+  (void)fd;
+  (void)path;
+  errno = ENOTSUP;
+  return false;
+#endif
+}
+
+// Waits for the program that reads the pipe, as a stream to it is meant to.
+int openPipeForWriting(const std::string& path) { return ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC); }
 
 bool syncFolderOf(const std::string& folder) {
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -362,6 +405,8 @@ FileRead readWholeFile(const std::string& path, std::size_t capBytes, std::strin
 
 std::string refusedTarget(const std::string& path) { return resolveTarget(path).refused; }
 
+bool namesPipe(const std::string& path) { return resolveTarget(path).pipe; }
+
 bool syncFolder(const std::string& folder) { return syncFolderOf(folder); }
 
 FileWriter::~FileWriter() { discard(); }
@@ -390,9 +435,18 @@ bool FileWriter::replaceWhole(const std::string& path, std::string_view temporar
   const Target target = resolveTarget(path);
   if (!target.refused.empty()) return fail(target.refused);
   target_ = target.name;
+  replacing_ = target.exists;
+  temporaryPrefix_ = temporaryPrefix;
   const std::string folder = folderOf(target_);
+  fd_ = openUnnamed(folder, target.exists);
+  if (fd_ >= 0) {
+    unnamed_ = true;
+    created_ = true;
+    if (target.exists && !keepMode(fd_, target.mode)) return fail(std::strerror(errno));
+    return true;
+  }
   for (int tries = 0; tries < temporaryTries; ++tries) {
-    const std::string name = folder + "/" + std::string(temporaryPrefix) + randomLetters();
+    const std::string name = folder + "/" + temporaryPrefix_ + randomLetters();
     fd_ = openNew(name, target.exists);
     if (fd_ >= 0) {
       temporary_ = name;
@@ -407,6 +461,20 @@ bool FileWriter::replaceWhole(const std::string& path, std::string_view temporar
   return fail("its folder " + folder + " cannot be written: " + std::strerror(code));
 }
 
+bool FileWriter::openPipe(const std::string& path) {
+  discard();
+  path_ = path;
+  durability_ = Durability::cached;
+  nameTaken_ = false;
+  const Target target = resolveTarget(path);
+  if (!target.pipe) return fail(target.refused.empty() ? "not a pipe" : target.refused);
+  target_ = target.name;
+  fd_ = openPipeForWriting(target_);
+  if (fd_ < 0) return fail(std::strerror(errno));
+  published_ = true;
+  return true;
+}
+
 bool FileWriter::write(std::string_view bytes) {
   if (fd_ < 0) return fail("the file is not open");
   while (!bytes.empty()) {
@@ -418,22 +486,58 @@ bool FileWriter::write(std::string_view bytes) {
   return true;
 }
 
+bool FileWriter::sync() {
+  if (fd_ < 0) return fail("the file is not open");
+  return syncFile(fd_) || fail(std::strerror(errno));
+}
+
+bool FileWriter::nameTemporary() {
+  if (!unnamed_) return true;
+  const std::string folder = folderOf(target_);
+  for (int tries = 0; tries < temporaryTries; ++tries) {
+    const std::string name = folder + "/" + temporaryPrefix_ + randomLetters();
+    if (nameUnnamed(fd_, name)) {
+      unnamed_ = false;
+      temporary_ = name;
+      return true;
+    }
+    if (errno != EEXIST) break;
+  }
+  return fail("its folder " + folder + " cannot be written: " + std::strerror(errno));
+}
+
+bool FileWriter::renameOverTarget() {
+  if (temporary_.empty()) return true;
+  // The target may have become a pipe or a directory while the file was written.
+  const Target target = resolveTarget(path_);
+  if (!target.refused.empty()) return fail(target.refused);
+  if (target.name != target_) return fail("it was replaced by a link while it was written");
+  std::string why;
+  if (!renameOver(temporary_, target_, why)) return fail(why);
+  temporary_.clear();
+  return true;
+}
+
+bool FileWriter::publish() {
+  if (fd_ < 0) return fail("the file is not open");
+  if (published_) return true;
+  if (!nameTemporary() || !renameOverTarget()) return false;
+  created_ = false;
+  published_ = true;
+  if (durability_ == Durability::synced) syncFolderOf(folderOf(target_));
+  return true;
+}
+
 bool FileWriter::finish() {
   if (fd_ < 0) return fail("the file is not open");
   const bool synced = durability_ == Durability::synced;
   if (synced && !syncFile(fd_)) return fail(std::strerror(errno));
+  if (!nameTemporary()) return false;
   const int fd = fd_;
   fd_ = -1;
   if (!closeFile(fd)) return fail(std::strerror(errno));
-  if (!temporary_.empty()) {
-    // The target may have become a pipe or a directory while the file was written.
-    const Target target = resolveTarget(path_);
-    if (!target.refused.empty()) return fail(target.refused);
-    if (target.name != target_) return fail("it was replaced by a link while it was written");
-    std::string why;
-    if (!renameOver(temporary_, target_, why)) return fail(why);
-    temporary_.clear();
-  }
+  if (published_) return true;
+  if (!renameOverTarget()) return false;
   created_ = false;
   // The new name onto the disk too, where the system can.
   if (synced) syncFolderOf(folderOf(target_));
@@ -449,8 +553,12 @@ bool FileWriter::fail(const std::string& why) {
 void FileWriter::discard() {
   if (fd_ >= 0) closeFile(fd_);
   fd_ = -1;
-  if (created_) removeFile(temporary_.empty() ? path_ : temporary_);
+  // An unnamed file goes with its descriptor.
+  if (created_ && !unnamed_) removeFile(temporary_.empty() ? path_ : temporary_);
   created_ = false;
+  unnamed_ = false;
+  published_ = false;
+  replacing_ = false;
   temporary_.clear();
 }
 

@@ -44,6 +44,9 @@ FileRead readWholeFile(const std::string& path, std::size_t capBytes, std::strin
 // itself follows one). A host that writes plain files never waits on one.
 std::string refusedTarget(const std::string& path);
 
+// Whether path names a named pipe (through its links, by refusedTarget's rules for them).
+bool namesPipe(const std::string& path);
+
 // Whether a written file is written out to the disk: before it is renamed
 // over its target, and its folder after (a power cut keeps the old file or
 // the new one), or left to the system (faster, for the runner's outputs).
@@ -68,33 +71,55 @@ class FileWriter {
   // out to the disk when it is finished.
   bool createNew(const std::string& path, Durability durability = Durability::synced);
 
-  // Starts replacing path whole: the bytes go to a new temporary file (named
-  // temporaryPrefix and random letters, made exclusively and never through a
-  // link) beside the file that path names through its links, which finish()
-  // renames over that file, so that a reader sees the old file or the whole
-  // new one, and a link stays a link. The new file keeps the old one's
-  // permissions. A target that refusedTarget refuses is refused at once, and
-  // again at the end.
+  // Starts replacing path whole: the bytes go to a new file beside the file
+  // that path names through its links (a file without a name where the
+  // system has them, so that a process killed on the way leaves nothing;
+  // else a temporary one named temporaryPrefix and random letters, made
+  // exclusively and never through a link), which finish() renames over that
+  // file, so that a reader sees the old file or the whole new one, and a link
+  // stays a link. The new file keeps the old one's permissions. A target that
+  // refusedTarget refuses is refused at once, and again at the end.
   bool replaceWhole(const std::string& path, std::string_view temporaryPrefix = ".quorvix-new-",
                     Durability durability = Durability::synced);
 
+  // Opens the named pipe that path names (through its links, by refusedTarget's
+  // rules for them) to stream to the program that reads it; waits for that
+  // program. Anything else is refused.
+  bool openPipe(const std::string& path);
+
   bool write(std::string_view bytes);
 
-  // Writes the file out to the disk, closes it and, when it replaces a file,
-  // renames it over that one.
+  // Puts what is written so far in place at once (a replacement renamed over
+  // its target) and goes on writing there; from now on a failure leaves the
+  // file as it is, for a file that is written as it goes.
+  bool publish();
+
+  // Writes what is written so far out to the disk.
+  bool sync();
+
+  // Writes the file out to the disk (when synced), closes it and, when it
+  // replaces a file and was not published, renames it over that one.
   bool finish();
 
   // Why the last step failed.
   const std::string& error() const { return error_; }
   bool nameTaken() const { return nameTaken_; }
+  // Whether the file being written replaces one that is there.
+  bool replacesFile() const { return replacing_; }
 
  private:
   bool fail(const std::string& why);
+  bool nameTemporary();
+  bool renameOverTarget();
   void discard();
 
   std::string path_;
   std::string target_;     // the file that path_ names through its links
-  std::string temporary_;  // empty when the file is created anew
+  std::string temporary_;  // empty when the file is created anew, or has no name yet
+  std::string temporaryPrefix_;
+  bool unnamed_ = false;    // a replacement without a name until it is put in place
+  bool published_ = false;  // in place, and kept whatever comes after
+  bool replacing_ = false;
   Durability durability_ = Durability::synced;
   bool created_ = false;  // a new file of this writer's, removed when it fails
   int fd_ = -1;

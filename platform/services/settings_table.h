@@ -38,6 +38,8 @@ struct Setting {
   // The lines of its comment in a settings file, each without its "# ".
   std::string_view comment;
   SettingHosts hosts = SettingHosts::both;
+  // Only for online play, which a build may lack.
+  bool online = false;
 };
 
 // Every setting, in the order a new settings file lists them.
@@ -158,9 +160,10 @@ inline constexpr std::array<Setting, 16> settingsTable{{
      0,
      0,
      "",
-     "The relay of online games (--host, --join): its address for windows, as\n"
-     "./relay.sh prints it (nats://HOST:4222).",
-     SettingHosts::window},
+     "The relay of online games (--host, --join): its address for windows\n"
+     "(nats://HOST:4222).",
+     SettingHosts::window,
+     true},
     {"relay_page",
      SettingKind::text,
      "",
@@ -170,7 +173,8 @@ inline constexpr std::array<Setting, 16> settingsTable{{
      "",
      "The same relay's address for pages, put in the link --host prints\n"
      "(ws://HOST:PORT or wss://...); empty: ws:// and the relay's host, port 4223.",
-     SettingHosts::window},
+     SettingHosts::window,
+     true},
     {"page_address",
      SettingKind::text,
      "http://localhost:8000/",
@@ -178,9 +182,10 @@ inline constexpr std::array<Setting, 16> settingsTable{{
      0,
      0,
      "",
-     "Where the game's page is served, for the link --host prints (./web.sh\n"
-     "serves it at http://localhost:8000/).",
-     SettingHosts::window},
+     "Where the game's page is served, for the link --host prints (a page of\n"
+     "one's own: the game's package does not hold it).",
+     SettingHosts::window,
+     true},
     {"on_screen_controls",
      SettingKind::choice,
      "auto",

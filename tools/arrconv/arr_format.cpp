@@ -249,6 +249,13 @@ void writePng(const std::string& path, const Picture& picture) {
   if (!out) throw FormatError("cannot write " + path);
 }
 
+void writeRgbPng(const std::string& path, std::span<const std::uint8_t> rgb, int width, int height) {
+  if (rgb.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3 ||
+      stbi_write_png(path.c_str(), width, height, 3, rgb.data(), width * 3) == 0) {
+    throw FormatError("cannot write " + path);
+  }
+}
+
 std::vector<std::uint8_t> readBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw FormatError("cannot be opened");

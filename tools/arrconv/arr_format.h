@@ -55,6 +55,8 @@ std::vector<std::uint8_t> rgbFromPicture(const Picture& picture);
 // PNG files of pictures. Throw FormatError on failure.
 Picture readPng(const std::string& path);
 void writePng(const std::string& path, const Picture& picture);
+// Any RGB pixels (three bytes a pixel, row by row), as an RGB PNG.
+void writeRgbPng(const std::string& path, std::span<const std::uint8_t> rgb, int width, int height);
 
 // Whole files as bytes. Throw FormatError on failure.
 std::vector<std::uint8_t> readBytes(const std::string& path);

@@ -1,10 +1,13 @@
 // quorvix-icon: the desktop icon, the court with the game's own ball and paddle sprites, as a 64 x 64 PNG
-// (or enlarged by a whole SCALE, each pixel a square, for the page's app icons).
+// (or enlarged by a whole SCALE, each pixel a square, for the page's app icons), or at any SIZE from
+// 16 to 63 (each pixel the mean of the drawn pixels it covers) or a multiple of 64 up to 1024.
 //
 // usage: quorvix-icon OUT.png [SCALE]
+//        quorvix-icon --size SIZE OUT.png
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 #include <vector>
 
 #include "court/sprites.h"
@@ -66,12 +69,46 @@ class Icon {
   qx::arr::Picture picture_;
 };
 
+// The drawn icon at size x size, each pixel the area-weighted mean of the drawn pixels it covers.
+std::vector<std::uint8_t> shrunk(const qx::arr::Picture& drawn, int size) {
+  const std::vector<std::uint8_t> rgb = qx::arr::rgbFromPicture(drawn);
+  std::vector<std::uint8_t> out(static_cast<std::size_t>(size * size * 3));
+  // In units of 1/size of a drawn pixel: output pixel i covers [i * iconSize, (i + 1) * iconSize).
+  const auto overlap = [size](int out, int in) {
+    return std::max(0, std::min((out + 1) * iconSize, (in + 1) * size) - std::max(out * iconSize, in * size));
+  };
+  for (int y = 0; y < size; ++y) {
+    for (int x = 0; x < size; ++x) {
+      for (int channel = 0; channel < 3; ++channel) {
+        long sum = 0;
+        for (int inY = y * iconSize / size; inY <= std::min(iconSize - 1, ((y + 1) * iconSize - 1) / size); ++inY) {
+          for (int inX = x * iconSize / size; inX <= std::min(iconSize - 1, ((x + 1) * iconSize - 1) / size); ++inX) {
+            sum += static_cast<long>(overlap(y, inY)) * overlap(x, inX) *
+                   rgb[static_cast<std::size_t>((inY * iconSize + inX) * 3 + channel)];
+          }
+        }
+        const long area = static_cast<long>(iconSize) * iconSize;
+        out[static_cast<std::size_t>((y * size + x) * 3 + channel)] =
+            static_cast<std::uint8_t>((sum + area / 2) / area);
+      }
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int scale = argc == 3 ? std::atoi(argv[2]) : 1;
-  if (argc < 2 || argc > 3 || scale < 1 || scale > 16) {
-    std::fputs("usage: quorvix-icon OUT.png [SCALE 1-16]\n", stderr);
+  const bool sized = argc == 4 && std::string_view(argv[1]) == "--size";
+  const int size = sized ? std::atoi(argv[2]) : 0;
+  const char* outPath = sized ? argv[3] : argv[1];
+  int scale = !sized && argc == 3 ? std::atoi(argv[2]) : 1;
+  if (sized && size % iconSize == 0) scale = size / iconSize;
+  const bool goodSize = size >= 16 && (size < iconSize || (size % iconSize == 0 && size <= 16 * iconSize));
+  if ((sized && !goodSize) || (!sized && (argc < 2 || argc > 3)) || scale < 1 || scale > 16) {
+    std::fputs(
+        "usage: quorvix-icon OUT.png [SCALE 1-16]\n       quorvix-icon --size SIZE OUT.png (16-63, 64, 128 ... 1024)\n",
+        stderr);
     return 2;
   }
   constexpr std::uint8_t cyan = 1;
@@ -94,6 +131,15 @@ int main(int argc, char** argv) {
   icon.put(24, 14, spriteInStream(nearestBall));
   icon.put(5, 45, spriteInStream(playerOnePaddle));
   const qx::arr::Picture& drawn = icon.picture();
+  if (sized && size < iconSize) {
+    try {
+      qx::arr::writeRgbPng(outPath, shrunk(drawn, size), size, size);
+    } catch (const qx::arr::FormatError& error) {
+      std::fprintf(stderr, "quorvix-icon: %s\n", error.what());
+      return 1;
+    }
+    return 0;
+  }
   qx::arr::Picture picture{iconSize * scale, iconSize * scale,
                            std::vector<std::uint8_t>(static_cast<std::size_t>(iconSize * scale * iconSize * scale))};
   for (int y = 0; y < picture.height; ++y) {
@@ -103,7 +149,7 @@ int main(int argc, char** argv) {
     }
   }
   try {
-    qx::arr::writePng(argv[1], picture);
+    qx::arr::writePng(outPath, picture);
   } catch (const qx::arr::FormatError& error) {
     std::fprintf(stderr, "quorvix-icon: %s\n", error.what());
     return 1;

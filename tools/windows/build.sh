@@ -85,7 +85,8 @@ qx_windows_headers() {
   echo "$prefix"
 }
 
-# qx_windows_build ROOT: the native tools, the libraries for Windows, then the game and its zip.
+# qx_windows_build ROOT: the native tools, the libraries for Windows, then the game and its zip,
+# with its SHA256SUMS beside it.
 qx_windows_build() {
   local root=$1
   local out=$root/build-windows
@@ -109,7 +110,8 @@ qx_windows_build() {
   cmake --build "$game" -j "${QX_JOBS:-$(nproc)}" --target windows_package || return 1
   local zip
   zip=$(cd "$game" && ls quorvix-*-windows-x64.zip) || return 1
-  rm -f "$out"/quorvix-*windows-x64.zip
+  rm -f "$out"/quorvix-*windows-x64.zip "$out/SHA256SUMS"
   cp "$game/$zip" "$out/$zip"
+  (cd "$out" && sha256sum "$zip" >SHA256SUMS) || return 1
   QX_WINDOWS_ZIP=$out/$zip
 }

@@ -3,9 +3,9 @@
 
 Every entry lies in one folder, FOLDER/, in the order given, with the time of
 SOURCE_DATE_EPOCH (the last commit's, else 1980-01-01) and no owner or
-system-specific fields; the text files get Windows' line ends.
+system-specific fields; the text files (.txt, .md) get Windows' line ends.
 
-pack_zip.py ZIP FOLDER NAME=PATH... (a NAME ending in .txt is text)
+pack_zip.py ZIP FOLDER NAME=PATH... (a NAME ending in .txt or .md is text)
 """
 
 import os
@@ -36,7 +36,7 @@ def main():
             name, _, path = argument.partition("=")
             with open(path, "rb") as source:
                 data = source.read()
-            if name.endswith(".txt"):
+            if name.endswith((".txt", ".md")):
                 data = data.replace(b"\r\n", b"\n").replace(b"\n", b"\r\n")
             package.writestr(entry(name), data, compress_type=zipfile.ZIP_DEFLATED, compresslevel=9)
     os.replace(temporary, zip_path)

@@ -2,7 +2,6 @@
 // frames that cannot finish, stop signals.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -17,6 +16,8 @@
 #include <vector>
 
 #include "hosts/headless/script.h"
+#include "platform/replay_file.h"
+#include "tests/support/full_file_system.h"
 #include "tests/support/headless_run.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -92,9 +93,9 @@ Finished run(const Scratch& scratch, const std::string& script, std::vector<std:
   return finish(scratch, pid);
 }
 
-// The names in the scratch directory that the runner's temporary files would have.
+// The names in the scratch directory that the runner's temporary files would have (its outputs', its recording's).
 bool temporaryFileLeft(const std::string& folder) {
-  return std::system(("ls -a '" + folder + "' | grep -q '^\\.quorvix-headless-'").c_str()) == 0;
+  return std::system(("ls -a '" + folder + "' | grep -q '^\\.quorvix-'").c_str()) == 0;
 }
 
 // Every way of writing a file: its script or its option, for a target path.
@@ -173,38 +174,11 @@ TEST(HeadlessLimits, AnOutputToAPipeOrADirectoryIsRefusedAtOnce) {
   }
 }
 
-// A file system that is full: a small tmpfs filled to its last byte.
-class FullFileSystem {
- public:
-  explicit FullFileSystem(const std::string& folder) : folder_(folder) {
-    ::mkdir(folder.c_str(), 0755);
-    mounted_ = ::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=256k") == 0;
-  }
-  ~FullFileSystem() {
-    if (mounted_) ::umount(folder_.c_str());
-  }
-  bool mounted() const { return mounted_; }
-  void fill() const {
-    const int fd = ::open((folder_ + "/filler").c_str(), O_WRONLY | O_CREAT, 0644);
-    const std::string block(4096, 'x');
-    while (::write(fd, block.data(), block.size()) > 0) {
-    }
-    while (::write(fd, block.data(), 1) > 0) {
-    }
-    ::close(fd);
-  }
-
- private:
-  std::string folder_;
-  bool mounted_ = false;
-};
-
 TEST(HeadlessLimits, AnOutputToAFullFileSystemFailsAndKeepsTheOldFile) {
-  if (::geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs to fill needs root";
   for (const Output& output : outputs) {
     Scratch scratch;
-    const FullFileSystem full(scratch.path("full"));
-    if (!full.mounted()) GTEST_SKIP() << "this machine does not let a tmpfs be mounted here";
+    const test::FullFileSystem full(scratch.path("full"));
+    if (!full.mounted()) GTEST_SKIP() << test::FullFileSystem::whyNot();
     scratch.write("full/out.bin", "the old file");
     full.fill();
     const Finished done = run(scratch, output.script("full/out.bin"), output.arguments("full/out.bin"));
@@ -213,6 +187,118 @@ TEST(HeadlessLimits, AnOutputToAFullFileSystemFailsAndKeepsTheOldFile) {
     EXPECT_EQ(scratch.read("full/out.bin"), "the old file") << output.name;
     EXPECT_FALSE(temporaryFileLeft(scratch.path("full"))) << output.name;
   }
+}
+
+// --record opens by the rules of every output: no device, nothing under /dev, no link that another
+// user planted in a shared folder; a named pipe is streamed to on purpose.
+TEST(HeadlessLimits, ARecordingRefusesADeviceAndAPlantedLinkAndStreamsToAPipe) {
+  const struct {
+    const char* name;
+    std::string target;
+    void (*make)(const Scratch& scratch);
+    const char* why;
+    bool asRoot;
+  } targets[] = {
+      {"device", "/dev/full", [](const Scratch&) {}, "it is under /dev or /proc", false},
+      {"link to a device", "rec.qxr",
+       [](const Scratch& scratch) { ASSERT_EQ(::symlink("/dev/full", scratch.path("rec.qxr").c_str()), 0); },
+       "it is under /dev or /proc", false},
+      {"directory", "rec.qxr",
+       [](const Scratch& scratch) { ASSERT_EQ(::mkdir(scratch.path("rec.qxr").c_str(), 0755), 0); },
+       "it is a directory", false},
+      // Another user's link in a sticky folder that everyone writes in, to a file of the runner's user.
+      {"planted link", "shared/rec.qxr",
+       [](const Scratch& scratch) {
+         ASSERT_EQ(::mkdir(scratch.path("shared").c_str(), 0755), 0);
+         ASSERT_EQ(::chmod(scratch.path("shared").c_str(), 01777), 0);
+         ASSERT_EQ(::symlink("../mine.qxr", scratch.path("shared/rec.qxr").c_str()), 0);
+         ASSERT_EQ(::lchown(scratch.path("shared/rec.qxr").c_str(), 65534, 65534), 0);
+       },
+       "it is a link in a shared folder that another user owns", true},
+  };
+  bool skipped = false;
+  for (const auto& target : targets) {
+    if (target.asRoot && ::geteuid() != 0) {
+      skipped = true;
+      continue;
+    }
+    Scratch scratch;
+    scratch.write("mine.qxr", "mine\n");
+    target.make(scratch);
+    const Finished done = run(scratch, keysThen(""), {"--record", target.target});
+    EXPECT_EQ(done.status, 2) << target.name << ": " << done.stderrText;
+    EXPECT_NE(done.stderrText.find("cannot write the replay " + target.target + ": " + target.why), std::string::npos)
+        << done.stderrText;
+    EXPECT_EQ(scratch.read("mine.qxr"), "mine\n") << target.name;
+    EXPECT_FALSE(temporaryFileLeft(scratch.directory())) << target.name;
+  }
+
+  Scratch scratch;
+  ASSERT_EQ(::mkfifo(scratch.path("stream.qxr").c_str(), 0600), 0);
+  scratch.write("script.txt", keysThen("wait 2000\n"));
+  const int none = ::open("/dev/null", O_RDONLY);
+  const pid_t runner = start(scratch, {"--record", "stream.qxr", "script.txt"}, none);
+  ::close(none);
+  const int stream = ::open(scratch.path("stream.qxr").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(stream, 0);
+  std::string streamed;
+  char buffer[4096];
+  for (ssize_t got = 0; (got = ::read(stream, buffer, sizeof buffer)) > 0;) streamed.append(buffer, buffer + got);
+  ::close(stream);
+  const Finished done = finish(scratch, runner);
+  EXPECT_EQ(done.status, 0) << done.stderrText;
+  const replay::Replay streamedReplay = replay::parse(streamed);
+  EXPECT_TRUE(streamedReplay.end.has_value()) << streamed;
+  EXPECT_EQ(streamedReplay.checks.size(), 2u) << streamed;
+  if (skipped) GTEST_SKIP() << "the planted link was not tried: only root makes a link of another user";
+}
+
+// A recording takes the place of an old file only once it is whole: a run that fails keeps the old
+// file as it was; one that ends puts its whole recording there.
+TEST(HeadlessLimits, ARecordingReplacesAnOldFileOnlyWhenWhole) {
+  Scratch scratch;
+  scratch.write("old.qxr", "the old recording\n");
+  const Finished failed = run(scratch, keysThen("wait 3000\nno such command\n"), {"--record", "old.qxr"});
+  EXPECT_EQ(failed.status, 2) << failed.stderrText;
+  EXPECT_EQ(scratch.read("old.qxr"), "the old recording\n");
+  EXPECT_FALSE(temporaryFileLeft(scratch.directory()));
+
+  const Finished ended = run(scratch, keysThen("wait 3000\n"), {"--record", "old.qxr"});
+  EXPECT_EQ(ended.status, 0) << ended.stderrText;
+  const std::string recording = scratch.read("old.qxr");
+  const replay::Replay replay = replay::parse(recording);
+  EXPECT_TRUE(replay.end.has_value()) << recording;
+  EXPECT_EQ(replay.checks.size(), 3u) << recording;
+  EXPECT_FALSE(temporaryFileLeft(scratch.directory()));
+}
+
+// SIGKILL gives the runner no moment of its own: what it leaves is what it wrote as it went. Its tone
+// log holds the tones up to the kill, a recording that was to replace a file leaves that file whole,
+// and no temporary file is left.
+TEST(HeadlessLimits, AKilledRunnerLeavesItsToneLogSoFarAndNoTemporaryFile) {
+  Scratch scratch;
+  scratch.write("old.qxr", "the old recording\n");
+  scratch.write("tones.log", "the old tone log\n");
+  int pipeFds[2];
+  ASSERT_EQ(::pipe2(pipeFds, O_CLOEXEC), 0);
+  // The instruction page sounds its beep; then the runner waits for more script.
+  const std::string script = "key i\nwait 100\n";
+  ASSERT_EQ(::write(pipeFds[1], script.data(), script.size()), static_cast<ssize_t>(script.size()));
+  const pid_t runner = start(scratch, {"--tones", "tones.log", "--record", "old.qxr"}, pipeFds[0]);
+  ::close(pipeFds[0]);
+  // (In a recording the key enters at the first wait, a millisecond on.)
+  const std::string beep = "1 800 4\n";
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (scratch.read("tones.log") != beep && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ::kill(runner, SIGKILL);
+  const Finished done = finish(scratch, runner);
+  ::close(pipeFds[1]);
+  EXPECT_EQ(done.signal, SIGKILL);
+  EXPECT_EQ(scratch.read("tones.log"), beep);
+  EXPECT_EQ(scratch.read("old.qxr"), "the old recording\n");
+  EXPECT_FALSE(temporaryFileLeft(scratch.directory()));
 }
 
 TEST(HeadlessLimits, CountsAtTheirMaximumAreTakenAndPastItRefused) {

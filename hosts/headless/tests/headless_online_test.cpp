@@ -19,6 +19,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <fstream>
@@ -439,6 +440,62 @@ TEST_F(HeadlessOnline, AThirdJoinerIsToldTheGameIsFullAndTheMatchGoesOn) {
   EXPECT_GE(std::stoi(hostRun.stderrText.substr(told + 5)), 3) << hostRun.stderrText;
   EXPECT_NE(hostRun.stderrText.find("that this game already has two players"), std::string::npos);
   EXPECT_EQ(host.read("state.json"), guest.read("state.json"));
+  expectTheSameGame(host, guest, 4);
+}
+
+// A stranger on the relay (relay_stranger.py) hears every room's messages, and answers each with copies,
+// flipped bits, reflections, unsealed refusals and leavings, and floods: it learns nothing of the room's
+// code, and the match runs to its end on both sides with every check equal, what it sent dropped.
+TEST_F(HeadlessOnline, AStrangerOnTheRelayLearnsNoCodeAndCannotRefuseEndSteerOrSplitAMatch) {
+  Scratch strangerScratch;
+  const std::string command = "/usr/bin/python3 '" QX_SOURCE_DIR "/hosts/headless/tests/relay_stranger.py' " +
+                              std::to_string(relay.port) + " '" + strangerScratch.path("saw.bin") + "' > '" +
+                              strangerScratch.path("out.txt") + "' 2> '" + strangerScratch.path("err.txt") + "'";
+  FILE* stranger = ::popen(command.c_str(), "w");
+  ASSERT_NE(stranger, nullptr);
+  for (int i = 0; i < 500 && strangerScratch.read("out.txt").find("ready") == std::string::npos; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_NE(strangerScratch.read("out.txt").find("ready"), std::string::npos) << strangerScratch.read("err.txt");
+
+  Scratch host;
+  Scratch guest;
+  test::HeadlessRun hostRun;
+  test::HeadlessRun guestRun;
+  // The host keeps to real time, so that the stranger has the match's 5 s to work in.
+  std::thread hostThread([&] {
+    hostRun = host.run(hostScriptOf(30),
+                       {"--host", "--room", code, "--relay", relay.url(), "--record", "online.qxr", "--real-time"});
+  });
+  std::thread guestThread([&] {
+    guestRun = guest.run(guestScriptOf(30), {"--join", code, "--relay", relay.url(), "--record", "online.qxr"});
+  });
+  hostThread.join();
+  guestThread.join();
+  // Its standard input closed, the stranger stops and says what it did.
+  EXPECT_EQ(::pclose(stranger), 0) << strangerScratch.read("err.txt");
+  const std::string said = strangerScratch.read("out.txt");
+  int seen = 0;
+  int sent = 0;
+  ASSERT_EQ(std::sscanf(said.substr(said.find("saw ")).c_str(), "saw %d sent %d", &seen, &sent), 2) << said;
+  EXPECT_GE(seen, 100) << said;
+  EXPECT_GE(sent, 1000) << said;
+
+  const std::string saw = strangerScratch.read("saw.bin");
+  std::string bare = code;
+  std::erase(bare, '-');
+  EXPECT_EQ(saw.find(code), std::string::npos);
+  EXPECT_EQ(saw.find(bare), std::string::npos);
+  ASSERT_EQ(hostRun.status, 0) << hostRun.stderrText;
+  ASSERT_EQ(guestRun.status, 0) << guestRun.stderrText;
+  for (const test::HeadlessRun* run : {&hostRun, &guestRun}) {
+    EXPECT_NE(run->stderrText.find("dropped "), std::string::npos) << run->stderrText;
+    EXPECT_EQ(run->stderrText.find("already has two players\n"), std::string::npos) << run->stderrText;
+  }
+  EXPECT_NE(guestRun.stderrText.find("The other player has left"), std::string::npos) << guestRun.stderrText;
+  const std::string state = host.read("state.json");
+  EXPECT_NE(state.find("\"playerCount\":2"), std::string::npos) << state;
+  EXPECT_EQ(state, guest.read("state.json"));
   expectTheSameGame(host, guest, 4);
 }
 

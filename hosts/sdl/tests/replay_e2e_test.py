@@ -3,8 +3,8 @@
 
 With --scenario record the window, with older replays in its folder and
 replays_kept = 3 in its settings, plays a two-player game (B, 2, Enter, paddle
-keys, F10, F1 for the options), takes F12's picture while the options wait and
-ends by F8. Reaching play must make one new replay and leave the newest three
+keys, F10, a SIGPIPE that must end nothing, F1 for the options), takes F12's
+picture while the options wait and ends by F8. Reaching play must make one new replay and leave the newest three
 of those not kept and every kept one; F10 must say so and mark it kept. The
 replay must play in the runner (quorvix-headless --replay) with every check
 matching, and the runner's screen at the end must be F12's picture, pixel for
@@ -19,12 +19,17 @@ its start) and to the start it must still end with status 0. The same file with
 one key moved must stop at the next check with a notice and end with status 3;
 a file of another format version is refused with its line and status 2.
 
-replay_e2e_test.py --quorvix PATH --headless PATH --title FILE --xgrab PATH --scenario record|watch
+With --scenario full-disk (as root, on a small tmpfs filled to its last byte)
+reaching play must show "This game is not being recorded: disk full", say why
+in the warnings, leave no replay and play on.
+
+replay_e2e_test.py --quorvix PATH --headless PATH --title FILE --xgrab PATH --scenario record|watch|full-disk
 Exit status 0 passed, 1 failed, 77 skipped (no Xvfb or xdotool).
 """
 
 import glob
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -105,6 +110,8 @@ def record(arguments, env, work, home):
     if not new()[0].endswith("-kept.qxr"):
         raise Failure("F10 did not mark the replay as kept: %s" % new())
     print("play made one replay, the folder kept the newest three and the kept one; F10 marked it kept")
+    # SIGPIPE (a reader of its output gone) ends nothing: the game and its recording go on to F8's end.
+    program.send_signal(signal.SIGPIPE)
     # Both paddles moved, then F1's options wait for a speed: the screen stands still.
     keys(env, "a", "a", "w", "l", "i", "i", "d", gap=0.15)
     time.sleep(1.5)
@@ -141,6 +148,45 @@ def record(arguments, env, work, home):
     return 0
 
 
+def full_disk(arguments, env, work, home):
+    """Play reached on a full disk: the notice on the picture (and in the title) and the warnings, no file left."""
+    folder = os.path.join(home, ".local", "share", "quorvix", "replays")
+    os.makedirs(folder)
+    if os.geteuid() != 0 or subprocess.run(["mount", "-t", "tmpfs", "-o", "size=64k", "tmpfs", folder],
+                                           capture_output=True).returncode != 0:
+        print("skipped: mounting a small tmpfs needs root and a system that lets it")
+        return SKIP
+    try:
+        filler = os.open(os.path.join(folder, "filler"), os.O_WRONLY | os.O_CREAT, 0o644)
+        for size in (4096, 1):
+            try:
+                while os.write(filler, b"x" * size) > 0:
+                    pass
+            except OSError:
+                pass
+        os.close(filler)
+        program, stderr_path = start_window(arguments, env, work)
+        keys(env, "b", "2", "Return")
+        notice = "This game is not being recorded: disk full"
+        if not wait_for(lambda: notice in title_of(env), 5):
+            raise Failure("no notice of the full disk in the title: %r" % title_of(env))
+        if "No space left on device" not in open(stderr_path).read():
+            raise Failure("the warnings do not say the disk is full: %r" % open(stderr_path).read())
+        if replays_in(home):
+            raise Failure("a full disk left a replay: %s" % replays_in(home))
+        xdotool(env, "key", "F8")
+        try:
+            status = program.wait(timeout=5)
+        except subprocess.TimeoutExpired:
+            raise Failure("quorvix did not end within 5 s of F8")
+        if status != 0:
+            raise Failure("quorvix ended with status %d on a full disk: %s" % (status, open(stderr_path).read()))
+        print("play on a full disk: the notice shown and said, no replay left, the game played on")
+        return 0
+    finally:
+        subprocess.run(["umount", folder], capture_output=True)
+
+
 def runner_replay(arguments, work):
     """A two-player game of about 20 s recorded by the runner, ended by F8."""
     script = "key b\nkey 2\nkey Enter\n"
@@ -175,6 +221,12 @@ def watch_to_end(arguments, env, work, replay, *steps, seconds=20):
 def title_of(env):
     window = xdotool(env, "search", "--name", "^Quorvix").split()[0]
     return xdotool(env, "getwindowname", window).strip()
+
+
+def replay_seconds(env):
+    """The whole seconds of program time the title's replay line shows ("replay 1x 00:03 / ..."), else -1."""
+    shown = re.search(r"replay \S+ (\d+):(\d\d)", title_of(env))
+    return int(shown.group(1)) * 60 + int(shown.group(2)) if shown else -1
 
 
 def watch(arguments, env, work, home):
@@ -240,7 +292,10 @@ def watch(arguments, env, work, home):
     # a new replay in the folder that plays in the runner on its own.
     before = set(replays_in(home))
     program, stderr_path = start_window(arguments, env, work, "--replay", replay)
-    time.sleep(2.0)
+    # Taken over once the watched keys that the new replay must begin with have played.
+    last_watched = int(lines[9].split()[1]) / 1e6
+    if not wait_for(lambda: replay_seconds(env) > last_watched, 20):
+        raise Failure("the replay did not reach %.2f s: the title says %r" % (last_watched, title_of(env)))
     keys(env, "Return", "w", "w", "i", gap=0.3)
     time.sleep(0.5)
     xdotool(env, "key", "F8")
@@ -273,7 +328,17 @@ def watch(arguments, env, work, home):
     changed = os.path.join(work, "changed.qxr")
     with open(changed, "w") as file:
         file.write("\n".join(moved) + "\n")
-    status, errors = watch_to_end(arguments, env, work, changed, 0.3, "plus", "plus", "plus", "plus", 2.5, "F8")
+    program, stderr_path = start_window(arguments, env, work, "--replay", changed)
+    keys(env, "plus", "plus", "plus", "plus", gap=0.1)
+    wait_for(lambda: "does not match this build" in open(stderr_path).read(), 20)
+    xdotool(env, "key", "F8")
+    try:
+        status = program.wait(timeout=20)
+    except subprocess.TimeoutExpired:
+        program.kill()
+        program.wait()
+        raise Failure("F8 did not end the stopped replay: %s" % open(stderr_path).read())
+    errors = open(stderr_path).read()
     if status != 3 or "does not match this build" not in errors or "program time %d s" % (at // 1_000_000 + 1) not in errors:
         raise Failure("a changed key: status %d, %r" % (status, errors))
     print("a changed key: the window stopped at the next check, said so, and ended with status 3")
@@ -307,7 +372,7 @@ def run(arguments):
         env = dict(os.environ, DISPLAY=display, SDL_AUDIODRIVER="dummy", HOME=home)
         for name in ("WAYLAND_DISPLAY", "XDG_CONFIG_HOME", "XDG_DATA_HOME"):
             env.pop(name, None)
-        return {"record": record, "watch": watch}[arguments.scenario](arguments, env, work, home)
+        return {"record": record, "watch": watch, "full-disk": full_disk}[arguments.scenario](arguments, env, work, home)
     finally:
         stop_xvfb(server)
         shutil.rmtree(work, ignore_errors=True)
@@ -315,4 +380,5 @@ def run(arguments):
 
 if __name__ == "__main__":
     main(__doc__, run, ("quorvix", "headless", "title", "xgrab"),
-         options=lambda parser: parser.add_argument("--scenario", choices=("record", "watch"), default="record"))
+         options=lambda parser: parser.add_argument("--scenario", choices=("record", "watch", "full-disk"),
+                                                           default="record"))

@@ -5,6 +5,8 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -14,6 +16,7 @@
 #include "hosts/sdl/replay_folder.h"
 #include "hosts/sdl/replay_recording.h"
 #include "hosts/sdl/sdl_replay.h"
+#include "tests/support/full_file_system.h"
 #include "tests/support/temp_folder.h"
 
 namespace qx::sdl {
@@ -141,6 +144,46 @@ TEST(ReplayFiles, NoFileBeforePlayThenTheHeldLinesAndTheNewestKept) {
   EXPECT_EQ(pruneRecordings(replays, 0), std::vector<std::string>{"quorvix-2026-12-20-153012.qxr"});
   EXPECT_EQ(namesIn(replays),
             (std::vector<std::string>{"quorvix-2026-12-19-100000-kept.qxr", "quorvix-2026-12-20-153012-2-kept.qxr"}));
+}
+
+// A full disk: the first write that fails is told once, with the notice for the picture; a file
+// that holds nothing is removed, one that holds the game so far stays.
+TEST(ReplayFiles, AFullDiskIsToldOnceAndLeavesNoEmptyFile) {
+  for (const bool fullAtPlay : {true, false}) {
+    Folder folder;
+    const test::FullFileSystem disk(folder.path("disk"));
+    if (!disk.mounted()) GTEST_SKIP() << test::FullFileSystem::whyNot();
+    const std::string replays = folder.path("disk/replays");
+    fs::create_directories(replays);
+    if (fullAtPlay) disk.fill();
+    std::vector<std::string> notices;
+    std::string logged;
+    WindowRecording recording(replays, 2);
+    recording.whenFailing([&](const std::string& notice, const std::string& error) {
+      notices.push_back(notice);
+      logged = error;
+    });
+    recording.writeLine("quorvix replay 1\n");
+    std::string error;
+    const bool started = recording.start(moment(2026, 12, 20, 15, 30, 12), error);
+    EXPECT_EQ(started, !fullAtPlay) << error;
+    if (!fullAtPlay) disk.fill();
+    // More than the page the file has: the disk must give it another.
+    recording.writeLine(std::string(3 * 4096, 'k') + "\n");
+    recording.flush();
+    recording.writeLine("end 5 program 0 0123456789abcdef\n");
+    recording.close();
+    EXPECT_EQ(notices, std::vector<std::string>{"This game is not being recorded: disk full"}) << fullAtPlay;
+    EXPECT_NE(logged.find(std::strerror(ENOSPC)), std::string::npos) << logged;
+    EXPECT_TRUE(recording.failed());
+    if (fullAtPlay) {
+      EXPECT_EQ(namesIn(replays), std::vector<std::string>{});
+    } else {
+      ASSERT_EQ(namesIn(replays), std::vector<std::string>{"quorvix-2026-12-20-153012.qxr"});
+      // The game up to the full disk (the reader takes a file cut in a line up to the line before).
+      EXPECT_EQ(textOf(replays + "/quorvix-2026-12-20-153012.qxr").rfind("quorvix replay 1\n", 0), 0u);
+    }
+  }
 }
 
 TEST(ReplayPlayback, SpeedsFromAQuarterToSixteenTimesAndTheTitleLine) {

@@ -191,11 +191,11 @@ TEST_F(SdlHostTest, F1AndF8EndAPauseAndAct) {
   int f8 = 0;
   platform->armEventKey(EventKey::f1, [&f1] { ++f1; });
   platform->armEventKey(EventKey::f8, [&f8] { ++f8; });
-  for (const auto& [scancode, keycode] : {std::pair{SDL_SCANCODE_F1, SDLK_F1}, std::pair{SDL_SCANCODE_F8, SDLK_F8}}) {
+  for (const auto& key : {std::pair{SDL_SCANCODE_F1, SDLK_F1}, std::pair{SDL_SCANCODE_F8, SDLK_F8}}) {
     pushKey(SDL_SCANCODE_PAUSE, SDLK_PAUSE);
-    std::thread later([scancode, keycode] {
+    std::thread later([key] {
       std::this_thread::sleep_for(std::chrono::milliseconds(150));
-      pushKey(scancode, keycode);
+      pushKey(key.first, key.second);
     });
     const std::int64_t start = host->nowUs();
     const auto realStart = std::chrono::steady_clock::now();
@@ -445,8 +445,10 @@ TEST_F(ControllerTest, OnlineTheGuestsFirstControllerSteersPlayer2InPlayer2sTurn
   SDL_Joystick* one = joystick(first);
   ASSERT_NE(one, nullptr);
   // The window's keys reach the other side, which enters them once this side has said how far it has sent.
+  // The other side's program has come as far (it holds nothing of this side's stamped far ahead of it).
   const auto arrived = [&](std::int64_t sentUpToUs) {
     guest.reached(sentUpToUs, true);
+    peer.reached(sentUpToUs, false);
     peer.poll();
     std::vector<std::string> keys;
     while (const std::optional<online::SessionKey> key = peer.nextKey(sentUpToUs * 2)) keys.push_back(key->key);

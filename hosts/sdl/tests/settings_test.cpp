@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -190,6 +191,43 @@ TEST(SettingsFile, MissingWrittenWholeAndUnreadable) {
   EXPECT_EQ(untouched, Settings{});
   EXPECT_FALSE(saveSettingsFile(huge, settings, {"volume"}, error));
   EXPECT_EQ(readAll(huge), hugeText);
+}
+
+// A file with no setting in it and lines that are no "name = value" is another file (the settings'
+// name linked to one): said once, and never written into; a file with one setting among such lines
+// is the game's.
+TEST(SettingsFile, AnotherFileIsSaidOnceAndLeftAsItIs) {
+  const struct {
+    const char* text;
+    bool other;
+  } cases[] = {
+      {"root:x:0:0:root:/root:/bin/bash\ndaemon:x:1:1:daemon:/usr/sbin:/usr/sbin/nologin\n", true},
+      {"# a comment\nnot a setting line\nname = value\n", true},
+      {"not a setting line\nmute = on\n", false},
+      {"# only comments, and a name the game does not know\ncolour = red\n", false},
+  };
+  for (const auto& c : cases) {
+    Folder folder;
+    const std::string path = folder.path() + "/quorvix.ini";
+    std::ofstream(path, std::ios::binary) << c.text;
+    SettingsKeeper keeper(path);
+    std::vector<std::string> messages;
+    Settings now = keeper.load(messages);
+    const auto said = std::count_if(messages.begin(), messages.end(), [&](const std::string& message) {
+      return message.find(path + " is not a settings file") != std::string::npos;
+    });
+    EXPECT_EQ(said, c.other ? 1 : 0) << c.text;
+    now.mute = !now.mute;
+    const std::string first = keeper.changed(now, {"mute"});
+    now.volume = 10;
+    const std::string second = keeper.changed(now, {"volume"});
+    EXPECT_EQ(first + second, "") << c.text;
+    if (c.other) {
+      EXPECT_EQ(readAll(path), c.text);
+    } else {
+      EXPECT_NE(readAll(path).find("mute = " + std::string(now.mute ? "on" : "off")), std::string::npos) << c.text;
+    }
+  }
 }
 
 TEST(SettingsFile, SavedByChangingOnlyTheChangedLines) {
@@ -388,6 +426,25 @@ TEST(CommandLine, ChoicesForOneRunAndTheEnds) {
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(refused.exitStatus, 2);
     EXPECT_EQ(err, "quorvix: online play is not in this build\n");
+  }
+}
+
+TEST(CommandLine, TheHelpOffersWhatTheBuildHasAndReadsWellInAMessageBox) {
+  const std::vector<std::string> onlineWords = {"--host",  "--room",       "--join",        "--relay",
+                                                "relay =", "relay_page =", "page_address ="};
+  for (const bool online : {true, false}) {
+    for (const bool forBox : {false, true}) {
+      const std::string help = commandLineHelp(online, forBox);
+      SCOPED_TRACE(help);
+      // The about line names the version.
+      EXPECT_TRUE(std::regex_search(help, std::regex("^Quorvix [0-9]+\\.[0-9]+, ")));
+      for (const char* word : {"--fullscreen", "--scaling sharp|integer", "--replay FILE", "--version", "volume ="}) {
+        EXPECT_NE(help.find(word), std::string::npos) << word;
+      }
+      for (const std::string& word : onlineWords) EXPECT_EQ(help.find(word) != std::string::npos, online) << word;
+      // A proportional font keeps no column made of spaces.
+      if (forBox) EXPECT_EQ(help.find("  "), std::string::npos);
+    }
   }
 }
 

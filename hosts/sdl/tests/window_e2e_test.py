@@ -265,6 +265,11 @@ def value_of(env, name):
     return None
 
 
+def file_says(env, **values):
+    """Whether the settings file holds these values (what the window keeps once a change has held)."""
+    return all(value_of(env, name) == value for name, value in values.items())
+
+
 # The window's title, with the notice of the moment after it (a setting the file could not give, at start).
 WINDOW_NAME = "^Quorvix( - .*)?$"
 
@@ -343,7 +348,8 @@ def settings_cases(arguments, env, work):
     def resized():
         program, window, _ = start(arguments, env, work, "--window")
         xdotool(env, "windowsize", window, "800", "600")
-        time.sleep(1.5)  # a size is kept once it has held for a second
+        # A size is kept once it has held for a second.
+        wait_for(lambda: file_says(env, window_width="800", window_height="600"), 10)
         expect_end(env, program, "F8", 0)
         if (value_of(env, "window_width"), value_of(env, "window_height")) != ("800", "600"):
             raise Failure("after resizing to 800 x 600 the file says %s x %s"
@@ -515,7 +521,9 @@ def window_manager_cases(arguments, env, work):
             raise Failure("F11: the window is %d x %d" % geometry(env, window))
         time.sleep(0.5)
         xdotool(env, "key", "F11")
-        time.sleep(1.5)  # the size is kept once it has held for a second
+        # Out of full screen, maximised again, and kept so once that has held for a second.
+        wait_for(lambda: geometry(env, window) != SCREEN and maximised() and file_says(
+            env, fullscreen="off", maximised="on", window_width=str(normal[0]), window_height=str(normal[1])), 10)
         if not maximised():
             raise Failure("after F11 twice the window is no longer maximised (%d x %d)" % geometry(env, window))
         expect_end(env, program, "F8", 0)
@@ -530,7 +538,7 @@ def window_manager_cases(arguments, env, work):
         subprocess.run(["wmctrl", "-ir", window, "-b", "remove,maximized_vert,maximized_horz"], env=env, check=True)
         if not wait_for(lambda: geometry(env, window) == normal, 3):
             raise Failure("un-maximised the window is %d x %d, not %d x %d" % (geometry(env, window) + normal))
-        time.sleep(1.5)
+        wait_for(lambda: file_says(env, maximised="off"), 10)
         expect_end(env, program, "F8", 0)
         if value_of(env, "maximised") != "off":
             raise Failure("un-maximised, the file says maximised = %s" % value_of(env, "maximised"))
@@ -668,14 +676,14 @@ def file_cases(arguments, env, work):
     if shot is None:
         raise Failure("the player's file: the title picture never showed")
     xdotool(env, "key", "F9")
-    time.sleep(0.5)
+    wait_for(lambda: "mute = on\n" in open(real).read(), 5)
     with open(real) as file:
         after_f9 = file.read()
     # An edit made while the game runs stays through the next save.
     with open(real, "w") as file:
         file.write("# edited while it runs\n" + after_f9)
     xdotool(env, "key", "F9")
-    time.sleep(0.5)
+    wait_for(lambda: "mute = off\n" in open(real).read(), 5)
     xdotool(env, "key", "F12")
     png = os.path.join(shots, "quorvix-1.png")
     saved = wait_for(lambda: os.path.isfile(png) and os.path.getsize(png) > 0, 5)

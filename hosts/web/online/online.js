@@ -4,6 +4,7 @@
 // The program's session decides everything else; this only carries its
 // messages, binary, on the subjects the program names.
 import { wsconnect } from '@nats-io/nats-core';
+import nacl from 'tweetnacl';
 import { encode } from 'uqr';
 
 let page = null;
@@ -216,6 +217,9 @@ export function attach(given) {
 export const open = showDialog;
 
 export { join };
+
+// The seal of the room's messages is the program's; these are its primitives (SHA-512 and secretbox).
+export { nacl };
 
 export function publish(message) {
   if (connection !== null && !connection.isClosed()) connection.publish(message.subject, message.bytes);

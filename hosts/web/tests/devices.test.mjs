@@ -6,7 +6,7 @@ import { chromium } from 'playwright-core';
 
 import {
   chromiumOptions, leftmostInCourt, pageDir, screenColours, seenWithin, showsCourt, showsMenu, showsText, textAt,
-  topmostInCourt, touchScreen, waitForScreen, waitForState,
+  topmostInCourt, touchScreen, waitForScreen, waitForState, waitMs,
 } from './screen.mjs';
 import { serve } from './serve.mjs';
 
@@ -136,7 +136,7 @@ describe('the page on other devices', () => {
     await waitForScreen(page, 'paddle 1 moved right', (colours) => leftmostInCourt(colours, player1Colour) >= left + 30);
     await fingers.close();
     // The pressed look ends with the finger.
-    assert.equal(await page.locator('#play .down').count(), 0);
+    await page.waitForFunction(() => document.querySelectorAll('#play .down').length === 0, null, { timeout: waitMs });
 
     // F1's options: the digits at the speed question, then only Y and N at the
     // reset question; N goes back to play.
@@ -189,10 +189,13 @@ describe('the page on other devices', () => {
 
   // How far the moving player's paddle goes while its right is held for 1 s of
   // the page's clock, with or without the other player's finger resting on its pad.
+  // (The clock is paused from the start: only the test moves it, however busy the machine.)
   async function stepsOfTheMovingPlayer(speed, otherHeld) {
     const context = await browser.newContext({ viewport: { width: 1024, height: 768 }, hasTouch: true, isMobile: true });
     const page = await context.newPage();
-    await page.clock.install({ time: new Date(2026, 0, 1, 13, 37, 5) });
+    const start = new Date(2026, 0, 1, 13, 37, 5);
+    await page.clock.install({ time: start });
+    await page.clock.pauseAt(start.getTime() + 1);
     await page.goto(server.url);
     const runUntil = async (what, check) => {
       for (let pageMs = 0; pageMs <= 60000; pageMs += 100) {
@@ -300,12 +303,15 @@ describe('the page on other devices', () => {
   test('on a phone, a whole two-player match is played with the on-screen controls', async () => {
     const context = await browser.newContext({ viewport: { width: 390, height: 844 }, hasTouch: true, isMobile: true });
     const page = await context.newPage();
-    // The page's clock runs as the test lets it, so a match of a minute takes
-    // seconds; the time of day seeds the serves, so every run plays alike.
-    await page.clock.install({ time: new Date(2026, 0, 1, 13, 37, 5) });
+    // The page's clock runs only as the test lets it (paused from the start: no real time flows
+    // into it, as it did while the page loaded), so a match of a minute takes seconds and every run
+    // plays alike however busy the machine: the time of day seeds the serves, and this one's all
+    // pass player 1's paddle.
+    const start = new Date(2026, 0, 1, 13, 37, 7);
+    await page.clock.install({ time: start });
+    await page.clock.pauseAt(start.getTime() + 1);
     await page.goto(server.url);
-    // On a busy machine a match has taken longer on the page's clock than
-    // at ease, so the win's budget is well over a match's length.
+    // The win's budget is well over a match's length.
     const runUntil = async (what, check, budgetMs = 180000) => {
       for (let pageMs = 0; pageMs <= budgetMs; pageMs += 500) {
         if (check(await screenColours(page))) return;
@@ -324,8 +330,7 @@ describe('the page on other devices', () => {
     await runUntil('the court', showsCourt);
 
     // Player 1 steers once, then misses every ball: player 2 wins 11 to 0.
-    const start = await screenColours(page);
-    const left = leftmostInCourt(start, player1Colour);
+    const left = leftmostInCourt(await screenColours(page), player1Colour);
     const release = await holdTouches(page, ['Player 1 left']);
     await runUntil('paddle 1 moved left', (colours) => leftmostInCourt(colours, player1Colour) < left);
     await release();

@@ -1,6 +1,8 @@
 // The page in Debian's chromium at a desk: from loading to play, the options on
 // F1, the end on F8, an error stop, and the messages when the page cannot start.
 import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { chromium } from 'playwright-core';
 
@@ -60,6 +62,10 @@ describe('the page', () => {
     assert.equal(await page.locator('#help').isVisible(), false);
     await page.getByRole('button', { name: 'Help' }).click();
     assert.match(await page.locator('#help').innerText(), /A\s+J[\s\S]*D\s+L[\s\S]*W\s+I[\s\S]*X\s+,[\s\S]*Esc.*F1.*F8/);
+    // The Help names the version the build is of.
+    const version = /project\(quorvix VERSION ([0-9.]+)/.exec(
+      readFileSync(join(process.env.QX_PAGE_SOURCE_DIR, '..', '..', 'CMakeLists.txt'), 'utf8'))[1];
+    assert.equal(await page.locator('#help-version').innerText(), `Quorvix ${version}`);
     await page.keyboard.press('Escape');
     assert.equal(await page.locator('#help').isVisible(), false);
     await page.close();
@@ -260,7 +266,7 @@ describe('the page', () => {
     // Help opened in a pause leaves the pause when it closes.
     await page.getByRole('button', { name: 'Help' }).click();
     await page.keyboard.press('Escape');
-    await page.waitForTimeout(300);
+    await page.locator('#help').waitFor({ state: 'hidden' });
     assert.equal(await paused(), 'true');
     await pause.click();
     await page.waitForFunction(() => document.getElementById('pause').getAttribute('aria-pressed') === 'false');

@@ -53,6 +53,13 @@ describe('the page\'s replays', () => {
     return { page, errors };
   }
   const kept = (page) => page.evaluate(() => Module.qxReplays.list());
+  const keys = (text) => text.split('\n').filter((line) => line.startsWith('key '));
+  // Opens the replays panel and waits until its list is filled from the kept games.
+  async function openList(page) {
+    await page.click('#replays-open');
+    await page.waitForSelector('#replay-list[aria-busy="false"]', { state: 'attached', timeout: waitMs });
+    return page.locator('#replay-list li');
+  }
 
   // Plays the native recording on the page (opened as a chosen file), with keys
   // pressed at the given program times; the page's own recording of the
@@ -103,11 +110,11 @@ describe('the page\'s replays', () => {
     await page.waitForTimeout(700);
     await page.keyboard.up('d');
     await page.keyboard.press('j');
-    await page.waitForTimeout(1500);
     // Kept as it goes: a check of the last second is there before the end.
-    const going = await kept(page);
-    assert.equal(going.length, 1);
-    assert.match(going[0].text, /^check \d+ [0-9a-f]{16}$/m);
+    await page.waitForFunction(async () => /^check \d+ [0-9a-f]{16}$/m.test((await Module.qxReplays.list())[0]?.text),
+      null, { timeout: waitMs });
+    assert.equal((await kept(page)).length, 1);
+    assert.equal(await page.evaluate(() => document.body.dataset.state), 'running', 'kept before the end');
     await page.keyboard.press('F8');
     await waitForState(page, 'ended');
     await page.waitForFunction(async () => /\nend \d+ program 0 /.test((await Module.qxReplays.list())[0].text));
@@ -115,10 +122,7 @@ describe('the page\'s replays', () => {
     assert.equal(game.players, 2);
     assert.match(game.text, /^quorvix replay 1\n(?:.+\n){1}build .+\nhost page\n/);
 
-    await page.click('#replays-open');
-    // The list is filled once the kept games are read, after the click.
-    const row = page.locator('#replay-list li');
-    await row.first().waitFor();
+    const row = await openList(page);
     assert.equal(await row.count(), 1);
     assert.match(await row.innerText(), /2 players, 0\u20130, 0:0\d/);
 
@@ -150,20 +154,21 @@ describe('the page\'s replays', () => {
       const context = await browser.newContext();
       await context.addInitScript(() => localStorage.setItem('quorvix.settings', '{"on_screen_controls":"on"}'));
       const { page, errors } = await openRecorded(context);
-      // Well between two of the recording's keys (3.86 s and 8.33 s): at 0:03 the
-      // take over raced the key at 3.06 s.
-      await waitForReplayLine(page, '0:04 /');
+      // Taken over once the replay's first five keys have played (the page's own recording has them).
+      await page.waitForFunction((recordedKeys) => Module.qxReplays.recording().split('\n')
+        .filter((line) => line.startsWith('key ')).length >= recordedKeys, 5, { timeout: waitMs });
       assert.deepEqual(await kept(page), [], 'a replay is not kept while it only plays');
       await page.getByRole('button', { name: 'Take over' }).click();
       await page.waitForFunction(() => document.body.dataset.replay === 'off');
       // The player's own keys now steer: the recording has them.
+      const before = keys(await page.evaluate(() => Module.qxReplays.recording())).length;
       for (const key of ['a', 'a', 'd']) await page.keyboard.press(key);
-      await page.waitForTimeout(1200);
+      await page.waitForFunction((wanted) => Module.qxReplays.recording().split('\n')
+        .filter((line) => line.startsWith('key ')).length >= wanted, before + 3, { timeout: waitMs });
       await page.keyboard.press('F8');
       await waitForState(page, 'ended');
       await page.waitForFunction(async () => /\nend \d+ program 0 /.test((await Module.qxReplays.list())[0]?.text));
       const [game] = await kept(page);
-      const keys = (text) => text.split('\n').filter((line) => line.startsWith('key '));
       assert.deepEqual(keys(game.text).slice(0, 5), keys(recorded).slice(0, 5),
         'the replay\'s keys up to the take over');
       assert.ok(keys(game.text).some((line) => / a$/.test(line) && !keys(recorded).includes(line)),
@@ -204,8 +209,7 @@ describe('the page\'s replays', () => {
         transaction.oncomplete = resolve;
       };
     }), recorded);
-    await page.click('#replays-open');
-    await page.locator('#replay-list li').getByRole('button', { name: 'Share' }).click();
+    await (await openList(page)).getByRole('button', { name: 'Share' }).click();
     await page.waitForFunction(() => document.getElementById('replay-share').textContent.includes('#replay='));
     const link = await page.locator('#replay-share').innerText();
     assert.ok(link.length <= 8000, `${link.length} characters`);
@@ -239,10 +243,7 @@ describe('the page\'s replays', () => {
     const ids = (await kept(page)).map((game) => game.id);
     assert.ok(ids[0] > 21, 'this game is kept');
     assert.deepEqual(ids.slice(1), Array.from({ length: 19 }, (_, i) => 21 - i), 'the oldest two are gone');
-    await page.click('#replays-open');
-    await page.waitForFunction(() => document.querySelectorAll('#replay-list li').length >= 20, null,
-      { timeout: waitMs });
-    assert.equal(await page.locator('#replay-list li').count(), 20);
+    assert.equal(await (await openList(page)).count(), 20);
     await context.close();
   });
 });

@@ -2,10 +2,15 @@
 """Tests of the game's Debian package.
 
 - lintian finds no error and no warning but those kept on purpose;
+- the package's folders and files have the usual modes, its SHA256SUMS beside
+  it matches, and it suggests nats-server;
 - the files unpacked with dpkg-deb -x hold the game, its title, a valid desktop
-  entry whose program is in the package, the icon, the manual page, the
-  copyright file and a changelog for the package's version, and the headless
-  runner with its manual page and its export helper;
+  entry whose program is in the package, the software centres' description
+  (appstreamcli validate --pedantic), the icon at every size, the manual page,
+  the copyright file, the news and a changelog for the package's version, the
+  relay's example configuration, and the headless runner with its manual page
+  and its export helper; the runner's --help and its manual page name the same
+  options, and its --version the package's version;
 - the unpacked game, started under Xvfb from an empty working directory, shows
   its window and ends with F8 (status 0, nothing on standard error), and it is
   the title beside its own bin that it reads: a broken title there stops it
@@ -20,6 +25,7 @@ package_test.py DEB
 
 import gzip
 import os
+import re
 import shutil
 import struct
 import subprocess
@@ -40,7 +46,11 @@ RUNNER_MANUAL_PAGE = "usr/share/man/man6/quorvix-headless.6.gz"
 EXPORT_HELPER = "usr/libexec/quorvix/quorvix-headless-export"
 TITLE = "usr/share/quorvix/qxtitle.arr"
 DESKTOP_ENTRY = "usr/share/applications/quorvix.desktop"
-ICON = "usr/share/icons/hicolor/64x64/apps/quorvix.png"
+ICON_SIZES = (16, 32, 48, 64, 128, 256, 512)
+ICONS = ["usr/share/icons/hicolor/%dx%d/apps/quorvix.png" % (size, size) for size in ICON_SIZES]
+METAINFO = "usr/share/metainfo/io.github.quorvix.quorvix.metainfo.xml"
+NEWS = "usr/share/doc/quorvix/NEWS.md"
+RELAY_EXAMPLE = "usr/share/doc/quorvix/examples/relay.conf"
 MANUAL_PAGE = "usr/share/man/man6/quorvix.6.gz"
 COPYRIGHT = "usr/share/doc/quorvix/copyright"
 CHANGELOG = "usr/share/doc/quorvix/changelog.Debian.gz"
@@ -63,8 +73,8 @@ def check_lintian(deb):
 
 
 def check_files(deb, tree):
-    for path in (GAME, RUNNER, EXPORT_HELPER, TITLE, DESKTOP_ENTRY, ICON, MANUAL_PAGE, RUNNER_MANUAL_PAGE, COPYRIGHT,
-                 CHANGELOG):
+    for path in (GAME, RUNNER, EXPORT_HELPER, TITLE, DESKTOP_ENTRY, *ICONS, METAINFO, MANUAL_PAGE, RUNNER_MANUAL_PAGE,
+                 COPYRIGHT, CHANGELOG, NEWS, RELAY_EXAMPLE):
         if not os.path.isfile(os.path.join(tree, path)):
             raise Failure("the package has no %s" % path)
     for program in (GAME, RUNNER, EXPORT_HELPER):
@@ -79,10 +89,20 @@ def check_files(deb, tree):
     if not any(os.path.isfile(os.path.join(tree, folder, program)) for folder in ("usr/games", "usr/bin")):
         raise Failure("the desktop entry starts %r, which the package does not hold" % program)
 
-    with open(os.path.join(tree, ICON), "rb") as icon:
-        header = icon.read(24)
-    if header[:8] != b"\x89PNG\r\n\x1a\n" or struct.unpack(">II", header[16:24]) != (64, 64):
-        raise Failure("%s is not a 64 x 64 PNG" % ICON)
+    for size, path in zip(ICON_SIZES, ICONS):
+        with open(os.path.join(tree, path), "rb") as icon:
+            header = icon.read(24)
+        if header[:8] != b"\x89PNG\r\n\x1a\n" or struct.unpack(">II", header[16:24]) != (size, size):
+            raise Failure("%s is not a %d x %d PNG" % (path, size, size))
+    # The description as software centres read it, with the desktop entry and the icons beside it.
+    validation = run(["appstreamcli", "validate", "--pedantic", "--no-net", "--explain",
+                      os.path.join(tree, METAINFO)])
+    if validation.returncode != 0 or "Validation was successful." not in validation.stdout:
+        raise Failure("appstreamcli validate --pedantic: %s" % (validation.stdout + validation.stderr).strip())
+    tree_validation = run(["appstreamcli", "validate-tree", "--pedantic", "--no-net", tree])
+    if tree_validation.returncode != 0:
+        raise Failure("appstreamcli validate-tree --pedantic: %s"
+                      % (tree_validation.stdout + tree_validation.stderr).strip())
 
     for manual_page in (MANUAL_PAGE, RUNNER_MANUAL_PAGE):
         with gzip.open(os.path.join(tree, manual_page), "rt") as page:
@@ -90,11 +110,57 @@ def check_files(deb, tree):
                 raise Failure("%s is not a manual page" % manual_page)
 
     version = run(["dpkg-deb", "-f", deb, "Version"]).stdout.strip()
+    check_runner_options(os.path.join(tree, RUNNER), os.path.join(tree, RUNNER_MANUAL_PAGE), version)
+    with open(os.path.join(tree, NEWS)) as news:
+        if "## Quorvix %s " % version.split("-")[0] not in news.read():
+            raise Failure("%s has no section for version %s" % (NEWS, version))
     with gzip.open(os.path.join(tree, CHANGELOG), "rt") as changelog:
         first = changelog.readline()
     if not first.startswith("quorvix (%s) " % version):
         raise Failure("the changelog's first entry %r is not for version %s" % (first.strip(), version))
     print("files: the game, title, desktop entry, icon, manual page, copyright, changelog of %s" % version)
+
+
+def check_package(deb):
+    """The modes whatever the builder's umask, the sums beside the package, what it suggests."""
+    # dpkg-deb -c: "drwxr-xr-x root/root 0 DATE TIME ./usr/"
+    odd = []
+    for line in run(["dpkg-deb", "-c", deb]).stdout.splitlines():
+        mode, path = line.split()[0], line.split()[-1]
+        usual = ("drwxr-xr-x",) if mode.startswith("d") else ("-rw-r--r--", "-rwxr-xr-x", "lrwxrwxrwx")
+        if mode not in usual:
+            odd.append("%s %s" % (mode, path))
+    if odd:
+        raise Failure("the package's modes are not the usual ones: %s" % ", ".join(odd[:10]))
+    folder, name = os.path.split(os.path.abspath(deb))
+    sums = run(["sha256sum", "--check", "--strict", "SHA256SUMS"], cwd=folder)
+    if sums.returncode != 0 or sums.stdout.strip() != "%s: OK" % name:
+        raise Failure("SHA256SUMS beside the package: %s" % (sums.stdout + sums.stderr).strip())
+    suggests = run(["dpkg-deb", "-f", deb, "Suggests"]).stdout.strip()
+    if "nats-server" not in suggests:
+        raise Failure("the package suggests %r, not nats-server" % suggests)
+    print("package: the usual modes, SHA256SUMS matches, suggests %s" % suggests)
+
+
+def check_runner_options(runner, manual_page, version):
+    """--help and the manual page name the same options; --version is the package's."""
+    result = run([runner, "--help"])
+    if result.returncode != 0 or result.stderr:
+        raise Failure("%s --help: status %d, %r" % (runner, result.returncode, result.stderr))
+    # The help's table: "  --name [VALUE]  what it does".
+    helped = set(re.findall(r"^  (--[a-z-]+)", result.stdout, re.M))
+    with gzip.open(manual_page, "rt") as page:
+        text = page.read()
+    options = text[text.index(".SH OPTIONS"):text.index(".SH", text.index(".SH OPTIONS") + 1)]
+    # The term of each option's paragraph, the line after .TP: .BI \-\-clock " HH:MM:SS".
+    terms = re.findall(r"^\.TP\n(.*)$", options, re.M)
+    described = {name.replace("\\-", "-") for term in terms for name in re.findall(r"\\-\\-[a-z](?:[a-z]|\\-)*", term)}
+    if len(helped) < 10 or helped != described:
+        raise Failure("--help names %s; the manual page's OPTIONS %s" % (sorted(helped), sorted(described)))
+    said = run([runner, "--version"]).stdout.strip()
+    if said != "quorvix-headless %s" % version.split("-")[0]:
+        raise Failure("%s --version: %r, the package is %s" % (runner, said, version))
+    print("runner: --help and the manual page name the same %d options; %s" % (len(helped), said))
 
 
 def xdotool(env, *arguments):
@@ -216,6 +282,7 @@ def main():
     tree = tempfile.mkdtemp(prefix="quorvix-package-")
     try:
         check_lintian(deb)
+        check_package(deb)
         unpack = run(["dpkg-deb", "-x", deb, tree])
         if unpack.returncode != 0:
             raise Failure("dpkg-deb -x: %s" % unpack.stderr.strip())

@@ -4,6 +4,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/../../.."
 . tools/deps.sh
-qx_install lintian desktop-file-utils xvfb xdotool xauth
+qx_install lintian desktop-file-utils appstream xvfb xdotool xauth
 package=$(./package.sh | tail -n 1)
 exec python3 tests/release/package/package_test.py "$package"

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Two builds of one commit give the same bytes: the Debian package (package.sh) and the Windows
 # zip (windows.sh) are each built in two fresh clones of the commit checked out here, in
-# build-reproducible/first/ and in build-reproducible/second place/ (a path with a space), and
-# their sha256 compared; on a difference, diffoscope's report when diffoscope is installed.
+# build-reproducible/first/ under umask 022 and in build-reproducible/second place/ (a path with
+# a space) cloned and built under umask 077, and their sha256 compared; on a difference,
+# diffoscope's report when diffoscope is installed.
 # Changes not committed are not in the clones. The SDL2 for Windows that ~/.cache/quorvix/ keeps
 # serves both builds. QX_JOBS, when set, is the number of build jobs.
 #   tests/release/reproducible/run.sh [--with-this-tree]
@@ -30,10 +31,12 @@ if [ "${1:-}" = "--with-this-tree" ] && [ -z "$(git status --porcelain)" ] &&
 fi
 started=$SECONDS
 for folder in "${to_build[@]}"; do
-  git clone -q --shared --no-checkout "$root" "$folder"
-  git -C "$folder" checkout -q --detach "$commit"
-  echo "Building $commit in $folder"
-  (cd "$folder" && ./package.sh >"$folder.package.log" 2>&1 && ./windows.sh >"$folder.windows.log" 2>&1) || {
+  mask=022
+  [ "$folder" = "${folders[1]}" ] && mask=077
+  echo "Building $commit in $folder under umask $mask"
+  (umask "$mask" && git clone -q --shared --no-checkout "$root" "$folder" &&
+    git -C "$folder" checkout -q --detach "$commit" &&
+    cd "$folder" && ./package.sh >"$folder.package.log" 2>&1 && ./windows.sh >"$folder.windows.log" 2>&1) || {
     echo "FAILED: the build in $folder; see $folder.package.log and $folder.windows.log"
     tail -n 20 "$folder.package.log" "$folder.windows.log" 2>/dev/null
     exit 1

@@ -8,7 +8,8 @@ name holds an accent, Cyrillic, CJK and a letter outside the BMP (so that
 every folder of the user's is named so):
 
 - package: the zip is one folder quorvix-VERSION-windows-x64/ with the
-  program, its data, a README.txt with Windows line ends and every notice;
+  program, its data, a README.txt with Windows line ends, the news of its
+  version and every notice, and the SHA256SUMS beside it matches;
   the .exe's manifest asks for per-monitor DPI awareness and UTF-8, its icon
   has the usual sizes, its version information names the company and the
   copyright;
@@ -28,9 +29,11 @@ every folder of the user's is named so):
   the title names it as Windows does, F9 keeps the settings in --config's
   file, a bad setting is logged beside it;
 - messages: --version and --help on standard output (the settings file's
-  folder named in UTF-8), an unknown option's usage with status 2, --host
-  and --join saying that online play is not in this build, and a replay that
-  cannot be read shown in a message box, then kept in the log;
+  folder named in UTF-8, the version on its first line, no online option or
+  setting), an unknown option's usage with status 2, --host and --join saying
+  that online play is not in this build, a replay that cannot be read shown
+  in a message box, then kept in the log, and an error stop kept in the log
+  with the file it was reading;
 - files: the platform's Windows file calls (windows_files_test.exe).
 
 wine_test.py --zip ZIP --xgrab PATH --title-png PNG --files-test EXE --work DIR
@@ -54,11 +57,12 @@ from xwindow import (  # noqa: E402
     PALETTE, Failure, check_png, check_window, close_to, find_window, grab, read_png, wait_for, wait_for_serve,
     window_pixel, xdotool)
 
-PACKAGE_FILES = ["quorvix.exe", "SDL2.dll", "qxtitle.arr", "README.txt", "LICENSE.txt", "COPYRIGHT.txt",
+PACKAGE_FILES = ["quorvix.exe", "SDL2.dll", "qxtitle.arr", "README.txt", "NEWS.md", "LICENSE.txt", "COPYRIGHT.txt",
                  "LICENSE-SDL2.txt", "LICENSE-mingw-w64.txt", "LICENSE-CLI11.txt", "LICENSE-stb.txt",
                  "LICENSE-font.txt"]
 # The notices that must be there, each by a line of its own text.
-NOTICES = {"LICENSE.txt": ["Permission is hereby granted"], "COPYRIGHT.txt": ["University of Cincinnati", "VileR"],
+NOTICES = {"LICENSE.txt": ["Permission is hereby granted"],
+           "COPYRIGHT.txt": ["University of Cincinnati", "VileR", "stb_image_write", "stb_image (/usr/include"],
            "LICENSE-SDL2.txt": ["Sam Lantinga", "Files: src/libm/*", "Alan Ott, Signal 11 Software"],
            "LICENSE-mingw-w64.txt": ["Files: mingw-w64-libraries/winpthreads/*"],
            "LICENSE-CLI11.txt": ["BSD-3-clause"], "LICENSE-stb.txt": ["Sean Barrett"], "LICENSE-font.txt": ["VileR"]}
@@ -158,15 +162,22 @@ def package(arguments):
         raise Failure("README.txt has %d lines, %d of them with Windows line ends"
                       % (readme.count(b"\n"), readme.count(b"\r\n")))
     for words in (b"quorvix.exe", b"%APPDATA%\\quorvix\\quorvix.ini", b"%LOCALAPPDATA%\\quorvix\\replays",
-                  b"Pictures", b"F12", b"LICENSE-SDL2.txt"):
+                  b"Pictures", b"F12", b"LICENSE-SDL2.txt", b"NEWS.md", b"Online play", b"Windows build yet"):
         if words not in readme:
             raise Failure("README.txt does not mention %s" % words.decode())
+    version = os.path.basename(folder).split("-")[1]
+    if ("## Quorvix %s " % version).encode() not in open(os.path.join(folder, "NEWS.md"), "rb").read():
+        raise Failure("NEWS.md has no section for version %s" % version)
+    sums = subprocess.run(["sha256sum", "--check", "--strict", "SHA256SUMS"], cwd=os.path.dirname(arguments.zip),
+                          capture_output=True, text=True)
+    if sums.returncode != 0 or sums.stdout.strip() != "%s: OK" % os.path.basename(arguments.zip):
+        raise Failure("SHA256SUMS beside the zip: %s" % (sums.stdout + sums.stderr).strip())
     for name, lines in NOTICES.items():
         text = open(os.path.join(folder, name), encoding="utf-8").read()
         for line in lines:
             if line not in text:
                 raise Failure("%s lacks %r" % (name, line))
-    print("the zip is the one folder %s/ with %s; README.txt has Windows line ends"
+    print("the zip is the one folder %s/ with %s; README.txt has Windows line ends; SHA256SUMS matches"
           % (os.path.basename(folder), ", ".join(PACKAGE_FILES)))
 
     exe = os.path.join(folder, "quorvix.exe")
@@ -499,10 +510,17 @@ def messages(wine, arguments):
     text = usage.stdout.decode("utf-8", errors="replace")
     if usage.returncode != 0 or "--config" not in text or settings not in text:
         raise Failure("--help: status %d, it does not name %s:\n%s" % (usage.returncode, settings, text))
+    # What the build lacks is not offered; the about line names the version.
+    offered = [word for word in ("--host", "--room", "--join", "--relay", "relay =", "relay_page", "page_address")
+               if word in text]
+    if offered or not text.startswith("Quorvix %s, " % version.stdout.split()[1].decode()):
+        raise Failure("--help offers %s, which this build lacks, or its first line does not name the version:\n%s"
+                      % (offered, text))
     wrong = wine.run([exe, "--no-such-option"], work)
     if wrong.returncode != 2 or b"--no-such-option" not in wrong.stderr or b"--config" not in wrong.stderr:
         raise Failure("an unknown option: status %d, %r" % (wrong.returncode, wrong.stderr[:300]))
-    print("--version, --help (naming %s) on standard output; an unknown option's usage with status 2" % settings)
+    print("--version, --help (naming %s, the version, no online play) on standard output; an unknown option's "
+          "usage with status 2" % settings)
     # The zip has no relay client: online play says so plainly.
     for online in (["--host"], ["--join", "7K2Q-XM9D-4RTB-0WZH"]):
         refused = wine.run([exe, *online], work)
@@ -510,6 +528,8 @@ def messages(wine, arguments):
             raise Failure("%s: status %d, %r" % (online[0], refused.returncode, refused.stderr[:300]))
     print("--host and --join: \"online play is not in this build\", status 2")
 
+    # As on a machine where quorvix never ran: its folder there is made for the log.
+    shutil.rmtree(os.path.join(wine.app_data(), "quorvix"), ignore_errors=True)
     missing = windows_path(os.path.join(work, "nicht da \u00fc \u0416 \U0001d11e.qxr"))
     program = subprocess.Popen(["wine", exe, "--replay", missing], cwd=work, env=wine.env,
                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
@@ -531,6 +551,32 @@ def messages(wine, arguments):
         raise Failure("the log %s does not hold what ended the program" % log)
     print("a replay that cannot be read: a message box, closed with Return, status 2, the line in "
           "%APPDATA%\\quorvix\\quorvix.log")
+
+    # An error stop (a broken title file in the working directory) stays in the window until a key, and the
+    # log keeps it with the file it was reading.
+    stop = os.path.join(work, "error stop")
+    os.makedirs(stop)
+    with open(os.path.join(stop, "qxtitle.arr"), "wb") as broken:
+        broken.write(b"not a title picture")
+    program = subprocess.Popen(["wine", exe], cwd=stop, env=wine.env, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL)
+    line = "Bad file mode in line 11012 (reading %s)" % windows_path(os.path.join(stop, "qxtitle.arr"))
+    kept = lambda: os.path.isfile(log) and line in open(log, encoding="utf-8").read()  # noqa: E731
+    try:
+        window = find_window(wine.env, program, seconds=60)
+        if not wait_for(kept, 30):
+            raise Failure("the log does not keep the error stop %r: %r"
+                          % (line, open(log, encoding="utf-8").read() if os.path.isfile(log) else None))
+        xdotool(wine.env, "windowfocus", "--sync", window, check=False)
+        xdotool(wine.env, "key", "--window", window, "space")
+        status = program.wait(timeout=20)
+    except subprocess.TimeoutExpired:
+        raise Failure("the error stop did not end on a key")
+    finally:
+        stopped(program)
+    if status != 1:
+        raise Failure("the error stop ended with status %d, expected 1" % status)
+    print("an error stop: status 1 after a key, %r in the log" % line)
 
 
 def files(wine, arguments):

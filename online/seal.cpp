@@ -1,0 +1,106 @@
+#include "online/seal.h"
+
+#include <algorithm>
+
+#include "online/room_code.h"
+
+namespace qx::online {
+namespace {
+
+Digest hashOf(const SealKit& kit, std::string_view purpose, const std::string& code) {
+  const std::string text = std::string(purpose) + code;
+  return kit.hash({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+}
+
+// The room's name keeps 128 bits of its hash.
+constexpr std::size_t roomNameBytes = 16;
+// Inside a box: the sequence number and the length of the guest's name, then the name and the message.
+constexpr std::size_t insideHeadBytes = 9;
+
+}  // namespace
+
+RoomSecrets roomSecrets(const SealKit& kit, const std::string& code) {
+  RoomSecrets secrets;
+  const Digest name = hashOf(kit, "quorvix room ", code);
+  secrets.name = base32(std::span(name).first(roomNameBytes));
+  const Digest keys = hashOf(kit, "quorvix seal ", code);
+  std::copy_n(keys.begin(), sealKeyBytes, secrets.hostKey.begin());
+  std::copy_n(keys.begin() + sealKeyBytes, sealKeyBytes, secrets.guestKey.begin());
+  return secrets;
+}
+
+SealedTransport::SealedTransport(std::unique_ptr<Transport> inner, const SealKit& kit, const RoomSecrets& secrets,
+                                 Role side, std::string guestName)
+    : inner_(std::move(inner)),
+      kit_(kit),
+      sendKey_(side == Role::host ? secrets.hostKey : secrets.guestKey),
+      readKey_(side == Role::host ? secrets.guestKey : secrets.hostKey),
+      side_(side),
+      guestName_(std::move(guestName)) {}
+
+Bytes SealedTransport::seal(const std::string& guest, std::span<const std::uint8_t> bytes) {
+  SealNonce nonce{};
+  // Without a secure source nothing goes out: a repeated nonce would give the key away.
+  if (guest.size() > longestSealedName || !secureBytes(nonce)) return {};
+  ++sent_;
+  Bytes inside(insideHeadBytes + guest.size() + bytes.size());
+  for (std::size_t i = 0; i < 8; ++i) inside[i] = static_cast<std::uint8_t>(sent_ >> (8 * i));
+  inside[8] = static_cast<std::uint8_t>(guest.size());
+  std::copy(guest.begin(), guest.end(), inside.begin() + insideHeadBytes);
+  std::copy(bytes.begin(), bytes.end(), inside.begin() + insideHeadBytes + static_cast<std::ptrdiff_t>(guest.size()));
+  Bytes sealed(sealNonceBytes + sealTagBytes + inside.size());
+  std::copy(nonce.begin(), nonce.end(), sealed.begin());
+  kit_.box(inside, nonce, sendKey_, std::span(sealed).subspan(sealNonceBytes));
+  return sealed;
+}
+
+void SealedTransport::send(std::span<const std::uint8_t> bytes) {
+  const Bytes sealed = seal(side_ == Role::host ? chosen_ : guestName_, bytes);
+  if (!sealed.empty()) inner_->send(sealed);
+}
+
+void SealedTransport::sendTo(const std::string& peer, std::span<const std::uint8_t> bytes) {
+  const Bytes sealed = seal(side_ == Role::host ? peer : guestName_, bytes);
+  if (!sealed.empty()) inner_->sendTo(peer, sealed);
+}
+
+void SealedTransport::choose(const std::string& peer) {
+  chosen_ = peer;
+  // The hello that chose it is taken.
+  taken_ = peer == openedFrom_ ? openedNumber_ : 0;
+  inner_->choose(peer);
+}
+
+bool SealedTransport::unseal(Received& received) {
+  const Bytes& sealed = received.bytes;
+  if (sealed.size() < sealNonceBytes + sealTagBytes + insideHeadBytes) return false;
+  SealNonce nonce{};
+  std::copy_n(sealed.begin(), sealNonceBytes, nonce.begin());
+  Bytes inside(sealed.size() - sealNonceBytes - sealTagBytes);
+  if (!kit_.open(std::span(sealed).subspan(sealNonceBytes), nonce, readKey_, inside)) return false;
+  std::uint64_t number = 0;
+  for (std::size_t i = 0; i < 8; ++i) number |= std::uint64_t{inside[i]} << (8 * i);
+  const std::size_t nameSize = inside[8];
+  if (inside.size() < insideHeadBytes + nameSize) return false;
+  const std::string_view name(reinterpret_cast<const char*>(inside.data()) + insideHeadBytes, nameSize);
+  // A guest's message only on its own subject; the host's only to the guest it was meant for.
+  if (name != (side_ == Role::host ? received.from : guestName_)) return false;
+  // From the other side, each once and in order (a guest's other side is the host, its name empty).
+  if (received.from == chosen_) {
+    if (number <= taken_) return false;
+    taken_ = number;
+  }
+  openedNumber_ = number;
+  openedFrom_ = received.from;
+  inside.erase(inside.begin(), inside.begin() + static_cast<std::ptrdiff_t>(insideHeadBytes + nameSize));
+  received.bytes = std::move(inside);
+  return true;
+}
+
+std::optional<Received> SealedTransport::receive() {
+  std::optional<Received> received = inner_->receive();
+  if (received && !unseal(*received)) received->bytes.clear();
+  return received;
+}
+
+}  // namespace qx::online
