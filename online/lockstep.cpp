@@ -24,7 +24,10 @@ std::int64_t Lockstep::step(std::int64_t nowUs, std::int64_t targetUs,
 }
 
 std::string Lockstep::holdText() const {
-  if (!held_ || session_.state() != State::playing) return {};
+  if (session_.state() != State::playing) return {};
+  // The relay is what went: the other player is not to blame.
+  if (std::string relay = session_.relayNotice(); !relay.empty()) return relay;
+  if (!held_) return {};
   if (session_.peerPaused()) return peerPausedText;
   return waitingShown_ ? waitingText : "";
 }

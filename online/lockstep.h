@@ -25,8 +25,8 @@ class Lockstep {
   // the host then holds program time, as a pause does, and steps again.
   std::int64_t step(std::int64_t nowUs, std::int64_t targetUs, const std::function<void(const SessionKey&)>& enter);
 
-  // What to show while this side holds: the other's pause at once, the
-  // waiting notice once it has held 2 s; empty otherwise.
+  // What to show while this side holds: the relay's notice while its connection is down, the other's pause
+  // at once, the waiting notice once it has held 2 s; empty otherwise.
   std::string holdText() const;
   // Why the session ended, once, when it has: the host tells the player.
   std::optional<std::string> takeEndMessage();

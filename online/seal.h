@@ -71,6 +71,8 @@ class SealedTransport : public Transport {
   void choose(const std::string& peer) override;
   std::optional<Received> receive() override;
   void stopReading() override { inner_->stopReading(); }
+  Link link() const override { return inner_->link(); }
+  std::int64_t reconnects() const override { return inner_->reconnects(); }
 
  private:
   Bytes seal(const std::string& guest, std::span<const std::uint8_t> bytes);

@@ -57,7 +57,8 @@ Session::Session(Transport& transport, SessionOptions options) : transport_(tran
   lastHeardUs_ = options_.realUs();
 }
 
-void Session::send(const Message& message) {
+void Session::send(const Message& message, bool always) {
+  if (!always && state_ == State::playing && awaitingPeer_) return;
   const std::vector<std::uint8_t> bytes = encode(message);
   transport_.send(bytes);
   lastSentUs_ = options_.realUs();
@@ -70,7 +71,27 @@ void Session::end(const std::string& message) {
   transport_.stopReading();
 }
 
+void Session::watchLink() {
+  if (state_ != State::playing) return;
+  const std::int64_t now = options_.realUs();
+  if (transport_.link() == Link::reconnecting) {
+    // A relay that is away is no word against the other player: the silence counts from its return.
+    if (linkDownSinceUs_ < 0) linkDownSinceUs_ = now;
+    lastHeardUs_ = now;
+    awaitingPeer_ = true;
+  } else {
+    linkDownSinceUs_ = -1;
+  }
+  if (transport_.reconnects() != reconnectsSeen_) {
+    reconnectsSeen_ = transport_.reconnects();
+    awaitingPeer_ = true;
+    lastSentUs_ = now - keepAliveUs;
+  }
+}
+
 void Session::poll() {
+  // Before what arrived: what comes after a drop may follow a hole.
+  watchLink();
   while (std::optional<Received> received = transport_.receive()) {
     const std::optional<Message> message = decode(received->bytes);
     if (!message) {
@@ -101,7 +122,16 @@ void Session::poll() {
     helloTimes_[helloNumber_] = now;
     send(Hello{Role::guest, protocolVersion, helloNumber_, options_.clock, options_.build});
   }
-  if (state_ == State::playing && now - lastSentUs_ >= keepAliveUs) send(SentUpTo{sentUpToUs_});
+  if (state_ == State::playing) {
+    if (now - lastHeardUs_ >= peerAwayUs) awaitingPeer_ = true;
+    if (now - lastSentUs_ >= keepAliveUs && linkDownSinceUs_ < 0) {
+      if (awaitingPeer_) {
+        sendAgain(true);
+      } else {
+        send(SentUpTo{sentUpToUs_});
+      }
+    }
+  }
   if (state_ == State::playing && now - lastHeardUs_ >= silenceLimitUs) {
     end("No word from the other player for " + std::to_string(silenceLimitUs / 1'000'000) +
         " s: the game goes on alone");
@@ -122,7 +152,10 @@ void Session::handle(const Message& message, const std::string& from) {
           }
         } else if (state_ != State::playing) {
           ++dropped_;
+        } else if (awaitingPeer_ && (std::is_same_v<M, Keys> || std::is_same_v<M, SentUpTo>)) {
+          // It may follow a hole: the other side's answer brings it again.
         } else if constexpr (std::is_same_v<M, Keys>) {
+          if (takenBefore(m.keys)) return;
           // Keys come in stamp order, each after what the other side had said it sent, not too far ahead
           // of this side, and each side's keys are its own player's.
           const Role from = options_.role == Role::host ? Role::guest : Role::host;
@@ -135,7 +168,12 @@ void Session::handle(const Message& message, const std::string& from) {
             ++dropped_;
             return;
           }
-          for (const StampedKey& key : m.keys) peerKeys_.push_back({key.atUs, key.key, from});
+          for (const StampedKey& key : m.keys) {
+            peerKeys_.push_back({key.atUs, key.key, from});
+            peerKeysTaken_.push_back(key);
+          }
+          againAt_ = peerKeysTaken_.size();
+          sendingAgain_ = false;
         } else if constexpr (std::is_same_v<M, SentUpTo>) {
           if (options_.role == Role::host && !roundTripKnown_ && answeredUs_ >= 0) {
             roundTripKnown_ = true;
@@ -148,6 +186,7 @@ void Session::handle(const Message& message, const std::string& from) {
             ++dropped_;
             return;
           }
+          while (!sentKeys_.empty() && sentKeys_.front().atUs <= m.atUs) sentKeys_.pop_front();
           peerChecks_[m.atUs] = m.hash;
           compareChecks();
         } else if constexpr (std::is_same_v<M, Pause>) {
@@ -165,21 +204,28 @@ void Session::handleHello(const Hello& hello, const std::string& from) {
     ++dropped_;
     return;
   }
+  if (state_ == State::playing) {
+    awaitingPeer_ = false;
+    // What follows may be the keys the other side sends again, from the first after one of this side's checks.
+    againAt_ = 0;
+    sendingAgain_ = true;
+    if (hello.number == rejoinHello) {
+      sendAgain(false);
+    } else if (options_.role == Role::host) {
+      // A guest repeating its hello before it heard the answer is answered again.
+      send(Hello{Role::host, protocolVersion, hello.number, options_.clock, options_.build});
+    }
+    return;
+  }
   const bool same = hello.protocol == protocolVersion && commitOf(hello.build) == commitOf(options_.build);
   if (options_.role == Role::host) {
     if (!guest_) {
       guest_ = from;
       transport_.choose(from);
     }
-    if (state_ == State::playing) {
-      // A guest repeating its hello before it heard the answer is answered again.
-      send(Hello{Role::host, protocolVersion, hello.number, options_.clock, options_.build});
-      return;
-    }
     send(Hello{Role::host, protocolVersion, hello.number, options_.clock, options_.build});
     answeredUs_ = options_.realUs();
   } else {
-    if (state_ == State::playing) return;
     if (const auto sent = helloTimes_.find(hello.number); sent != helloTimes_.end()) {
       roundTripUs_ = options_.realUs() - sent->second;
       delayUs_ = inputDelayFor(roundTripUs_);
@@ -212,6 +258,7 @@ void Session::pressLocal(const std::string& key, std::int64_t nowUs) {
     return;
   }
   localKeys_.push_back({stamp, entered, options_.role});
+  sentKeys_.push_back({stamp, entered});
   send(Keys{{StampedKey{stamp, entered}}});
 }
 
@@ -250,6 +297,9 @@ std::optional<SessionKey> Session::nextKey(std::int64_t upToUs) {
 void Session::check(std::int64_t atUs, std::uint64_t hash) {
   if (state_ != State::playing) return;
   localChecks_[atUs] = hash;
+  lastCheckUs_ = atUs;
+  while (!peerKeysTaken_.empty() && peerKeysTaken_.front().atUs <= atUs) peerKeysTaken_.pop_front();
+  againAt_ = std::min(againAt_, peerKeysTaken_.size());
   send(Check{atUs, hash});
   compareChecks();
 }
@@ -283,8 +333,35 @@ void Session::pauseLocal(bool on) {
 }
 
 void Session::leave() {
-  if (state_ == State::playing) send(Leave{});
+  if (state_ == State::playing) send(Leave{}, true);
   end("This player has left");
+}
+
+bool Session::takenBefore(const std::vector<StampedKey>& keys) {
+  if (!sendingAgain_) return false;
+  // This side's program time has passed a check after them: they were taken, or are too late for anything.
+  if (keys.back().atUs <= lastCheckUs_) return true;
+  if (againAt_ + keys.size() > peerKeysTaken_.size()) return false;
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    const StampedKey& taken = peerKeysTaken_[againAt_ + i];
+    if (taken.atUs != keys[i].atUs || taken.key != keys[i].key) return false;
+  }
+  againAt_ += keys.size();
+  return true;
+}
+
+void Session::sendAgain(bool ask) {
+  send(Hello{options_.role, protocolVersion, ask ? rejoinHello : std::uint8_t{1}, options_.clock, options_.build},
+       true);
+  for (const StampedKey& key : sentKeys_) send(Keys{{key}}, true);
+  send(Pause{localPaused_}, true);
+  send(SentUpTo{sentUpToUs_}, true);
+}
+
+std::string Session::relayNotice() const {
+  if (state_ != State::playing || linkDownSinceUs_ < 0) return "";
+  if (options_.realUs() - linkDownSinceUs_ < relayLostUs) return "Reconnecting to the relay...";
+  return "The relay is lost: the game goes on when it comes back";
 }
 
 bool Session::holdingNotice(bool holding) {

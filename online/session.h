@@ -28,6 +28,14 @@ inline constexpr std::int64_t sentUpToStepUs = 10'000;
 // A side that has sent nothing this long (held, paused, at a prompt) says how far it has sent again, so
 // that silence means the other side is gone.
 inline constexpr std::int64_t keepAliveUs = 1'000'000;
+// A side that hears nothing this long while playing (the other side keeps its word every keepAliveUs) takes
+// it that what it sent may have been lost, and asks again; so does a side whose relay connection came back.
+inline constexpr std::int64_t peerAwayUs = 3'000'000;
+// A hello of this number while playing asks the other side to send again what it may have lost; a hello
+// of any other number answers it.
+inline constexpr std::uint8_t rejoinHello = 0;
+// A relay connection down this long is said to be lost (the session still takes it back when it returns).
+inline constexpr std::int64_t relayLostUs = 60'000'000;
 // A host whose hellos are done waits this long at most for its round trip before its program starts.
 inline constexpr std::int64_t roundTripWaitUs = 1'000'000;
 // What a side holds of the other's is bounded: keys and checks stamped further than this ahead of the
@@ -107,6 +115,9 @@ class Session {
   std::int64_t refused() const { return refused_; }
   // The other side's player has paused (its program time holds until it goes on).
   bool peerPaused() const { return peerPaused_; }
+  // While the relay connection is down, what the player is told ("Reconnecting to the relay...", then that
+  // the relay is lost); empty while it stands.
+  std::string relayNotice() const;
 
   // A key pressed on this side at program time nowUs: sent with its stamp
   // (nowUs plus the input delay) and entered at that time here too. The
@@ -131,9 +142,17 @@ class Session {
   bool holdingNotice(bool holding);
 
  private:
+  // Whether the relay connection is down or came back since the last look.
+  void watchLink();
   void handle(const Message& message, const std::string& from);
   void handleHello(const Hello& hello, const std::string& from);
-  void send(const Message& message);
+  // Sent, unless this side waits for the other to answer its asking again (always: whatever happens).
+  void send(const Message& message, bool always = false);
+  // What the other side may have lost: this side's keys since its last check, pause and "sent up to";
+  // first a hello that asks for the same (ask) or answers.
+  void sendAgain(bool ask);
+  // These keys of the other side's were sent again and taken before.
+  bool takenBefore(const std::vector<StampedKey>& keys);
   void end(const std::string& message);
   void compareChecks();
 
@@ -173,6 +192,20 @@ class Session {
   std::int64_t reachedUs_ = 0;
   std::deque<SessionKey> localKeys_;
   std::deque<SessionKey> peerKeys_;
+  // This side's keys the other has not shown it has (by a check at or after their stamps), for sendAgain.
+  std::deque<StampedKey> sentKeys_;
+  // The other side's keys taken since this side's last check (lastCheckUs_), and how many of them the
+  // other has sent again since its last hello: a key sent again is taken once.
+  std::deque<StampedKey> peerKeysTaken_;
+  std::size_t againAt_ = 0;
+  // From a hello while playing until a key is taken anew: what comes may be sent again.
+  bool sendingAgain_ = false;
+  std::int64_t lastCheckUs_ = -1;
+  // Since this side's relay connection dropped or the other fell silent, until the other answers its asking
+  // again: the other side's keys and "sent up to" wait for that answer (what came between may have a hole).
+  bool awaitingPeer_ = false;
+  std::int64_t linkDownSinceUs_ = -1;
+  std::int64_t reconnectsSeen_ = 0;
   std::map<std::int64_t, std::uint64_t> localChecks_;
   std::map<std::int64_t, std::uint64_t> peerChecks_;
 };

@@ -25,6 +25,10 @@ struct Received {
   std::string from;
 };
 
+// Whether the way to the other side stands: a relay's connection may drop and come back on its own
+// (messages sent meanwhile may be lost on the way), a channel of its own never drops.
+enum class Link { up, reconnecting };
+
 // A channel to the other side. Messages arrive whole and in the order they
 // were sent, or not at all; anything may arrive (a relay carries what anyone
 // publishes on the room's subjects). No call blocks.
@@ -39,6 +43,10 @@ class Transport {
   virtual void choose(const std::string& /*peer*/) {}
   // The next message received, or nothing when none waits.
   virtual std::optional<Received> receive() = 0;
+  virtual Link link() const { return Link::up; }
+  // How many times the link came back after a drop: one that dropped and came back between two looks
+  // counts too.
+  virtual std::int64_t reconnects() const { return 0; }
   // The session has ended: nothing more is read, and nothing waits to be.
   virtual void stopReading() {}
 };
@@ -57,6 +65,8 @@ class DelayingTransport : public Transport {
   void sendTo(const std::string& peer, std::span<const std::uint8_t> bytes) override { inner_->sendTo(peer, bytes); }
   void choose(const std::string& peer) override { inner_->choose(peer); }
   std::optional<Received> receive() override;
+  Link link() const override { return inner_->link(); }
+  std::int64_t reconnects() const override { return inner_->reconnects(); }
   void stopReading() override {
     inner_->stopReading();
     late_.clear();

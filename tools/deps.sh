@@ -15,7 +15,7 @@ qx_install() {
 }
 
 # The relay of online games (./relay.sh, the online tests).
-QX_RELAY_PACKAGES=(nats-server)
+QX_RELAY_PACKAGES=(nats-server nginx-light libnginx-mod-stream)
 
 # What every build needs.
 QX_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libfreetype-dev fonts-pc libstb-dev libsdl2-dev libcli11-dev libnats-dev libsodium-dev

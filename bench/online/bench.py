@@ -16,12 +16,18 @@ stalls when a side held for more than a frame (41 ms) at once after its first se
 program starts, it holds); a level stalls when more than half of its rooms do (a room here and there on a
 busy machine is the machine's), and the growth stops at the first level that stalls, or at the largest asked
 for.
+
+Then the same levels on a cluster of three nodes (tools/relay/cluster.conf, joined by routes): each room's host
+on one node and its guest on the next, so that every room's messages cross a route; the probe publishes on one
+node and reads on the next. Each level says how many players each node held, its processor time and its
+messages, with the round trip across the route.
 """
 import argparse
 import json
 import os
 import re
 import secrets
+import select
 import socket
 import statistics
 import subprocess
@@ -53,18 +59,28 @@ def accepts(port):
 
 
 class Relay:
-    """nats-server with the project's configuration, on loopback ports of its own."""
+    """nats-server with the project's configuration, on loopback ports of its own; a node of a cluster when
+    given its route port and the others' (cluster.conf)."""
 
-    def __init__(self, workdir):
+    def __init__(self, workdir, name="relay", route=None, routes=()):
         with open(os.path.join(ROOT, "tools/relay/relay.conf")) as file:
             config = file.read()
         config = config.replace('listen: "0.0.0.0:4223"', f'listen: "127.0.0.1:{free_port()}"')
-        path = os.path.join(workdir, "relay.conf")
+        path = os.path.join(workdir, f"{name}-relay.conf")
         with open(path, "w") as file:
             file.write(config)
+        if route is not None:
+            with open(os.path.join(ROOT, "tools/relay/cluster.conf")) as file:
+                node = file.read()
+            node = node.replace('include "relay.conf"', f'include "{name}-relay.conf"')
+            node = node.replace('listen: "0.0.0.0:6222"', f'listen: "127.0.0.1:{route}"')
+            node = node.replace("routes: []", "routes: [" + ", ".join(f'"nats://127.0.0.1:{port}"' for port in routes) + "]")
+            path = os.path.join(workdir, f"{name}.conf")
+            with open(path, "w") as file:
+                file.write(node)
         self.port = free_port()
         self.monitor = free_port()
-        self.log = open(os.path.join(workdir, "relay.log"), "w")
+        self.log = open(os.path.join(workdir, f"{name}.log"), "w")
         self.process = subprocess.Popen(
             ["nats-server", "-c", path, "-a", "127.0.0.1", "-p", str(self.port), "-m", str(self.monitor)],
             stdout=self.log, stderr=subprocess.STDOUT)
@@ -91,30 +107,53 @@ class Relay:
         self.log.close()
 
 
-class Probe(threading.Thread):
-    """Round trips through the relay while the rooms play: a client of its own publishing to itself every 20 ms."""
+def client(relay):
+    connection = socket.create_connection(("127.0.0.1", relay.port))
+    connection.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+    reader = connection.makefile("rb")
+    reader.readline()  # INFO
+    connection.sendall(b'CONNECT {"verbose":false,"pedantic":false}\r\nPING\r\n')
+    while reader.readline() != b"PONG\r\n":
+        pass
+    return connection, reader
 
-    def __init__(self, relay, seconds):
+
+class Probe(threading.Thread):
+    """Round trips through the relay while the rooms play: a client of its own publishing to itself every 20 ms;
+    on a cluster, one client publishing on a node and another reading on the next."""
+
+    def __init__(self, relay, seconds, reader_relay=None):
         super().__init__()
         self.relay, self.seconds, self.trips = relay, seconds, []
+        self.reader_relay = reader_relay
 
     def run(self):
-        with socket.create_connection(("127.0.0.1", self.relay.port)) as connection:
-            connection.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
-            reader = connection.makefile("rb")
-            reader.readline()  # INFO
-            connection.sendall(b'CONNECT {"verbose":false,"pedantic":false}\r\nSUB qxroom.probe.p 1\r\nPING\r\n')
-            while reader.readline() != b"PONG\r\n":
-                pass
-            end = time.monotonic() + self.seconds
-            while time.monotonic() < end:
-                sent = time.monotonic()
-                connection.sendall(b"PUB qxroom.probe.p 1\r\nx\r\n")
+        connection, reader = client(self.relay)
+        publisher = connection
+        if self.reader_relay is not None:
+            connection, reader = client(self.reader_relay)
+        connection.sendall(b"SUB qxroom.probe.p 1\r\nPING\r\n")
+        while reader.readline() != b"PONG\r\n":
+            pass
+        # On a cluster the subscription reaches the other node a moment later: the first trip waits for it.
+        while True:
+            publisher.sendall(b"PUB qxroom.probe.p 1\r\nx\r\n")
+            if select.select([connection], [], [], 0.2)[0]:
                 while not reader.readline().startswith(b"MSG"):
                     pass
                 reader.readline()
-                self.trips.append((time.monotonic() - sent) * 1000)
-                time.sleep(0.02)
+                break
+        end = time.monotonic() + self.seconds
+        while time.monotonic() < end:
+            sent = time.monotonic()
+            publisher.sendall(b"PUB qxroom.probe.p 1\r\nx\r\n")
+            while not reader.readline().startswith(b"MSG"):
+                pass
+            reader.readline()
+            self.trips.append((time.monotonic() - sent) * 1000)
+            time.sleep(0.02)
+        publisher.close()
+        connection.close()
 
 
 def room_code():
@@ -132,7 +171,7 @@ def script(keys, step_ms, seconds, start=""):
 class Room:
     """A host and a guest on the relay, each in a folder of its own, playing for seconds of program time."""
 
-    def __init__(self, runner, data, relay, workdir, seconds):
+    def __init__(self, runner, data, relay, workdir, seconds, guest_relay=None):
         self.code = room_code()
         self.sides = {}
         # The keys come at steps that are no multiple of a frame, so that they fall anywhere in one.
@@ -146,9 +185,10 @@ class Room:
             with open(os.path.join(folder, "script.txt"), "w") as file:
                 file.write(scripts[side])
             role = ["--host", "--room", self.code] if side == "host" else ["--join", self.code]
+            url = guest_relay.url if side == "guest" and guest_relay is not None else relay.url
             stderr = open(os.path.join(folder, "stderr.txt"), "w")
             process = subprocess.Popen(
-                [runner, "--data-dir", data, *role, "--relay", relay.url, "--real-time", "--timing", "timing.txt",
+                [runner, "--data-dir", data, *role, "--relay", url, "--real-time", "--timing", "timing.txt",
                  "script.txt"], cwd=folder, stdout=subprocess.DEVNULL, stderr=stderr)
             self.sides[side] = (folder, process, stderr)
 
@@ -220,24 +260,34 @@ def key_to_picture(runner, data, relay, workdir, seconds):
               f"({count - len(latencies)} more entered while no picture was drawn)")
 
 
-def rooms_level(runner, data, relay, workdir, count, seconds):
-    folder = os.path.join(workdir, f"level-{count}")
+def rooms_level(runner, data, relays, workdir, count, seconds):
+    """Rooms on one relay, or on a cluster's nodes: room i's host on node i, its guest on node i + 1."""
+    folder = os.path.join(workdir, f"level-{count}-{len(relays)}")
     os.makedirs(folder)
-    rooms = [Room(runner, data, relay, folder, seconds) for _ in range(count)]
+    nodes = len(relays)
+    guest_of = (lambda i: relays[(i + 1) % nodes]) if nodes > 1 else (lambda i: None)
+    rooms = [Room(runner, data, relays[i % nodes], folder, seconds, guest_of(i)) for i in range(count)]
     deadline = time.monotonic() + 30
     while not all(room.playing() for room in rooms):
         if time.monotonic() > deadline:
             sys.exit(f"{count} rooms: not all playing after 30 s")
         time.sleep(0.05)
     # The messages and the relay's processor time over a stretch while every room plays.
-    probe = Probe(relay, max(1.0, seconds / 2))
-    before, cpu_before, at_before = relay.varz(), relay.processor_seconds(), time.monotonic()
+    probe = Probe(relays[0], max(1.0, seconds / 2), relays[1] if nodes > 1 else None)
+    before = [relay.varz() for relay in relays]
+    cpu_before = [relay.processor_seconds() for relay in relays]
+    at_before = time.monotonic()
     probe.start()
     probe.join()
-    after, cpu_after, at_after = relay.varz(), relay.processor_seconds(), time.monotonic()
+    after = [relay.varz() for relay in relays]
+    cpu_after = [relay.processor_seconds() for relay in relays]
+    at_after = time.monotonic()
     span = at_after - at_before
-    # The probe's own messages are not the rooms'.
-    probed = len(probe.trips)
+    # The probe's own messages are not the rooms' (on a cluster they count on both nodes).
+    probed = len(probe.trips) * (2 if nodes > 1 else 1)
+    total = lambda key: sum(a[key] - b[key] for a, b in zip(after, before))
+    per_node = [{"players": a["connections"], "cpu": (ca - cb) / span * 100, "in": (a["in_msgs"] - b["in_msgs"]) / span}
+                for a, b, ca, cb in zip(after, before, cpu_after, cpu_before)]
     for room in rooms:
         room.wait()
     held, longest, behind = [], [], []
@@ -258,10 +308,11 @@ def rooms_level(runner, data, relay, workdir, count, seconds):
             stalled += 1
     return {
         "rooms": count,
-        "in": (after["in_msgs"] - before["in_msgs"] - probed) / span,
-        "out": (after["out_msgs"] - before["out_msgs"] - probed) / span,
-        "bytes_in": (after["in_bytes"] - before["in_bytes"]) / span,
-        "cpu": (cpu_after - cpu_before) / span * 100,
+        "in": (total("in_msgs") - probed) / span,
+        "out": (total("out_msgs") - probed) / span,
+        "bytes_in": total("in_bytes") / span,
+        "cpu": sum(node["cpu"] for node in per_node),
+        "nodes": per_node,
         "held_mean": statistics.mean(held),
         "held_max": max(held),
         "longest": max(longest),
@@ -285,25 +336,42 @@ def main():
         relay = Relay(workdir)
         try:
             key_to_picture(runner, data, relay, workdir, args.key_seconds)
-            print(f"\nRooms of two runners at speed 0 on one relay, {args.room_seconds} s of play each level; "
-                  "a room stalls when a side holds more than a frame (41 ms) at once, a level when more than half its rooms do:")
-            print("  rooms  msgs/s in  msgs/s out  kB/s in  relay CPU  relay trip median  99 %  "
-                  "held/room mean  max  longest hold  CPU lag max  stalled")
-            for count in LEVELS:
-                if count > args.most_rooms:
-                    print(f"  no stalls up to {args.most_rooms} rooms")
-                    break
-                level = rooms_level(runner, data, relay, workdir, count, args.room_seconds)
-                print(f"  {level['rooms']:5d}  {level['in']:9.0f}  {level['out']:10.0f}  "
-                      f"{level['bytes_in'] / 1000:7.1f}  {level['cpu']:8.1f} %  {level['trip_median']:14.2f} ms  "
-                      f"{level['trip_99']:5.2f}  {level['held_mean']:11.1f} ms  "
-                      f"{level['held_max']:5.1f}  {level['longest']:9.1f} ms  {level['behind_max']:8.1f} ms  "
-                      f"{level['stalled']:7d}", flush=True)
-                if level["stalled"] * 2 > count:
-                    print(f"  stalls start at {count} rooms: {level['stalled']} of them held longer than a frame")
-                    break
+            levels(runner, data, [relay], workdir, args)
         finally:
             relay.stop()
+        routes = [free_port() for _ in range(3)]
+        cluster = [Relay(workdir, f"node{i}", routes[i], [port for j, port in enumerate(routes) if j != i])
+                   for i in range(3)]
+        try:
+            levels(runner, data, cluster, workdir, args)
+        finally:
+            for node in cluster:
+                node.stop()
+
+
+def levels(runner, data, relays, workdir, args):
+    where = "one relay" if len(relays) == 1 else (f"a cluster of {len(relays)} nodes (each room's host on one node, "
+                                                  "its guest on the next; the trip crosses a route)")
+    print(f"\nRooms of two runners at speed 0 on {where}, {args.room_seconds} s of play each level; "
+          "a room stalls when a side holds more than a frame (41 ms) at once, a level when more than half its rooms do:")
+    print("  rooms  msgs/s in  msgs/s out  kB/s in  relay CPU  relay trip median  99 %  "
+          "held/room mean  max  longest hold  CPU lag max  stalled" + ("  players, CPU by node" if len(relays) > 1 else ""))
+    for count in LEVELS:
+        if count > args.most_rooms:
+            print(f"  no stalls up to {args.most_rooms} rooms")
+            break
+        level = rooms_level(runner, data, relays, workdir, count, args.room_seconds)
+        nodes = ""
+        if len(relays) > 1:
+            nodes = "  " + ", ".join(f"{node['players']} {node['cpu']:.0f} %" for node in level["nodes"])
+        print(f"  {level['rooms']:5d}  {level['in']:9.0f}  {level['out']:10.0f}  "
+              f"{level['bytes_in'] / 1000:7.1f}  {level['cpu']:8.1f} %  {level['trip_median']:14.2f} ms  "
+              f"{level['trip_99']:5.2f}  {level['held_mean']:11.1f} ms  "
+              f"{level['held_max']:5.1f}  {level['longest']:9.1f} ms  {level['behind_max']:8.1f} ms  "
+              f"{level['stalled']:7d}{nodes}", flush=True)
+        if level["stalled"] * 2 > count:
+            print(f"  stalls start at {count} rooms: {level['stalled']} of them held longer than a frame")
+            break
 
 
 main()

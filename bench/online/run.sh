@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The online benchmark on loopback: the time from a key on one side to its picture on the other, and how
 # many rooms of two runners at speed 0 one relay (nats-server with tools/relay/relay.conf) holds before the
-# games stall (bench/online/bench.py says how each is measured).
+# games stall, then the same on a cluster of three nodes with each room across two of them, with the players
+# each node held (bench/online/bench.py says how each is measured).
 #
 #   bench/online/run.sh [BUILD_DIR] [MOST_ROOMS]   (default: build, 256)
 set -euo pipefail

@@ -26,6 +26,8 @@ EM_JS(void, qx_online_take, (std::uint8_t * bytes, char* subject, int subjectSiz
   HEAPU8.set(next.bytes, bytes);
   stringToUTF8(next.subject, subject, subjectSize + 1);
 });
+EM_JS(int, qx_online_link_up, (), { return Module.qxOnline.link() ? 1 : 0; });
+EM_JS(int, qx_online_reconnects, (), { return Module.qxOnline.reconnects(); });
 EM_JS(void, qx_online_stop, (), { Module.qxOnline.stop(); });
 EM_JS(void, qx_online_refused, (const char* message), { Module.qxOnline.refused(UTF8ToString(message)); });
 // The seal's primitives from the module's tweetnacl, the same as libsodium's in the window and the runner.
@@ -136,6 +138,12 @@ std::optional<online::Received> PageTransport::receive() {
     return received;
   }
 }
+
+online::Link PageTransport::link() const {
+  return qx_online_link_up() != 0 ? online::Link::up : online::Link::reconnecting;
+}
+
+std::int64_t PageTransport::reconnects() const { return qx_online_reconnects(); }
 
 online::Session* roomSession() {
   const std::unique_ptr<Room>& current = room();

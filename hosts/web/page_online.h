@@ -23,6 +23,8 @@ class PageTransport : public online::Transport {
   void sendTo(const std::string& peer, std::span<const std::uint8_t> bytes) override;
   void choose(const std::string& peer) override;
   std::optional<online::Received> receive() override;
+  online::Link link() const override;
+  std::int64_t reconnects() const override;
   void stopReading() override;
 
  private:

@@ -122,6 +122,8 @@ Module['qxOnline'] = (function () {
     // The seal's primitives (tweetnacl), asked only once the module has made a room.
     nacl: () => loadedModule.nacl,
     take: () => received.shift(),
+    link: () => loadedModule === null || loadedModule.link(),
+    reconnects: () => (loadedModule === null ? 0 : loadedModule.reconnects()),
     stop: function () {
       reading = false;
       received.length = 0;

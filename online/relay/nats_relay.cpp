@@ -1,8 +1,11 @@
 // The relay client on Debian's libnats.
 #include <nats/nats.h>
 
+#include <atomic>
 #include <deque>
 #include <mutex>
+#include <sstream>
+#include <vector>
 
 #include "online/relay/relay.h"
 #include "online/relay/sodium_kit.h"
@@ -27,6 +30,9 @@ class NatsTransport : public Transport {
   void sendTo(const std::string& peer, std::span<const std::uint8_t> bytes) override;
   void choose(const std::string& peer) override;
   std::optional<Received> receive() override;
+  Link link() const override;
+  std::int64_t reconnects() const override { return reconnects_.load(); }
+  void reconnected() { ++reconnects_; }
   void stopReading() override;
   // Called on the client's thread with each message of the subjects this side reads.
   void received(const char* subject, const void* data, int size);
@@ -44,6 +50,7 @@ class NatsTransport : public Transport {
   std::string error_;
   std::mutex mutex_;
   std::deque<Received> received_;
+  std::atomic<std::int64_t> reconnects_ = 0;
   bool reading_ = true;
 };
 
@@ -53,6 +60,32 @@ constexpr std::size_t mostWaitingMessages = 2048;
 
 // The relay carries messages of up to 1 kB (tools/relay/relay.conf): the longest sealed one fits.
 static_assert(largestMessageBytes + sealOverheadBytes <= 1024);
+
+// A relay's addresses, one or several (the nodes of a cluster), comma-separated.
+std::vector<std::string> relayUrls(const std::string& urls) {
+  std::vector<std::string> list;
+  std::istringstream in(urls);
+  for (std::string url; std::getline(in, url, ',');) {
+    const std::size_t begin = url.find_first_not_of(' ');
+    if (begin == std::string::npos) continue;
+    list.push_back(url.substr(begin, url.find_last_not_of(' ') - begin + 1));
+  }
+  return list;
+}
+
+// Why a connection could not be made, in the player's words where the relay said why.
+std::string connectError(const std::string& urls, natsStatus status) {
+  const std::string said = nats_GetLastError(nullptr) == nullptr ? "" : nats_GetLastError(nullptr);
+  // The server's own cap (its "maximum connections exceeded", which the client may read as the connection
+  // closing after the server's greeting), and the cap of the front of a public relay, which closes a
+  // connection before the server could greet it (a NATS server always speaks first).
+  const bool closedOnUs = status == NATS_CONNECTION_CLOSED || said.find("EOF") != std::string::npos ||
+                          (status == NATS_PROTOCOL_ERROR && said.find("got ''") != std::string::npos);
+  if (said.find("maximum connections") != std::string::npos || closedOnUs) return "The relay is full: try again later";
+  return "the relay " + urls + ": " + natsStatus_GetText(status);
+}
+
+void onReconnected(natsConnection*, void* closure) { static_cast<NatsTransport*>(closure)->reconnected(); }
 
 void onMessage(natsConnection*, natsSubscription*, natsMsg* message, void* closure) {
   static_cast<NatsTransport*>(closure)->received(natsMsg_GetSubject(message), natsMsg_GetData(message),
@@ -67,16 +100,34 @@ NatsTransport::NatsTransport(const std::string& url, const std::string& room, Ro
     sendSubject_ = guestSendsOn(room, guestName);
     reads = guestReads(room, guestName);
   }
+  const std::vector<std::string> urls = relayUrls(url);
+  std::vector<const char*> servers;
+  for (const std::string& each : urls) servers.push_back(each.c_str());
+  if (servers.empty()) {
+    error_ = "no relay address";
+    return;
+  }
   natsStatus status = natsOptions_Create(&options_);
   // Each message goes out at once: a key waits for nothing.
   if (status == NATS_OK) status = natsOptions_SetSendAsap(options_, true);
-  if (status == NATS_OK) status = natsOptions_SetURL(options_, url.c_str());
+  // The addresses in the order given (the first is the nearest), then those the cluster names.
+  if (status == NATS_OK) status = natsOptions_SetServers(options_, servers.data(), static_cast<int>(servers.size()));
+  if (status == NATS_OK) status = natsOptions_SetNoRandomize(options_, true);
   if (status == NATS_OK) status = natsOptions_SetTimeout(options_, 5000);
+  // A dropped connection comes back on its own, to this node or another, for as long as the session wants
+  // it; what is sent meanwhile waits in a buffer of its own. A dead link is seen within a few seconds.
+  if (status == NATS_OK) status = natsOptions_SetMaxReconnect(options_, -1);
+  if (status == NATS_OK) status = natsOptions_SetReconnectWait(options_, 250);
+  if (status == NATS_OK) status = natsOptions_SetReconnectJitter(options_, 250, 1000);
+  if (status == NATS_OK) status = natsOptions_SetReconnectBufSize(options_, 1 << 20);
+  if (status == NATS_OK) status = natsOptions_SetPingInterval(options_, 2000);
+  if (status == NATS_OK) status = natsOptions_SetMaxPingsOut(options_, 2);
+  if (status == NATS_OK) status = natsOptions_SetReconnectedCB(options_, onReconnected, this);
   if (status == NATS_OK) status = natsConnection_Connect(&connection_, options_);
   if (status == NATS_OK) status = natsConnection_Subscribe(&subscription_, connection_, reads.c_str(), onMessage, this);
   // The relay has the subscription before the first message goes out.
   if (status == NATS_OK) status = natsConnection_FlushTimeout(connection_, 5000);
-  if (status != NATS_OK) error_ = "the relay " + url + ": " + natsStatus_GetText(status);
+  if (status != NATS_OK) error_ = connectError(url, status);
 }
 
 NatsTransport::~NatsTransport() {
@@ -116,6 +167,11 @@ void NatsTransport::received(const char* subject, const void* data, int size) {
   const std::lock_guard lock(mutex_);
   if (!reading_ || received_.size() >= mostWaitingMessages) return;
   received_.push_back({Bytes(begin, begin + size), std::move(from)});
+}
+
+Link NatsTransport::link() const {
+  if (connection_ == nullptr) return Link::reconnecting;
+  return natsConnection_Status(connection_) == NATS_CONN_STATUS_CONNECTED ? Link::up : Link::reconnecting;
 }
 
 void NatsTransport::stopReading() {

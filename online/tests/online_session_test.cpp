@@ -473,6 +473,106 @@ TEST(OnlineSession, LeavingAndSilenceEndTheSession) {
   EXPECT_NE(quiet.host->endMessage().find("No word from the other player"), std::string::npos);
 }
 
+// A relay connection that drops: while down, what this side sends and what was sent to it are lost, and it
+// says it is reconnecting; up again, it says it came back.
+class DroppingLink : public Transport {
+ public:
+  explicit DroppingLink(std::unique_ptr<Transport> inner) : inner_(std::move(inner)) {}
+  void send(std::span<const std::uint8_t> bytes) override {
+    if (!down) inner_->send(bytes);
+  }
+  std::optional<Received> receive() override {
+    while (down && inner_->receive()) {
+    }
+    return down ? std::nullopt : inner_->receive();
+  }
+  Link link() const override { return down ? Link::reconnecting : Link::up; }
+  std::int64_t reconnects() const override { return reconnects_; }
+  void setDown(bool on) {
+    if (down && !on) ++reconnects_;
+    down = on;
+  }
+  bool down = false;
+
+ private:
+  std::unique_ptr<Transport> inner_;
+  std::int64_t reconnects_ = 0;
+};
+
+TEST(OnlineSession, AfterADropBothSidesAskAgainAndTakeEveryKeyOnceWithNoHoleAndNoBlameForTheFriend) {
+  auto [one, two] = memoryPair();
+  DroppingLink hostLink(std::move(one));
+  DroppingLink guestLink(std::move(two));
+  std::int64_t nowUs = 0;
+  const auto clock = [&] { return nowUs; };
+  Session host(hostLink, SessionOptions{Role::host, "build-a", {10, 20, 30}, clock});
+  Session guest(guestLink, SessionOptions{Role::guest, "build-a", {1, 2, 3}, clock});
+  const auto exchange = [&] {
+    for (int i = 0; i < 4; ++i) {
+      guest.poll();
+      host.poll();
+    }
+  };
+  exchange();
+  ASSERT_EQ(guest.state(), State::playing);
+  const auto taken = [](Session& session, std::int64_t upToUs) {
+    std::vector<std::string> keys;
+    while (std::optional<SessionKey> key = session.nextKey(upToUs)) {
+      if (key->from == Role::host) keys.push_back(key->key);
+    }
+    return keys;
+  };
+  // A key before the drop, taken; one lost with the guest's link, and its "sent up to".
+  host.pressLocal("w", 0);
+  host.reached(100'000, true);
+  guest.poll();
+  EXPECT_EQ(taken(guest, 100'000), std::vector<std::string>{"w"});
+  guestLink.setDown(true);
+  host.pressLocal("a", 200'000);
+  host.reached(300'000, true);
+  nowUs += 1'000'000;
+  guest.poll();
+  EXPECT_EQ(guest.relayNotice(), "Reconnecting to the relay...");
+  // Back: the host's next key and "sent up to" arrive before the host heard the guest ask; they follow the
+  // hole of the lost key and must not be taken alone.
+  guestLink.setDown(false);
+  host.pressLocal("d", 400'000);
+  host.reached(500'000, true);
+  guest.poll();
+  EXPECT_EQ(guest.relayNotice(), "");
+  EXPECT_LT(guest.mayRunToUs(), 300'000);
+  host.poll();
+  guest.poll();
+  EXPECT_GE(guest.mayRunToUs(), 500'000);
+  EXPECT_EQ(taken(guest, 1'000'000), (std::vector<std::string>{"a", "d"}));
+
+  // The relay away for over a minute: both hold and say the relay is lost, never the friend; back, a key
+  // pressed meanwhile arrives, and nothing is taken twice.
+  hostLink.setDown(true);
+  guestLink.setDown(true);
+  host.pressLocal("x", 600'000);
+  host.reached(700'000, true);
+  for (int second = 0; second < 70; ++second) {
+    nowUs += 1'000'000;
+    guest.poll();
+    host.poll();
+  }
+  for (Session* side : {&host, &guest}) {
+    EXPECT_NE(side->relayNotice().find("The relay is lost"), std::string::npos) << side->relayNotice();
+    EXPECT_EQ(side->state(), State::playing) << side->endMessage();
+  }
+  hostLink.setDown(false);
+  guestLink.setDown(false);
+  exchange();
+  EXPECT_GE(guest.mayRunToUs(), 700'000);
+  EXPECT_EQ(taken(guest, 1'000'000), std::vector<std::string>{"x"});
+  // What was sent again is known for what it is: nothing counted as dropped.
+  EXPECT_EQ(guest.dropped(), 0);
+  EXPECT_EQ(host.dropped(), 0);
+  EXPECT_EQ(host.state(), State::playing);
+  EXPECT_EQ(guest.state(), State::playing);
+}
+
 TEST(OnlineRoomCode, ACodeIsReadableTypedBackAndFresh) {
   RoomBytes zeros{};
   EXPECT_EQ(roomCode(zeros), "0000-0000-0000-0000");

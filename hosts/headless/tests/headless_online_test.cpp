@@ -4,7 +4,9 @@
 // a single runner each to the same end; messages that are not the game's on the room's subjects are
 // dropped and counted; a guest of another build is refused with both builds named; a guest behind a link of
 // 150 ms give or take 50 plays to the same end; a third joiner is told the game is full while the match goes
-// on; the relay refuses what is not a room's and what passes its limits, over TCP and WebSocket.
+// on; the relay refuses what is not a room's and what passes its limits, over TCP and WebSocket; its front holds
+// an address to its share and a full relay says so; a match goes on through a relay stopped for 20 s and a
+// cluster node killed under it.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -23,6 +25,8 @@
 #include <cstdlib>
 #include <deque>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <random>
@@ -124,7 +128,7 @@ class DelayingProxy {
         lock.unlock();
         std::this_thread::sleep_until(due);
         for (std::size_t at = 0; at < bytes.size();) {
-          const ssize_t size = ::write(to, bytes.data() + at, bytes.size() - at);
+          const ssize_t size = ::send(to, bytes.data() + at, bytes.size() - at, MSG_NOSIGNAL);
           if (size <= 0) break;
           at += static_cast<std::size_t>(size);
         }
@@ -539,6 +543,191 @@ TEST_F(HeadlessOnline, AGuestCutOffMidGameGivesTheWaitingMessageThenTheEndAndThe
   EXPECT_LT(waiting, ended);
   // Alone, the host's game ran on to the script's end.
   EXPECT_NE(host.read("state.json").find("\"time\":1000000,"), std::string::npos);
+}
+
+// The match is under way once the side's recording holds its first check (a second of program time).
+bool matchUnderWay(const Scratch& side) {
+  for (int i = 0; i < 6000; ++i) {
+    if (side.read("online.qxr").find("\ncheck ") != std::string::npos) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return false;
+}
+
+// A match in real time on the host, with a failure of the relay under it (outage, once it is under way):
+// it goes on to the same end on both sides with every check equal; what each side told its player.
+void expectTheMatchGoesOn(const std::string& code, const std::string& hostRelay, const std::string& guestRelay,
+                          const std::function<void()>& outage, test::HeadlessRun& hostRun,
+                          test::HeadlessRun& guestRun) {
+  Scratch host;
+  Scratch guest;
+  std::thread hostThread([&] {
+    hostRun = host.run(hostScriptOf(30),
+                       {"--host", "--room", code, "--relay", hostRelay, "--record", "online.qxr", "--real-time"});
+  });
+  std::thread guestThread([&] {
+    guestRun = guest.run(guestScriptOf(30), {"--join", code, "--relay", guestRelay, "--record", "online.qxr"});
+  });
+  const bool underWay = matchUnderWay(host);
+  if (underWay) outage();
+  hostThread.join();
+  guestThread.join();
+  ASSERT_TRUE(underWay) << hostRun.stderrText << guestRun.stderrText;
+  ASSERT_EQ(hostRun.status, 0) << hostRun.stderrText;
+  ASSERT_EQ(guestRun.status, 0) << guestRun.stderrText;
+  EXPECT_EQ(hostRun.stderrText.find("No word"), std::string::npos) << hostRun.stderrText;
+  EXPECT_EQ(guestRun.stderrText.find("No word"), std::string::npos) << guestRun.stderrText;
+  EXPECT_NE(guestRun.stderrText.find("The other player has left"), std::string::npos) << guestRun.stderrText;
+  const std::string state = host.read("state.json");
+  EXPECT_NE(state.find("\"playerCount\":2"), std::string::npos) << state;
+  EXPECT_EQ(state, guest.read("state.json"));
+  expectTheSameGame(host, guest, 4);
+}
+
+TEST(HeadlessOnlineCluster, ANodeKilledUnderAMatchWithHostAndGuestOnDifferentNodesLeavesItGoingToTheSameEnd) {
+  Scratch scratch;
+  const std::vector<std::unique_ptr<test::RelayServer>> nodes = test::RelayServer::cluster(scratch, 3);
+  for (const auto& node : nodes) ASSERT_TRUE(node->ready) << scratch.read("node0.log");
+  const std::string a = nodes[0]->url();
+  const std::string b = nodes[1]->url();
+  const std::string c = nodes[2]->url();
+  test::HeadlessRun hostRun;
+  test::HeadlessRun guestRun;
+  // The host's node fails: the host goes on through the next node it was given.
+  expectTheMatchGoesOn(
+      freshCode(), a + "," + b + "," + c, b + "," + c + "," + a, [&] { nodes[0]->kill(); }, hostRun, guestRun);
+}
+
+TEST_F(HeadlessOnline, ARelayStoppedFor20sAndStartedAgainLeavesTheMatchGoingWhereItStood) {
+  test::HeadlessRun hostRun;
+  test::HeadlessRun guestRun;
+  expectTheMatchGoesOn(
+      code, relay.url(), relay.url(),
+      [&] {
+        relay.kill();
+        // The outage itself: twice the time a silent other player is given.
+        std::this_thread::sleep_for(std::chrono::seconds(20));
+        ASSERT_TRUE(relay.start());
+      },
+      hostRun, guestRun);
+  for (const test::HeadlessRun* side : {&hostRun, &guestRun}) {
+    EXPECT_NE(side->stderrText.find("Reconnecting to the relay..."), std::string::npos) << side->stderrText;
+  }
+}
+
+// A listener on a free loopback port that answers each connection with these bytes and closes it: a relay
+// that is full, as its server or the front that holds each address to its share says it.
+class FullRelay {
+ public:
+  explicit FullRelay(std::string answer) : answer_(std::move(answer)) {
+    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(listener_, 8) != 0) {
+      return;
+    }
+    socklen_t size = sizeof address;
+    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size);
+    port = ntohs(address.sin_port);
+    acceptor_ = std::thread([this] {
+      for (;;) {
+        const int client = ::accept(listener_, nullptr, nullptr);
+        if (client < 0) return;
+        if (!answer_.empty()) (void)!::send(client, answer_.data(), answer_.size(), MSG_NOSIGNAL);
+        ::close(client);
+      }
+    });
+  }
+  ~FullRelay() {
+    ::shutdown(listener_, SHUT_RDWR);
+    if (acceptor_.joinable()) acceptor_.join();
+    ::close(listener_);
+  }
+  FullRelay(const FullRelay&) = delete;
+  FullRelay& operator=(const FullRelay&) = delete;
+  std::string url() const { return "nats://127.0.0.1:" + std::to_string(port); }
+
+  int port = 0;
+
+ private:
+  std::string answer_;
+  int listener_ = -1;
+  std::thread acceptor_;
+};
+
+TEST(HeadlessOnlineFull, AFullRelaySaysSoInWordsAndOneThatIsNotThereIsNotCalledFull) {
+  struct Case {
+    const char* what;
+    std::string answer;
+    bool full;
+  };
+  const Case cases[] = {
+      {"the front, which closes a connection over its address's share before the server speaks", "", true},
+      {"the server at its own cap",
+       "INFO {\"server_id\":\"x\",\"version\":\"2.9.10\",\"max_payload\":1024}\r\n"
+       "-ERR 'maximum connections exceeded'\r\n",
+       true},
+  };
+  for (const Case& c : cases) {
+    FullRelay relay(c.answer);
+    ASSERT_NE(relay.port, 0);
+    Scratch host;
+    const test::HeadlessRun run = host.run("wait 100\n", {"--host", "--relay", relay.url()});
+    EXPECT_EQ(run.status, 2) << c.what;
+    EXPECT_NE(run.stderrText.find("The relay is full: try again later"), std::string::npos) << c.what << run.stderrText;
+  }
+  // A port where nothing listens is a relay that is not running, not a full one.
+  int closedPort = 0;
+  {
+    FullRelay gone("");
+    closedPort = gone.port;
+  }
+  Scratch host;
+  const test::HeadlessRun run =
+      host.run("wait 100\n", {"--host", "--relay", "nats://127.0.0.1:" + std::to_string(closedPort)});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.stderrText.find("full"), std::string::npos) << run.stderrText;
+  EXPECT_NE(run.stderrText.find("No server available"), std::string::npos) << run.stderrText;
+}
+
+// A connection of the test's own through the front, greeted by the server; -1 when the front refused it.
+int greetedConnection(int port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  char greeting[5] = {};
+  pollfd wait{fd, POLLIN, 0};
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::poll(&wait, 1, 5000) <= 0 ||
+      ::read(fd, greeting, 4) != 4 || std::string(greeting) != "INFO") {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+TEST_F(HeadlessOnline, OneAddressTakesNoMoreThanItsShareOfTheRelayBehindItsFront) {
+  test::RelayFront front(relayScratch, relay.port, 3);
+  ASSERT_TRUE(front.ready) << relayScratch.read("front.log");
+  std::vector<int> held;
+  for (int i = 0; i < 3; ++i) held.push_back(greetedConnection(front.port));
+  for (const int fd : held) ASSERT_GE(fd, 0) << relayScratch.read("front.log");
+  // The address's share is taken: the next player hears that the relay is full, in words.
+  std::string why;
+  EXPECT_FALSE(online::connectToRelay(front.url(), code, online::Role::host, why));
+  EXPECT_EQ(why, "The relay is full: try again later");
+  // One given back, a player comes in (once the front has seen it close).
+  ::close(held.back());
+  held.pop_back();
+  std::unique_ptr<online::Transport> joined;
+  for (int i = 0; i < 200 && !joined; ++i) {
+    joined = online::connectToRelay(front.url(), code, online::Role::host, why);
+    if (!joined) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(joined) << why;
+  for (const int fd : held) ::close(fd);
 }
 
 }  // namespace

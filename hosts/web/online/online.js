@@ -14,6 +14,9 @@ let phase = 'idle';
 let room = null;
 let role = 0;
 let delayMs = 0;
+// Whether the relay connection stands, and how many times it came back after a drop (the session reads both).
+let linkUp = true;
+let reconnectCount = 0;
 
 const element = (tag, properties, ...children) => {
   const made = Object.assign(document.createElement(tag), properties);
@@ -104,7 +107,9 @@ function disconnect() {
 // ---- The relay ---------------------------------------------------------------
 
 async function connect(relay, made) {
-  if (!/^wss?:\/\/[^\s/]+/.test(relay)) {
+  // One address, or a cluster's nodes comma-separated.
+  const servers = relay.split(',').map((each) => each.trim()).filter((each) => each !== '');
+  if (servers.length === 0 || !servers.every((each) => /^wss?:\/\/[^\s/]+/.test(each))) {
     say('The relay ' + relay + ' is not a WebSocket address (ws://HOST:PORT or wss://HOST).');
     page.cancel();
     phase = 'idle';
@@ -113,7 +118,12 @@ async function connect(relay, made) {
   phase = 'connecting';
   say('Connecting to the relay ' + relay + '\u2026');
   try {
-    connection = await wsconnect({ servers: relay, timeout: 5000 });
+    // A dropped connection comes back on its own, to this node or the next, for as long as the page plays;
+    // a dead one is seen within a few seconds.
+    connection = await wsconnect({
+      servers, timeout: 5000, maxReconnectAttempts: -1, reconnectTimeWait: 250, reconnectJitter: 250,
+      pingInterval: 2000, maxPingOut: 2,
+    });
     connection.subscribe(made.reads, {
       callback: (error, received) => {
         if (error === null) page.received(received.subject, received.data);
@@ -124,12 +134,27 @@ async function connect(relay, made) {
     disconnect();
     page.cancel();
     phase = 'idle';
+    if (/maximum connections/i.test(error.message)) {
+      say('The relay is full: try again later');
+      return false;
+    }
     say('The relay ' + relay + ' did not answer (' + error.message + '). Is it running (./relay.sh on the machine ' +
       'that serves the page), and is the relay in Help right?');
     return false;
   }
   if (phase !== 'connecting') return false;
   const ours = connection;
+  linkUp = true;
+  (async () => {
+    for await (const news of ours.status()) {
+      if (ours !== connection) break;
+      if (news.type === 'disconnect') linkUp = false;
+      if (news.type === 'reconnect') {
+        linkUp = true;
+        reconnectCount += 1;
+      }
+    }
+  })().catch(() => {});
   ours.closed().then(() => {
     if (ours === connection && phase !== 'ended') {
       say('The relay closed the connection.');
@@ -218,6 +243,8 @@ export const open = showDialog;
 
 export { join };
 
+export const link = () => linkUp;
+export const reconnects = () => reconnectCount;
 // The seal of the room's messages is the program's; these are its primitives (SHA-512 and secretbox).
 export { nacl };
 
