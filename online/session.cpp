@@ -1,6 +1,7 @@
 #include "online/session.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <limits>
 #include <type_traits>
@@ -9,6 +10,11 @@
 #include "platform/timeline.h"
 
 namespace qx::online {
+
+std::int64_t steadyClockUs() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
 namespace {
 
 std::string versionName(std::uint8_t protocol, const std::string& build) {

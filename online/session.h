@@ -59,6 +59,13 @@ std::string asPlayer1Key(const std::string& key);
 
 enum class State { connecting, playing, ended };
 
+// A guest gives up when no host answers in this long.
+inline constexpr std::int64_t joinLimitUs = 30'000'000;
+
+// A native host's real clock for its session: the steady clock in
+// microseconds, the same for every process of the machine.
+std::int64_t steadyClockUs();
+
 struct SessionOptions {
   Role role = Role::host;
   std::string build;

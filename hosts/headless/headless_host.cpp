@@ -13,20 +13,28 @@
 #include "platform/platform.h"
 #include "platform/png/screen_png.h"
 #include "platform/program_end.h"
+#include "platform/services/tone_log.h"
 #include "platform/text_grid.h"
 
 namespace qx::headless {
 
-std::string formatMs(std::int64_t us) {
-  std::string text = std::to_string(us / 1000);
-  const std::int64_t fraction = us % 1000;
-  if (fraction == 0) return text;
-  char decimals[8];
-  std::snprintf(decimals, sizeof decimals, ".%03lld", static_cast<long long>(fraction));
-  std::string tail = decimals;
-  while (tail.back() == '0') tail.pop_back();
-  return text + tail;
-}
+// The session's keys, each entering key moving program time to its stamp and
+// each one told to the timing log.
+class HeadlessHost::SessionKeys final : public online::OnlineKeys {
+ public:
+  SessionKeys(HeadlessHost& host, online::Session& session) : OnlineKeys(session), host_(host) {}
+
+  void entering(const online::SessionKey& key) override {
+    host_.nowUs_ = std::max(host_.nowUs_, key.atUs);
+    if (host_.timing_ != nullptr) host_.unshown_.push_back(key);
+  }
+  void sending(std::int64_t nowUs) override {
+    host_.timingLine("press " + std::to_string(realUs()) + " " + std::to_string(nowUs));
+  }
+
+ private:
+  HeadlessHost& host_;
+};
 
 HeadlessHost::HeadlessHost(std::unique_ptr<CommandSource> script, Options options)
     : script_(std::move(script)), options_(std::move(options)) {
@@ -37,7 +45,13 @@ HeadlessHost::HeadlessHost(std::unique_ptr<CommandSource> script, Options option
   if (!options_.tonesPath.empty())
     tones_ = std::make_unique<WholeFile>(options_.tonesPath, WholeFile::Writing::asItGoes);
   if (!options_.timingPath.empty()) timing_ = std::make_unique<WholeFile>(options_.timingPath);
-  if (options_.session != nullptr) lockstep_ = std::make_unique<online::Lockstep>(*options_.session);
+  if (options_.replay != nullptr) {
+    replayKeys_ = std::make_unique<ReplayKeys>(*options_.replay);
+    keys_ = replayKeys_.get();
+  } else if (options_.session != nullptr) {
+    onlineKeys_ = std::make_unique<SessionKeys>(*this, *options_.session);
+    keys_ = onlineKeys_.get();
+  }
   realStartUs_ = realUs();
   if (timing_ != nullptr) timing_->append("start " + std::to_string(realStartUs_) + "\n");
 }
@@ -52,14 +66,15 @@ void HeadlessHost::waitUntilUs(std::int64_t untilUs) {
   for (;;) {
     deliverScriptEnd();
     const bool scriptDue = blocked_ != Blocked::no && waitUntilUs_ <= untilUs;
-    const std::int64_t replayUs = nextReplayUs();
-    if (replayUs <= untilUs && (!scriptDue || replayUs <= waitUntilUs_)) {
-      paceTo(replayUs);
-      nowUs_ = std::max(nowUs_, replayUs);
-      playReplayEvent();
+    const std::int64_t eventUs = nextEventUs();
+    if (eventUs <= untilUs && (!scriptDue || eventUs <= waitUntilUs_)) {
+      paceTo(eventUs);
+      nowUs_ = std::max(nowUs_, eventUs);
+      playKeyEvent();
       continue;
     }
-    if (options_.session != nullptr) runOnlineTo(scriptDue ? std::max(nowUs_, waitUntilUs_) : untilUs);
+    // Keys that are not known ahead (the other side's) come as the wait goes.
+    if (!keys_->foreseen()) runKeysTo(scriptDue ? std::max(nowUs_, waitUntilUs_) : untilUs);
     if (!scriptDue) break;
     paceTo(waitUntilUs_);
     nowUs_ = std::max(nowUs_, waitUntilUs_);
@@ -77,16 +92,15 @@ void HeadlessHost::waitUntilUs(std::int64_t untilUs) {
 // A key wait while the script waits for frames can never end: no frame begins
 // before a key comes, and no key comes before the frames. While the script
 // waits (or a replay plays), no key can come before the script's wait ends or
-// the replay's next key: program time goes there at once, where polling all
-// the way would have come after as many polls (a wait of 10^12 ms at a prompt
-// takes no time).
+// the key source's next event (unless the other side of an online game sends one): program time goes there at once,
+// where polling all the way would have come after as many polls (a wait of 10^12 ms at a prompt takes no time).
 void HeadlessHost::idleUntilUs(std::int64_t untilUs) {
   if (blocked_ == Blocked::frames) {
     failRun("frames: the program is waiting for a key at line " + std::to_string(blockedLine_));
   }
-  std::int64_t nextKeyUs = nextReplayUs();
+  std::int64_t nextKeyUs = nextEventUs();
   if (blocked_ == Blocked::wait) nextKeyUs = std::min(nextKeyUs, waitUntilUs_);
-  const bool known = options_.session == nullptr && nextKeyUs <= maxProgramTimeUs;
+  const bool known = keys_->foreseen() && nextKeyUs <= maxProgramTimeUs;
   waitUntilUs(known ? std::max(untilUs, nextKeyUs) : untilUs);
 }
 
@@ -147,13 +161,8 @@ void HeadlessHost::runCommand(const Command& command) {
         break;
       case CommandKind::key:
         for (const std::string& key : command.keys) {
-          // F8 ends this side's program only; the session tells the other side.
-          if (options_.session != nullptr && key != scanKey(keys::f8Scan)) {
-            timingLine("press " + std::to_string(realUs()) + " " + std::to_string(nowUs_));
-            options_.session->pressLocal(key, nowUs_);
-          } else {
-            platform_->enterKey(key);
-          }
+          // The script's keys are the player's (a replay being played takes none of its own: they enter as typed).
+          if (!keys_->press(*platform_, key, nowUs_)) platform_->enterKey(key);
         }
         break;
       case CommandKind::shot: writeWholeFile(command.path, screenPngBytes(platform_->shownPicture().pixels())); break;
@@ -175,24 +184,18 @@ void HeadlessHost::runCommand(const Command& command) {
   }
 }
 
-std::int64_t HeadlessHost::nextReplayUs() const {
-  const replay::Replay* replay = options_.replay;
-  if (replay == nullptr) return maxProgramTimeUs + 1;
-  if (replayKey_ < replay->keys.size()) return replay->keys[replayKey_].atUs;
-  if (!replay->end) return replay->lastUs;
-  if (replay->end->how == replay::EndHow::host) return replay->end->atUs;
-  // The program ends by itself.
-  return maxProgramTimeUs + 1;
+std::int64_t HeadlessHost::nextEventUs() const {
+  const std::int64_t eventUs = keys_->nextEventUs();
+  return eventUs <= maxProgramTimeUs ? eventUs : maxProgramTimeUs + 1;
 }
 
-void HeadlessHost::playReplayEvent() {
-  const replay::Replay& replay = *options_.replay;
-  if (replayKey_ < replay.keys.size()) {
-    const replay::KeyRecord& key = replay.keys[replayKey_++];
-    platform_->enterKeyAt(key.key, key.atUs);
+void HeadlessHost::playKeyEvent() {
+  if (!keys_->endsBy(nowUs_)) {
+    keys_->enterUpTo(*platform_, nowUs_, nowUs_);
     return;
   }
-  if (!replay.end) {
+  if (replayKeys_ != nullptr && replayKeys_->stopsShort()) {
+    const replay::Replay& replay = replayKeys_->replay();
     std::fprintf(stderr,
                  "quorvix-headless: the replay stops short: played to its last whole line, line %lld, at program "
                  "time %s ms\n",
@@ -200,22 +203,18 @@ void HeadlessHost::playReplayEvent() {
   }
   // The recorded program's host ended it here (or the file stops here).
   writeEndFiles();
-  throw ProgramEnd{replay.end ? replay.end->status : 0};
+  throw ProgramEnd{keys_->endStatus()};
 }
 
-void HeadlessHost::runOnlineTo(std::int64_t targetUs) {
+void HeadlessHost::runKeysTo(std::int64_t targetUs) {
   for (;;) {
     stopOnSignal();
     const std::int64_t dueUs = options_.realTime ? std::clamp(pacedNowUs(), nowUs_, targetUs) : targetUs;
-    nowUs_ = lockstep_->step(nowUs_, dueUs, [this](const online::SessionKey& key) {
-      nowUs_ = std::max(nowUs_, key.atUs);
-      platform_->enterKeyAt(key.key, key.atUs);
-      if (timing_ != nullptr) unshown_.push_back(key);
-    });
-    if (const std::optional<std::string> ended = lockstep_->takeEndMessage()) {
+    nowUs_ = std::max(nowUs_, keys_->enterUpTo(*platform_, nowUs_, dueUs));
+    if (const std::optional<std::string> ended = keys_->takeEndMessage()) {
       std::fprintf(stderr, "quorvix-headless: %s\n", ended->c_str());
     }
-    const std::string hold = lockstep_->holdText();
+    const std::string hold = keys_->holdText();
     if (!hold.empty() && hold != holdTold_) std::fprintf(stderr, "quorvix-headless: %s\n", hold.c_str());
     holdTold_ = hold;
     const bool held = nowUs_ < dueUs;
@@ -233,6 +232,7 @@ void HeadlessHost::runOnlineTo(std::int64_t targetUs) {
 }
 
 void HeadlessHost::countHold(bool held) {
+  if (held == (holdSinceUs_ >= 0)) return;
   const std::int64_t now = realUs();
   if (held && holdSinceUs_ < 0) holdSinceUs_ = now;
   if (!held && holdSinceUs_ >= 0) {
@@ -272,7 +272,7 @@ void HeadlessHost::timingLine(const std::string& line) {
 // The script's end ends the program as F8 would, once F8 is armed; in a
 // replay the recording says how it ends.
 void HeadlessHost::deliverScriptEnd() {
-  if (!scriptEnded_ || endDelivered_ || platform_ == nullptr || options_.replay != nullptr) return;
+  if (!scriptEnded_ || endDelivered_ || platform_ == nullptr || replayKeys_ != nullptr) return;
   if (platform_->keyboard().state(EventKey::f8) == EventKeyState::off) return;
   endDelivered_ = true;
   platform_->enterKey(scanKey(keys::f8Scan));
@@ -293,11 +293,8 @@ void HeadlessHost::showPicture(const GraphicsScreen& screen) {
 void HeadlessHost::startTone(int frequencyHz, float durationTicks, std::int64_t startUs, std::int64_t durationUs) {
   if (observer_ != nullptr) observer_->tone(frequencyHz, startUs, durationUs);
   if (tones_ != nullptr) {
-    char line[96];
-    const int size = std::snprintf(line, sizeof line, "%s %d %g\n", formatMs(startUs).c_str(), frequencyHz,
-                                   static_cast<double>(durationTicks));
     try {
-      tones_->append(std::string_view(line, static_cast<std::size_t>(std::clamp(size, 0, int{sizeof line} - 1))));
+      tones_->append(toneLogLine(startUs, frequencyHz, durationTicks));
     } catch (const OutputError& error) {
       tones_.reset();
       failRun(error.message);

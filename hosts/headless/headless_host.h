@@ -10,11 +10,13 @@
 #include "hosts/headless/output_file.h"
 #include "hosts/headless/run_observer.h"
 #include "hosts/headless/script.h"
-#include "online/lockstep.h"
+#include "online/online_keys.h"
 #include "online/session.h"
 #include "platform/host.h"
 #include "platform/replay_file.h"
 #include "platform/screen.h"
+#include "platform/services/tone_log.h"
+#include "program/key_source.h"
 
 namespace qx::headless {
 
@@ -101,13 +103,14 @@ class HeadlessHost : public Host {
   void runScript();
   void runCommand(const Command& command);
   void deliverScriptEnd();
-  // The program time of the replay's next event, or past every wait when none is left.
-  std::int64_t nextReplayUs() const;
-  // Deliver the replay's next event: a key, or the end where the recording ends.
-  void playReplayEvent();
-  // Let program time go to targetUs as the session allows, entering the keys
-  // of both sides at their times; holds while the other side is behind.
-  void runOnlineTo(std::int64_t targetUs);
+  // The program time of the key source's next event, or past every wait when none is known.
+  std::int64_t nextEventUs() const;
+  // Deliver the key source's next event, now: its keys, or its end (a replay's, where the recording ends).
+  void playKeyEvent();
+  // Let program time go to targetUs as a key source whose keys are not known
+  // ahead allows, entering its keys at their times; holds while the other
+  // side of an online game is behind.
+  void runKeysTo(std::int64_t targetUs);
   void writeEndFiles();
   // Real time in microseconds (the steady clock, the same for every process of the machine).
   static std::int64_t realUs();
@@ -130,8 +133,13 @@ class HeadlessHost : public Host {
   bool scriptEnded_ = false;
   bool endDelivered_ = false;
   bool runFailed_ = false;
-  std::size_t replayKey_ = 0;
-  std::unique_ptr<online::Lockstep> lockstep_;
+  // Where the game's keys come from: the script's own, a replay's, or the online session's.
+  PlayerKeys playerKeys_;
+  std::unique_ptr<ReplayKeys> replayKeys_;
+  // The session's keys, told to the timing log.
+  class SessionKeys;
+  std::unique_ptr<SessionKeys> onlineKeys_;
+  KeySource* keys_ = &playerKeys_;
   std::string holdTold_;
 
   Options options_;
@@ -152,8 +160,5 @@ class HeadlessHost : public Host {
   // Keys of the session entered since the last picture shown: who pressed each, and its stamp.
   std::vector<online::SessionKey> unshown_;
 };
-
-// Program milliseconds as the runner writes them: whole, or with three decimals.
-std::string formatMs(std::int64_t us);
 
 }  // namespace qx::headless

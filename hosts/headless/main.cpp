@@ -29,6 +29,7 @@
 #include "platform/replay_file.h"
 #include "platform/services/data_directory.h"
 #include "platform/services/file_service.h"
+#include "platform/services/local_time.h"
 #include "platform/services/replay_sink.h"
 #include "program/program.h"
 #include "program/replay.h"
@@ -132,25 +133,7 @@ bool parseClock(std::string_view text, qx::TimeOfDay& clock) {
   return true;
 }
 
-// Today's date, as a recording's header has it.
-std::string today() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char text[16];
-  std::strftime(text, sizeof text, "%Y-%m-%d", &local);
-  return text;
-}
-
 }  // namespace
-
-std::int64_t realUs() {
-  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
-// A guest gives up when no host answers in this long.
-constexpr std::int64_t joinLimitUs = 30'000'000;
 
 int main(int argc, char** argv) {
   // Before anything else: standard streams the runner was started without are opened (so that no
@@ -257,11 +240,11 @@ int main(int argc, char** argv) {
     if (!transport) return usage(why);
     if (hostOnline) std::fprintf(stderr, "quorvix-headless: room %s on %s\n", code.c_str(), relayUrl.c_str());
     session = std::make_unique<qx::online::Session>(
-        *transport, qx::online::SessionOptions{role, qx::buildId(), options.clock, realUs});
-    const std::int64_t startedUs = realUs();
+        *transport, qx::online::SessionOptions{role, qx::buildId(), options.clock, qx::online::steadyClockUs});
+    const std::int64_t startedUs = qx::online::steadyClockUs();
     while (session->state() == qx::online::State::connecting) {
       if (const int signal = qx::headless::caughtStopSignal(); signal != 0) return 128 + signal;
-      if (!hostOnline && realUs() - startedUs > joinLimitUs) {
+      if (!hostOnline && qx::online::steadyClockUs() - startedUs > qx::online::joinLimitUs) {
         std::fprintf(stderr, "quorvix-headless: no host answered in room %s\n", code.c_str());
         return runFailureStatus;
       }
@@ -347,7 +330,7 @@ int main(int argc, char** argv) {
     std::unique_ptr<qx::ReplayWatch> watch;
     qx::ReplayChecker* checker = nullptr;
     if (recordSink) {
-      watch = std::make_unique<qx::Recorder>(*recordSink, qx::RecordingInfo{"headless", today()});
+      watch = std::make_unique<qx::Recorder>(*recordSink, qx::RecordingInfo{"headless", qx::todaysDate()});
     } else if (!replayPath.empty()) {
       auto owned = std::make_unique<qx::ReplayChecker>(replay);
       checker = owned.get();

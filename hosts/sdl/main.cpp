@@ -10,11 +10,11 @@
 
 #include "hosts/sdl/command_line.h"
 #include "hosts/sdl/end_signals.h"
-#include "hosts/sdl/local_time.h"
 #include "hosts/sdl/messages.h"
 #include "hosts/sdl/online_links.h"
 #include "hosts/sdl/replay_folder.h"
 #include "hosts/sdl/replay_recording.h"
+#include "hosts/sdl/run_logs.h"
 #include "hosts/sdl/sdl_host.h"
 #include "hosts/sdl/settings.h"
 #include "hosts/sdl/settings_paths.h"
@@ -25,6 +25,7 @@
 #include "platform/platform.h"
 #include "platform/replay_file.h"
 #include "platform/services/file_service.h"
+#include "platform/services/local_time.h"
 #include "program/program.h"
 #include "program/replay.h"
 
@@ -43,15 +44,6 @@ std::string settingsNotice(const std::vector<std::string>& messages, const std::
   if (at != std::string::npos && slash != std::string::npos) text.replace(at, path.size(), path.substr(slash + 1));
   if (messages.size() > 1) text += " (and " + std::to_string(messages.size() - 1) + " more)";
   return "Settings: " + text;
-}
-
-// Today's date, as a recording's header has it.
-std::string today() {
-  const std::time_t now = std::time(nullptr);
-  const std::tm local = qx::sdl::localTime(now);
-  char text[16];
-  std::strftime(text, sizeof text, "%Y-%m-%d", &local);
-  return text;
 }
 
 // Reads the replay to watch; false (said on standard error) when it cannot be read or is refused.
@@ -78,7 +70,8 @@ bool readReplay(const std::string& path, qx::replay::Replay& replay) {
 
 // Watches the replay until the window ends; a jump back runs the program again from its start.
 int watchReplay(qx::sdl::SdlHost& host, const qx::replay::Replay& replay) {
-  qx::sdl::ReplayPlayback playback(replay);
+  qx::ReplayKeys playback(replay);
+  qx::sdl::ReplayDifference difference;
   int status = 1;
   bool compared = false;
   // Before the platform, which takes its time of day from the host.
@@ -88,8 +81,8 @@ int watchReplay(qx::sdl::SdlHost& host, const qx::replay::Replay& replay) {
     qx::sdl::WindowRecording recording(qx::sdl::replaysFolder(), host.settings().replaysKept);
     host.setRecording(&recording);
     qx::Platform platform(host);
-    qx::Recorder recorder(recording, qx::RecordingInfo{"window", today()});
-    qx::sdl::PlaybackWatch watch(playback, recorder);
+    qx::Recorder recorder(recording, qx::RecordingInfo{"window", qx::todaysDate()});
+    qx::sdl::PlaybackWatch watch(playback, difference, recorder);
     host.setPlayback(&playback, &watch);
     status = qx::runProgram(platform, {}, &watch);
     compared = watch.wholeReplayCompared();
@@ -97,21 +90,13 @@ int watchReplay(qx::sdl::SdlHost& host, const qx::replay::Replay& replay) {
     host.setRecording(nullptr);
   } while (host.replayRestarts());
   host.setPlayback(nullptr, nullptr);
-  if (!playback.difference.empty()) {
-    qx::sdl::warning(playback.difference);
+  if (!difference.what.empty()) {
+    qx::sdl::warning(difference.what);
     return qx::ReplayChecker::differsStatus;
   }
   // Played to its end with every check matching: 0, as the runner says; a takeover's or the player's own end keeps its
   // status.
   return compared ? 0 : status;
-}
-
-// A guest gives up when no host answers in this long.
-constexpr std::int64_t joinLimitUs = 30'000'000;
-
-std::int64_t realUs() {
-  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
 }
 
 // An online game's way in: the room on the relay, made before the window opens.
@@ -162,7 +147,7 @@ std::unique_ptr<qx::online::Session> startSession(qx::sdl::SdlHost& host, const 
                                                   OnlineRoom& room, int& status) {
   const qx::online::Role role = line.hostOnline ? qx::online::Role::host : qx::online::Role::guest;
   auto session = std::make_unique<qx::online::Session>(
-      *room.transport, qx::online::SessionOptions{role, qx::buildId(), host.timeOfDay(), realUs});
+      *room.transport, qx::online::SessionOptions{role, qx::buildId(), host.timeOfDay(), qx::online::steadyClockUs});
   std::vector<std::string> lines;
   std::string title;
   if (line.hostOnline) {
@@ -176,7 +161,7 @@ std::unique_ptr<qx::online::Session> startSession(qx::sdl::SdlHost& host, const 
     lines = {"Joining the online game in room", room.code, "", "Waiting for the host", "", "Esc gives up"};
     title = "joining room " + room.code;
   }
-  status = host.awaitOnlineStart(*session, lines, title, line.hostOnline ? 0 : joinLimitUs);
+  status = host.awaitOnlineStart(*session, lines, title, line.hostOnline ? 0 : qx::online::joinLimitUs);
   if (status >= 0) return nullptr;
   return session;
 }
@@ -212,7 +197,14 @@ int main(int argc, char** argv) {
   }
   qx::sdl::SettingsKeeper keeper(settingsPath);
   std::vector<std::string> messages;
+  // For the benchmark (bench/sdl/run.sh): how often the window is drawn; for the tests: the tones the game
+  // starts. Made before the window, which writes their last lines as it closes.
+  const std::string statsPath = qx::sdl::environmentUtf8("QX_SDL_STATS");
+  const std::string tonesPath = qx::sdl::environmentUtf8("QX_SDL_TONES");
+  std::unique_ptr<qx::sdl::RunLogs> logs;
+  if (!statsPath.empty() || !tonesPath.empty()) logs = std::make_unique<qx::sdl::RunLogs>(tonesPath, statsPath);
   qx::sdl::SdlHost host(line.over(keeper.load(messages)));
+  host.setObserver(logs.get());
   for (const std::string& message : messages) qx::sdl::warnLine(message);
   OnlineRoom room;
   if (line.online() && !enterRoom(line, host.settings(), room)) return 1;
@@ -227,10 +219,6 @@ int main(int argc, char** argv) {
     const std::string message = keeper.changed(now, names);
     if (!message.empty()) qx::sdl::warnLine(message);
   });
-  // For the benchmark (bench/sdl/run.sh): how often the window is drawn.
-  if (const std::string stats = qx::sdl::environmentUtf8("QX_SDL_STATS"); !stats.empty()) host.writeStatsTo(stats);
-  // For the tests: the tones the game starts.
-  if (const std::string tones = qx::sdl::environmentUtf8("QX_SDL_TONES"); !tones.empty()) host.writeTonesTo(tones);
 #ifdef _WIN32
   // The window's size in the display's real pixels at any scaling, as the manifest declares too
   // (a build without the manifest's resources has only this).
@@ -264,7 +252,7 @@ int main(int argc, char** argv) {
   int status = 1;
   {
     qx::Platform platform(host);
-    qx::Recorder recorder(recording, qx::RecordingInfo{"window", today()});
+    qx::Recorder recorder(recording, qx::RecordingInfo{"window", qx::todaysDate()});
     // Online, the checks go to the other side too, and the program's end tells it.
     std::unique_ptr<qx::online::CheckWatch> onlineWatch;
     if (session) onlineWatch = std::make_unique<qx::online::CheckWatch>(*session, &recorder);

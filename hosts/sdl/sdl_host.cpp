@@ -1,6 +1,6 @@
 // The window host: waits, the pause, the notices, the window's end, and the error stop.
 #include "hosts/sdl/sdl_host.h"
-#include "hosts/sdl/local_time.h"
+#include "platform/services/local_time.h"
 
 #include <algorithm>
 #include <chrono>
@@ -87,31 +87,16 @@ bool SdlHost::open(std::string& error) {
   }
   applySoundLevel();
   input_.open();
-  if (stats_ != nullptr) std::fprintf(stats_, "# renderer %s\n", window_.rendererKind());
+  if (observer_ != nullptr) observer_->opened(window_.rendererKind());
   return true;
-}
-
-void SdlHost::writeTonesTo(const std::string& path) {
-  tones_ = openFile(path, "w");
-  if (tones_ == nullptr) std::fprintf(stderr, "quorvix: cannot write %s\n", path.c_str());
-}
-
-void SdlHost::writeStatsTo(const std::string& path) {
-  stats_ = openFile(path, "w");
-  if (stats_ == nullptr) std::fprintf(stderr, "quorvix: cannot write %s\n", path.c_str());
 }
 
 void SdlHost::close() {
   reportScreenshots(true);
   if (window_.sizeSettledAtEnd()) tell(WindowChange::windowSize);
-  if (tones_ != nullptr) {
-    std::fclose(tones_);
-    tones_ = nullptr;
-  }
-  if (stats_ != nullptr) {
-    std::fprintf(stats_, "%lld %lld\n", static_cast<long long>(nowUs()), static_cast<long long>(presents()));
-    std::fclose(stats_);
-    stats_ = nullptr;
+  if (observer_ != nullptr) {
+    observer_->closed(nowUs(), presents());
+    observer_ = nullptr;
   }
   audio_.close();
   input_.close();
@@ -131,14 +116,14 @@ void SdlHost::close() {
 
 void SdlHost::run(std::int64_t untilUs, bool idle) {
   const std::int64_t askedUs = untilUs;
-  idleKeyedUntilUs_ = -1;
+  if (replay_ != nullptr) replay_->waitBegins();
   // A key poll's idle time lasts until input arrives: a waiting prompt sleeps.
   if (idle) untilUs = std::max(untilUs, nowUs() + longestIdleUs);
   bool inputArrived = false;
   for (;;) {
     SDL_Event event;
     // A jump runs through the waits without pacing: events a few times a frame's length.
-    if (jumpToUs_ < 0 || clock_.realUs() - lastPumpRealUs_ >= 20'000) {
+    if (!jumping() || clock_.realUs() - lastPumpRealUs_ >= 20'000) {
       lastPumpRealUs_ = clock_.realUs();
       while (SDL_PollEvent(&event)) inputArrived |= handleEvent(event);
       endIfAsked();
@@ -146,8 +131,8 @@ void SdlHost::run(std::int64_t untilUs, bool idle) {
       housekeeping();
     }
     if (watching()) {
-      inputArrived |= playReplay(untilUs, idle, askedUs);
-      if (jumpToUs_ >= 0) {
+      inputArrived |= replay_->play(untilUs, idle, askedUs);
+      if (jumping()) {
         // A jump: program time goes straight on, nothing shown, nothing sounded.
         const std::int64_t now = nowUs();
         if (now >= untilUs || (idle && inputArrived && now >= askedUs)) return;
@@ -159,17 +144,17 @@ void SdlHost::run(std::int64_t untilUs, bool idle) {
       audio_.idle(nowUs());
       window_.redrawIfNeeded();
       // Online, the other side hears that this one is still there.
-      if (session_ != nullptr) {
-        session_->poll();
-        tellOnline();
+      if (online_ != nullptr) {
+        online_->session().poll();
+        online_->tell();
       }
       if (SDL_WaitEventTimeout(&event, sleepLimitMs()) != 0) handleEvent(event);
       continue;
     }
-    if (lockstep_ != nullptr && stepOnline(untilUs, inputArrived)) {
+    if (online_ != nullptr && online_->step(untilUs, inputArrived)) {
       // Held for the other side, as in a pause: the window drawn, the session taken in often.
       window_.presentIfDue(nowUs(), untilUs, true);
-      const int sleepMs = onlineQuiet_ ? 20 : 1;
+      const int sleepMs = online_->quiet() ? 20 : 1;
       if (SDL_WaitEventTimeout(&event, std::min(sleepMs, sleepLimitMs())) != 0) inputArrived |= handleEvent(event);
       continue;
     }
@@ -177,21 +162,11 @@ void SdlHost::run(std::int64_t untilUs, bool idle) {
     audio_.idle(now);
     window_.presentIfDue(now, untilUs, false);
     now = nowUs();
-    if (stats_ != nullptr && now >= nextStatsUs_) {
-      std::fprintf(stats_, "%lld %lld\n", static_cast<long long>(now), static_cast<long long>(presents()));
-      std::fflush(stats_);
-      nextStatsUs_ = now + 250'000;
-    }
+    if (observer_ != nullptr) observer_->waited(now, presents());
     if (now >= untilUs) {
       if (watching()) {
-        playReplay(untilUs, idle, askedUs);
-        if (stepping_) {
-          // One frame on: held again at the next wait.
-          stepping_ = false;
-          clock_.pause();
-          applySoundLevel();
-          updateTitle();
-        }
+        replay_->play(untilUs, idle, askedUs);
+        replay_->waitEnded();
       }
       // Far behind: the clock slips, and the frames to come keep their pace.
       if (!idle && now - untilUs > pacing::longestLagUs) clock_.slip(now - untilUs);
@@ -204,7 +179,7 @@ void SdlHost::run(std::int64_t untilUs, bool idle) {
     if (presentUs >= 0) wakeUs = std::min(wakeUs, std::max(now, presentUs));
     const std::int64_t repeatUs = input_.nextRepeatUs();
     if (repeatUs >= 0) wakeUs = std::min(wakeUs, repeatUs);
-    if (watching()) wakeUs = std::min({wakeUs, playback_->nextKeyUs(), playback_->hostEndUs()});
+    wakeUs = std::min(wakeUs, source_->nextEventUs());
     // Online, the other side hears often how far this one has sent.
     if (onlinePlaying()) wakeUs = std::min(wakeUs, now + online::sentUpToStepUs);
     if (wakeUs <= now) continue;
@@ -260,10 +235,11 @@ void SdlHost::endIfAsked() {
   if (endStatus_ < 0 && endSignal() != 0) endStatus_ = signalEndBase + endSignal();
   // A window destroyed by another program ends as its close button does.
   if (endStatus_ < 0 && window_.destroyed(false)) endStatus_ = 0;
-  if (endStatus_ >= 0 || restartPending_) {
+  const bool restart = replay_ != nullptr && replay_->restartPending();
+  if (endStatus_ >= 0 || restart) {
     // The player's own end, or a jump back: not the replay's end, which is not compared.
-    if (playbackWatch_ != nullptr) playbackWatch_->endIsTheReplays(false);
-    throw ProgramEnd{restartPending_ ? 0 : endStatus_};
+    if (replay_ != nullptr) replay_->endedHere();
+    throw ProgramEnd{restart ? 0 : endStatus_};
   }
 }
 
@@ -323,18 +299,12 @@ void SdlHost::handleWindowEvent(const SDL_WindowEvent& event) {
 // ---- Keystrokes, the pause, the title, the sound ----------------------------------
 
 void SdlHost::keystroke(const std::string& key) {
-  if (watching()) {
-    replayKey(key);
-    return;
-  }
-  // F10 is still the game's key too, as it always was.
+  // F10 is still the game's key too, as it always was (a replay being watched keeps nothing yet).
   if (key == scanKey(keys::functionKeyScan(10))) keepRecording();
-  if (session_ != nullptr && key != scanKey(keys::f8Scan)) {
-    // Online, the key enters on both sides at its stamp; F8 ends this side's program only.
-    session_->pressLocal(key, nowUs());
-    return;
-  }
-  if (platform_ != nullptr) platform_->enterKey(key);
+  // Online, the key enters on both sides at its stamp; F8 ends this side's program only.
+  if (platform_ != nullptr && source_->press(*platform_, key, nowUs())) return;
+  // Watching a replay, the player's keys steer the watching.
+  if (watching()) replay_->key(key);
 }
 
 void SdlHost::keyWaitChanged(KeyWait kind) {
@@ -342,7 +312,7 @@ void SdlHost::keyWaitChanged(KeyWait kind) {
   if (recording_ == nullptr || recording_->started() || watching()) return;
   if (!isPlay(kind)) return;
   const std::time_t now = std::time(nullptr);
-  const std::tm local = localTime(now);
+  const std::tm local = qx::localTime(now);
   std::string error;
   // A file that could not be written has been told of already.
   if (!recording_->start(local, error) && !recording_->failed()) warning("this game is not recorded: " + error);
@@ -399,10 +369,10 @@ void SdlHost::pauseChanged() {
     window_.showPausedMessage(pausedMessage);
   } else {
     window_.clearPausedMessage();
-    if (!replayHolds() && !onlineHeld_) clock_.resume();
+    if (!replayHolds() && !(online_ != nullptr && online_->held())) clock_.resume();
   }
   // The other side holds meanwhile, and says why.
-  if (session_ != nullptr) session_->pauseLocal(paused());
+  if (online_ != nullptr) online_->session().pauseLocal(paused());
   applySoundLevel();
   updateTitle();
 }
@@ -410,18 +380,12 @@ void SdlHost::pauseChanged() {
 void SdlHost::updateTitle() {
   std::string title = paused() ? pausedWindowTitle : windowTitle;
   if (watching()) {
-    std::string line;
-    if (jumpToUs_ >= 0) {
-      line = "replay: on to " + playback_->titleLine(jumpToUs_, false).substr(7 + playback_->speedText().size());
-    } else {
-      line = playback_->titleLine(nowUs(), replayPaused_);
-    }
-    title = std::string(windowTitle) + " - " + line;
+    title = std::string(windowTitle) + " - " + replay_->titleLine(nowUs());
     titleSecond_ = nowUs() / 1'000'000;
   }
   // In full screen a replay's line is drawn over the picture.
   window_.setFullScreenLine(watching() ? title.substr(std::string(windowTitle).size() + 3) : std::string());
-  if (!onlineLine_.empty()) title += " - " + onlineLine_;
+  if (online_ != nullptr && !online_->titleLine().empty()) title += " - " + online_->titleLine();
   if (!notice_.empty()) title += " - " + notice_;
   window_.setTitle(title);
 }
@@ -446,11 +410,14 @@ void SdlHost::clearNotice() {
 
 void SdlHost::applySoundLevel() {
   // A replay sounds only at its own speed.
-  const bool replayQuiet = watching() && (replayPaused_ || jumpToUs_ >= 0 || clock_.rate() != ProgramClock::realRate);
+  const bool replayQuiet = watching() && replay_->quiet();
   // On the game's timeline, as a key now would enter: a tone that starts after
   // this wait starts at the new level, however far the clock ran past the wait.
   const std::int64_t atUs = platform_ != nullptr ? platform_->entryTimeUs() : nowUs();
-  audio_.setGain(settings_.mute || paused() || replayQuiet || onlineQuiet_ ? 0.0f : volumeGain(settings_.volume), atUs);
+  audio_.setGain(settings_.mute || paused() || replayQuiet || (online_ != nullptr && online_->quiet())
+                     ? 0.0f
+                     : volumeGain(settings_.volume),
+                 atUs);
 }
 
 void SdlHost::toggleSound() {
@@ -475,34 +442,81 @@ void SdlHost::reportScreenshots(bool waitForAll) {
   }
 }
 
+void SdlHost::setPlayback(ReplayKeys* playback, PlaybackWatch* watch) {
+  if (playback == nullptr) {
+    replay_.reset();
+    source_ = &playerKeys_;
+  } else {
+    if (replay_ == nullptr || &replay_->keys() != playback) replay_ = std::make_unique<WindowReplay>(*this, *playback);
+    replay_->setWatch(watch);
+    source_ = playback;
+    clock_.setRate(playback->rate());
+  }
+  updateTitle();
+}
+
+bool SdlHost::replayRestarts() { return replay_ != nullptr && replay_->restarts(); }
+
+void SdlHost::showPicture(const GraphicsScreen& screen) {
+  if (jumping() && replay_->holdsPicture(screen)) return;
+  window_.showPicture(screen.pixels());
+}
+
+void SdlHost::reopenAudio() {
+  // The sound places its tones by program time, which has jumped: it starts afresh.
+  if (!audio_.isOpen()) return;
+  audio_.close();
+  std::string error;
+  audio_.open(error);
+  applySoundLevel();
+}
+
+void SdlHost::setSession(online::Session* session) {
+  online_ = session != nullptr ? std::make_unique<WindowOnline>(*this, *session) : nullptr;
+  source_ = online_ != nullptr ? static_cast<KeySource*>(&online_->keys()) : &playerKeys_;
+  if (online_ == nullptr) {
+    input_.padsFor(0);
+    updateTitle();
+    return;
+  }
+  online_->start();
+}
+
+void SdlHost::idleUntilUs(std::int64_t untilUs) {
+  // Alone (or once the session has ended) a prompt sleeps until input arrives.
+  if (!onlinePlaying()) {
+    run(untilUs, true);
+    return;
+  }
+  // Online, a key poll's idle time ends where it was asked to on both sides:
+  // the clock holds there until the next wait, as a pause holds it.
+  run(untilUs, false);
+  online_->hold(true);
+  clock_.setNow(untilUs);
+}
+
 // ---- Sound, clock, data -------------------------------------------------------
 
-void SdlHost::startTone(int frequencyHz, float, std::int64_t startUs, std::int64_t durationUs) {
-  if (!watching() || (jumpToUs_ < 0 && clock_.rate() == ProgramClock::realRate)) {
+void SdlHost::startTone(int frequencyHz, float durationTicks, std::int64_t startUs, std::int64_t durationUs) {
+  if (!watching() || (!replay_->jumping() && clock_.rate() == ProgramClock::realRate)) {
     audio_.startTone(frequencyHz, startUs, durationUs);
   }
-  if (tones_ != nullptr) {
-    std::fprintf(tones_, "%lld %d %lld\n", static_cast<long long>(startUs), frequencyHz,
-                 static_cast<long long>(durationUs));
-    std::fflush(tones_);
-  }
+  if (observer_ != nullptr) observer_->tone(startUs, frequencyHz, durationTicks);
 }
 
 TimeOfDay SdlHost::timeOfDay() {
   // A replay starts from the time of day its recording started from, an online game from the host's.
-  if (playback_ != nullptr) return playback_->replay().header.clock;
-  if (session_ != nullptr) return session_->startClock();
+  if (replay_ != nullptr) return replay_->startClock();
+  if (online_ != nullptr) return online_->session().startClock();
   // Seconds rounded to the nearest whole second.
   const auto now = std::chrono::system_clock::now() + std::chrono::milliseconds(500);
   const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-  const std::tm local = localTime(seconds);
+  const std::tm local = qx::localTime(seconds);
   return {local.tm_hour, local.tm_min, local.tm_sec};
 }
 
 // Running from the build tree: its data; otherwise the installed data.
 std::string SdlHost::dataDirectory() { return dataDirectory_.empty() ? defaultDataDirectory() : dataDirectory_; }
-
-// ---- The error stop -------------------------------------------------------------
 
 void SdlHost::programEnds(int status, const std::string& errorLine) {
   // An error stop is kept where the player finds it later, with the file it was reading.
@@ -510,51 +524,8 @@ void SdlHost::programEnds(int status, const std::string& errorLine) {
   if (status != 0 && !errorLine.empty()) {
     logErrorStop(errorLine, status == 1 && platform_ != nullptr ? platform_->imagePathRead() : "");
   }
-  if (status == 0 || !window_.isOpen() || endStatus_ >= 0 || restartPending_) return;
-  // The error message stays in the window, as on the reference machine,
-  // until a key, a controller button or the close button.
-  setPaused(false);
-  window_.showErrorStop(errorLine, platform_ != nullptr ? &platform_->screen() : nullptr);
-  SDL_PumpEvents();
-  SDL_FlushEvents(SDL_KEYDOWN, SDL_TEXTINPUT);
-  for (;;) {
-    // A signal ends the program with its own status, during the message too.
-    if (endSignal() != 0) throw ProgramEnd{signalEndBase + endSignal()};
-    if (window_.destroyed(false)) return;
-    SDL_Event event;
-    if (SDL_WaitEventTimeout(&event, sleepLimitMs()) == 0) {
-      if (window_.savingShots()) reportScreenshots(false);
-      if (!notice_.empty() && clock_.realUs() >= noticeUntilRealUs_) {
-        notice_.clear();
-        updateTitle();
-      }
-      window_.housekeeping(clock_.realUs());
-      window_.redrawIfNeeded();
-      continue;
-    }
-    switch (event.type) {
-      case SDL_QUIT:
-      case SDL_CONTROLLERBUTTONDOWN: return;
-      case SDL_KEYDOWN: {
-        if (event.key.repeat != 0) break;
-        const KeyDown down = mapKeyDown(event.key.keysym.sym, event.key.keysym.scancode, event.key.keysym.mod);
-        if (down.modifierOnly || down.action == KeyAction::toggleSound) break;
-        if (down.action == KeyAction::toggleFullScreen || down.action == KeyAction::screenshot) {
-          windowKey(down.action);
-          break;
-        }
-        return;
-      }
-      case SDL_WINDOWEVENT:
-        if (event.window.event == SDL_WINDOWEVENT_HIDDEN && window_.destroyed(true)) return;
-        window_.needsRedraw();
-        break;
-      case SDL_RENDER_TARGETS_RESET:
-      case SDL_RENDER_DEVICE_RESET: window_.renderReset(); break;
-      default: break;
-    }
-    window_.redrawIfNeeded();
-  }
+  if (status == 0 || !window_.isOpen() || endStatus_ >= 0 || (replay_ != nullptr && replay_->restartPending())) return;
+  ErrorStop::hold(*this, errorLine);
 }
 
 }  // namespace qx::sdl

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "hosts/sdl/error_stop.h"
 #include "hosts/sdl/keymap.h"
 #include "hosts/sdl/program_clock.h"
 #include "hosts/sdl/replay_recording.h"
@@ -18,10 +19,13 @@
 #include "hosts/sdl/sdl_replay.h"
 #include "hosts/sdl/sdl_window.h"
 #include "hosts/sdl/settings.h"
-#include "online/lockstep.h"
+#include "hosts/sdl/window_observer.h"
+#include "hosts/sdl/window_online.h"
+#include "hosts/sdl/window_replay.h"
 #include "online/session.h"
 #include "platform/host.h"
 #include "platform/screen.h"
+#include "program/key_source.h"
 
 namespace qx::sdl {
 
@@ -73,20 +77,17 @@ class SdlHost : public Host, private SdlInput::Target {
   void setRecording(WindowRecording* recording);
   // A replay to watch (nullptr: none): its keys enter at their program times,
   // the player's keys steer the watching until Enter takes over.
-  void setPlayback(ReplayPlayback* playback, PlaybackWatch* watch);
+  void setPlayback(ReplayKeys* playback, PlaybackWatch* watch);
   // After the program ended: whether a jump back asked for it to run again
   // from the start (the host is then ready for it).
   bool replayRestarts();
 
-  // Before an online game's program starts (sdl_host_online.cpp): the window
-  // shows these lines (and the title this line) while the session's hellos go
-  // on, and stays responsive (the close button, Esc or F8 gives up, as do the
-  // end signals). Returns -1 once both sides play; otherwise the status to
-  // end with (0 when the player gave up, 1 when the session ended first,
-  // with its message kept in the window until a key, or no answer came in
-  // giveUpUs of real time, 0 for no limit).
+  // Before an online game's program starts: the waiting screen while the
+  // session's hellos go on (WindowOnline::awaitStart).
   int awaitOnlineStart(online::Session& session, const std::vector<std::string>& lines, const std::string& title,
-                       std::int64_t giveUpUs);
+                       std::int64_t giveUpUs) {
+    return WindowOnline::awaitStart(*this, session, lines, title, giveUpUs);
+  }
   // The online game to play (nullptr: none), before the platform is made: it
   // starts from the session's time of day; the window's keys but F8 go to the
   // session, and program time passes only as far as the session lets it.
@@ -108,15 +109,10 @@ class SdlHost : public Host, private SdlInput::Target {
   const Settings& settings() const { return settings_; }
   bool paused() const { return input_.paused(); }
   bool soundOn() const { return !settings_.mute; }
-  // For tests: append "<program time us> <frequency Hz> <length us>" to this
-  // file for each tone the game starts.
-  void writeTonesTo(const std::string& path);
-
   // How many times the window was drawn, for the benchmark.
   std::int64_t presents() const { return window_.presents(); }
-  // For the benchmark: append "<program time us> <presents>" to this file
-  // four times a second.
-  void writeStatsTo(const std::string& path);
+  // Hand the tones and the drawing to this observer too, for the tests and the benchmark (nullptr: none).
+  void setObserver(WindowObserver* observer) { observer_ = observer; }
 
  private:
   // Let time pass to untilUs (idle: longer, until input arrives), handling
@@ -147,34 +143,19 @@ class SdlHost : public Host, private SdlInput::Target {
   // F10: the recording is kept for ever.
   void keepRecording();
 
-  // The replay being watched (sdl_host_replay.cpp).
-  bool watching() const { return playback_ != nullptr && !playback_->takenOver; }
-  // The watching holds program time (Space), except for a step or a jump.
-  bool replayHolds() const { return watching() && replayPaused_ && !stepping_ && jumpToUs_ < 0; }
-  void replayKey(const std::string& key);
-  // The replay's keys due by the wait's end enter; its end comes; a jump runs
-  // program time on without pacing. Returns whether keys entered.
-  bool playReplay(std::int64_t untilUs, bool idle, std::int64_t askedUs);
-  void jumpTo(std::int64_t targetUs);
-  void finishJump();
-  void takeOver();
+  // The replay being watched (window_replay.h), until the player takes over.
+  friend class WindowReplay;
+  bool watching() const { return replay_ != nullptr && source_ == &replay_->keys(); }
+  bool jumping() const { return watching() && replay_->jumping(); }
+  bool replayHolds() const { return watching() && replay_->holds(); }
+  // The sound places its tones by program time, which has jumped: it starts afresh.
   void reopenAudio();
 
-  // Online (sdl_host_online.cpp): the session plays with the other side.
-  bool onlinePlaying() const { return session_ != nullptr && session_->state() == online::State::playing; }
-  // Inside a wait: take in the session, enter
-  // the keys of both sides due by untilUs, and hold program time while the
-  // other side is behind; true while held.
-  bool stepOnline(std::int64_t untilUs, bool& keysEntered);
-  // Program time held for the online game (for the other side, or at the end of a key poll's wait).
-  void holdForOnline(bool hold);
-  // The session's news for the player: its end once, and what holds the game.
-  void tellOnline();
-  // The one place what holds the online game ("Waiting for the other player",
-  // "The other player paused") is shown to the player; empty: nothing holds it.
-  void showOnlineHold(const std::string& hold);
-  // The waiting screen before an online game: the lines in the adapter's font.
-  void showWaitingScreen(const std::vector<std::string>& lines);
+  // The online game (window_online.h): the session plays with the other side.
+  friend class WindowOnline;
+  // The error stop (error_stop.h) holds the window on the error's message.
+  friend class ErrorStop;
+  bool onlinePlaying() const { return online_ != nullptr && online_->playing(); }
 
   // What waits for real time: the title's line, the window's size, the focus, full screen.
   void housekeeping();
@@ -192,34 +173,17 @@ class SdlHost : public Host, private SdlInput::Target {
   SdlWindow window_{clock_, settings_};
   SdlInput input_{*this, settings_.keyRepeat};
   WindowRecording* recording_ = nullptr;
-  ReplayPlayback* playback_ = nullptr;
-  PlaybackWatch* playbackWatch_ = nullptr;
-  bool replayPaused_ = false;
-  bool stepping_ = false;
-  // A jump's target program time (-1: none), and the real time it began.
-  std::int64_t jumpToUs_ = -1;
-  std::int64_t jumpStartRealUs_ = 0;
-  std::int64_t jumpShownRealUs_ = 0;
-  bool restartPending_ = false;
-  // The picture shown last during a jump, shown once it lands.
-  const GraphicsScreen* jumpPicture_ = nullptr;
+  // Where the game's keys come from: the player's, the replay's being
+  // watched (taking over hands the waits the player's), or the online session's.
+  PlayerKeys playerKeys_;
+  KeySource* source_ = &playerKeys_;
+  std::unique_ptr<WindowReplay> replay_;
   std::int64_t lastPumpRealUs_ = 0;
   std::int64_t titleSecond_ = -1;
-  // In a key poll's idle time that a replay's key has ended: the end, whose keys are the wait's own (-1: none yet).
-  std::int64_t idleKeyedUntilUs_ = -1;
-  std::FILE* tones_ = nullptr;
-  std::FILE* stats_ = nullptr;
-  std::int64_t nextStatsUs_ = 0;
+  WindowObserver* observer_ = nullptr;
   bool videoStarted_ = false;
 
-  online::Session* session_ = nullptr;
-  std::unique_ptr<online::Lockstep> lockstep_;
-  bool onlineHeld_ = false;
-  // The game has been held long enough to say so (or the other player paused): the sound is quiet.
-  bool onlineQuiet_ = false;
-  // The title's "online as player N", and the notice of what holds the game.
-  std::string onlineLine_;
-  std::string onlineHold_;
+  std::unique_ptr<WindowOnline> online_;
 
   // 0 or more: the window was asked to end with this status.
   int endStatus_ = -1;

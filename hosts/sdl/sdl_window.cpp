@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "hosts/sdl/layout.h"
-#include "hosts/sdl/notice_layout.h"
 #include "hosts/sdl/settings_paths.h"
 #include "hosts/sdl/window_icon.h"
 #include "hosts/sdl/window_system.h"
@@ -213,63 +212,17 @@ bool SdlWindow::ensureScaledTarget(int width, int height) {
 // ---- Notices ------------------------------------------------------------------
 
 void SdlWindow::showNotice(const std::string& text, std::int64_t durationUs) {
-  notice_ = text;
-  noticeUntilRealUs_ = durationUs > 0 ? clock_.realUs() + durationUs : -1;
-  needsRedraw_ = true;
+  needsRedraw_ |= notices_.show(text, durationUs > 0 ? clock_.realUs() + durationUs : -1);
 }
 
-void SdlWindow::clearNotice() {
-  if (notice_.empty()) return;
-  notice_.clear();
-  noticeUntilRealUs_ = -1;
-  needsRedraw_ = true;
-}
+void SdlWindow::clearNotice() { needsRedraw_ |= notices_.clear(); }
 
-void SdlWindow::showPausedMessage(const std::string& text) {
-  if (text == pausedMessage_) return;
-  pausedMessage_ = text;
-  needsRedraw_ = true;
-}
+void SdlWindow::showPausedMessage(const std::string& text) { needsRedraw_ |= notices_.showPaused(text); }
 
 void SdlWindow::clearPausedMessage() { showPausedMessage(std::string()); }
 
 void SdlWindow::setFullScreenLine(const std::string& line) {
-  if (line == fullScreenLine_) return;
-  fullScreenLine_ = line;
-  if (settings_.fullscreen) needsRedraw_ = true;
-}
-
-namespace {
-
-// A notice: white in the adapter's font on a dark band.
-void drawNotice(SDL_Renderer* renderer, const NoticeDrawing& notice) {
-  if (notice.lit.empty()) return;
-  const SDL_Rect band{notice.band.x, notice.band.y, notice.band.w, notice.band.h};
-  SDL_SetRenderDrawColor(renderer, 0, 0, 0, 176);
-  SDL_RenderFillRect(renderer, &band);
-  std::vector<SDL_Rect> lit;
-  lit.reserve(notice.lit.size());
-  for (const Box& box : notice.lit) lit.push_back({box.x, box.y, box.w, box.h});
-  SDL_SetRenderDrawColor(renderer, 255, 255, 255, 255);
-  SDL_RenderFillRects(renderer, lit.data(), static_cast<int>(lit.size()));
-}
-
-}  // namespace
-
-void SdlWindow::drawNotices(const Box& box) {
-  const bool line = settings_.fullscreen && !fullScreenLine_.empty();
-  if (!line && notice_.empty() && pausedMessage_.empty()) return;
-  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
-  if (!pausedMessage_.empty()) {
-    // The whole picture dimmed, the message in its middle.
-    const SDL_Rect picture{box.x, box.y, box.w, box.h};
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 160);
-    SDL_RenderFillRect(renderer_, &picture);
-    drawNotice(renderer_, layOutNotice(pausedMessage_, box, NoticePlace::middle));
-  }
-  if (line) drawNotice(renderer_, layOutNotice(fullScreenLine_, box, NoticePlace::top));
-  if (!notice_.empty()) drawNotice(renderer_, layOutNotice(notice_, box, NoticePlace::bottom));
-  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+  if (notices_.setFullScreenLine(line) && settings_.fullscreen) needsRedraw_ = true;
 }
 
 void SdlWindow::present() {
@@ -309,7 +262,7 @@ void SdlWindow::present() {
     if (target.x > 0 || target.y > 0 || target.w < width || target.h < height) SDL_RenderClear(renderer_);
     SDL_RenderCopy(renderer_, boxed_, nullptr, &target);
   }
-  drawNotices({target.x, target.y, target.w, target.h});
+  notices_.draw(renderer_, {target.x, target.y, target.w, target.h}, settings_.fullscreen);
   SDL_RenderPresent(renderer_);
   ++presents_;
 }
@@ -430,13 +383,13 @@ std::int64_t SdlWindow::nextRealDueUs() const {
   };
   at(windowSizeNoted_, windowSizeNotedRealUs_ + windowSizeSettlesUs);
   at(fullScreenCheckRealUs_ >= 0, fullScreenCheckRealUs_);
-  at(noticeUntilRealUs_ >= 0, noticeUntilRealUs_);
+  at(notices_.untilRealUs() >= 0, notices_.untilRealUs());
   at(sizesSettleRealUs_ >= 0, sizesSettleRealUs_);
   return due;
 }
 
 void SdlWindow::housekeeping(std::int64_t realNowUs) {
-  if (noticeUntilRealUs_ >= 0 && realNowUs >= noticeUntilRealUs_) clearNotice();
+  if (notices_.untilRealUs() >= 0 && realNowUs >= notices_.untilRealUs()) clearNotice();
   if (sizesSettleRealUs_ >= 0 && realNowUs >= sizesSettleRealUs_) {
     sizesSettleRealUs_ = -1;
     noteWindowSize();

@@ -13,6 +13,7 @@
 #include "hosts/sdl/program_clock.h"
 #include "hosts/sdl/screenshot.h"
 #include "hosts/sdl/settings.h"
+#include "hosts/sdl/window_notices.h"
 #include "platform/screen.h"
 
 namespace qx::sdl {
@@ -109,8 +110,6 @@ class SdlWindow {
 
  private:
   void present();
-  // The notices over the picture where it stands in the window.
-  void drawNotices(const Box& picture);
   bool uploadPicture();
   bool ensureScaledTarget(int width, int height);
   // With the software renderer: the picture in its box made by the host (PictureScaler), its
@@ -154,10 +153,7 @@ class SdlWindow {
   Pixels displayed_{};
   bool uploaded_ = false;
   bool needsRedraw_ = true;
-  std::string fullScreenLine_;
-  std::string notice_;
-  std::int64_t noticeUntilRealUs_ = -1;  // -1: until replaced
-  std::string pausedMessage_;
+  WindowNotices notices_;
   std::int64_t refreshPeriodUs_ = 16'667;
   std::int64_t lastPresentUs_ = -1'000'000;
   std::int64_t presentCostUs_ = 1'000;

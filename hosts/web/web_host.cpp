@@ -37,14 +37,6 @@ EM_JS(void, qx_page_moment, (const char* moment, int pads, int turn),
       { Module.qxPage.moment(UTF8ToString(moment), pads, turn); });
 EM_JS(void, qx_page_ended, (int status, const char* errorLine),
       { Module.qxPage.ended(status, UTF8ToString(errorLine)); });
-EM_JS(void, qx_page_replay_status, (double speed, double us, int paused, double progress),
-      { Module.qxReplays.status(speed, us, paused, progress); });
-// The online game (page_online.js): it plays, as this role; what the player is
-// told while this side holds ("" for nothing); its end; the input delay.
-EM_JS(void, qx_online_playing, (int role), { Module.qxOnline.playing(role); });
-EM_JS(void, qx_online_hold, (const char* text), { Module.qxOnline.hold(UTF8ToString(text)); });
-EM_JS(void, qx_online_ended, (const char* text), { Module.qxOnline.ended(UTF8ToString(text)); });
-EM_JS(void, qx_online_delay, (double ms), { Module.qxOnline.delay(ms); });
 EM_JS(int, qx_page_seconds_of_day, (), {
   // Seconds rounded to the nearest whole second.
   const now = new Date(Date.now() + 500);
@@ -140,7 +132,7 @@ WebHost::WebHost() : clockMs_(emscripten_get_now()) {
 
 std::int64_t WebHost::nowUs() {
   if (polledToUs_ >= 0) return polledToUs_;
-  if (paused_ || fastUntilUs_ >= 0) return clockUs_;
+  if (paused_ || (jumping())) return clockUs_;
   return clockUs_ + static_cast<std::int64_t>((emscripten_get_now() - clockMs_) * 1000.0 * speed_);
 }
 
@@ -150,8 +142,8 @@ void WebHost::rebase() {
 }
 
 void WebHost::playOnline(online::Session& session) {
-  session_ = &session;
-  lockstep_ = std::make_unique<online::Lockstep>(session);
+  online_.emplace(*this, session);
+  source_ = &online_->keys();
   // Every pad and controller here is this side's player's: the guest's player 1
   // pad and controller move player 2 (the session makes their keys player 2's)
   // in player 2's turn, and the host's second ones never move the guest's paddle.
@@ -162,120 +154,21 @@ void WebHost::playOnline(online::Session& session) {
   }
   // A pause of the program before is over: the game starts on both sides.
   qx_page_paused(0);
-  qx_online_playing(static_cast<int>(session.role()));
+  online_->start();
 }
 
 void WebHost::runOnline(std::int64_t toUs) {
-  if (session_ == nullptr) {
-    if (pollRoom() == RoomNews::playing) {
-      onlineStarts_ = true;
-      throw ProgramEnd{0};
-    }
-    return;
-  }
-  // Paused, program time stands: the lockstep only polls.
-  const std::int64_t targetUs = std::max(onlineUs_, paused_ ? onlineUs_ : std::min(nowUs(), toUs));
-  onlineUs_ = lockstep_->step(onlineUs_, targetUs, [this](const online::SessionKey& key) {
-    if (platform_ != nullptr) platform_->enterKeyAt(key.key, key.atUs);
-  });
-  held_ = onlineUs_ < targetUs;
-  if (held_) {
-    // Held as a pause holds it: the clock goes on from here once the other side is there.
-    clockUs_ = onlineUs_;
-    clockMs_ = emscripten_get_now();
-  }
-  showOnline();
-}
-
-void WebHost::showOnline() {
-  const std::string hold = lockstep_->holdText();
-  if (hold != holdShown_) {
-    holdShown_ = hold;
-    qx_online_hold(hold.c_str());
-  }
-  if (const std::optional<std::string> ended = lockstep_->takeEndMessage()) qx_online_ended(ended->c_str());
-  if (session_->inputDelayUs() != delayShownUs_) {
-    delayShownUs_ = session_->inputDelayUs();
-    qx_online_delay(static_cast<double>(delayShownUs_) / 1000.0);
+  if (online_) {
+    online_->step(toUs);
+  } else if (pollRoom() == RoomNews::playing) {
+    onlineStarts_ = true;
+    throw ProgramEnd{0};
   }
 }
 
-void WebHost::playReplay(const replay::Replay& replay, std::int64_t fromUs, double speed) {
-  replay_ = &replay;
-  speed_ = speed;
-  if (fromUs > 0) {
-    fastUntilUs_ = fromUs;
-    fastFromUs_ = 0;
-  }
-}
-
-std::int64_t WebHost::nextReplayUs() const {
-  if (replay_ == nullptr) return -1;
-  if (replayKey_ < replay_->keys.size()) return replay_->keys[replayKey_].atUs;
-  if (!replay_->end) return replay_->lastUs;
-  if (replay_->end->how == replay::EndHow::host) return replay_->end->atUs;
-  return -1;
-}
-
-void WebHost::playReplayUpTo(std::int64_t toUs) {
-  for (std::int64_t atUs = nextReplayUs(); atUs >= 0 && atUs <= toUs; atUs = nextReplayUs()) {
-    if (replayKey_ < replay_->keys.size()) {
-      const replay::KeyRecord& key = replay_->keys[replayKey_++];
-      if (platform_ != nullptr) platform_->enterKeyAt(key.key, key.atUs);
-      continue;
-    }
-    // The recorded program's host ended it here, or the file stops here.
-    clockUs_ = atUs;
-    throw ProgramEnd{replay_->end ? replay_->end->status : 0};
-  }
-}
-
-void WebHost::showReplay(double progress, bool now) {
-  const double realMs = emscripten_get_now();
-  if (replay_ == nullptr || (!now && realMs - shownMs_ < 100)) return;
-  shownMs_ = realMs;
-  qx_page_replay_status(speed_, static_cast<double>(nowUs()), paused_ ? 1 : 0, progress);
-}
-
-void WebHost::control(int value) {
-  if (replay_ == nullptr) return;
-  switch (value) {
-    case replayPause:
-      if (paused_) {
-        resume();
-      } else {
-        pause();
-      }
-      break;
-    case replayFaster:
-    case replaySlower:
-      rebase();
-      speed_ = std::clamp(value == replayFaster ? speed_ * 2 : speed_ / 2, 0.25, 16.0);
-      break;
-    case replayStep:
-      if (paused_) {
-        resume();
-        stepping_ = true;
-      }
-      break;
-    case replayForward:
-      rebase();
-      fastFromUs_ = clockUs_;
-      fastUntilUs_ = clockUs_ + 10'000'000;
-      break;
-    case replayBack:
-    case replayStart:
-      restartAtUs_ = value == replayStart ? 0 : std::max<std::int64_t>(nowUs() - 10'000'000, 0);
-      throw ProgramEnd{0};
-    case replayTakeOver:
-      rebase();
-      speed_ = 1;
-      replay_ = nullptr;
-      resume();
-      break;
-    default: break;
-  }
-  showReplay(-1, true);
+void WebHost::playReplay(const replay::Replay& replay, std::int64_t fromUs, double speed) noexcept {
+  replay_.emplace(*this, replay, fromUs, speed);
+  source_ = &replay_->keys();
 }
 
 void WebHost::keyWaitChanged(KeyWait kind) {
@@ -293,8 +186,8 @@ void WebHost::run(std::int64_t untilUs, bool idle) {
   // (the platform ends an idle wait at the poll its host woke in); the
   // player's key poll's idle time lasts until input arrives: a waiting prompt sleeps.
   // Online, both sides' key polls end on time too, so that both end them at the same poll.
-  const bool replayPoll = (replay_ != nullptr || session_ != nullptr) && idle;
-  if (replay_ != nullptr || session_ != nullptr) idle = false;
+  const bool replayPoll = source_ != &player_ && idle;
+  if (source_ != &player_) idle = false;
   if (polledToUs_ >= 0) {
     clockUs_ = polledToUs_;
     clockMs_ = emscripten_get_now();
@@ -304,45 +197,34 @@ void WebHost::run(std::int64_t untilUs, bool idle) {
   delivered_ = false;
   for (;;) {
     takeEvents();
-    if (fastUntilUs_ >= 0) {
+    if (jumping()) {
       // A jump: program time runs to its end without pacing, pictures or
       // tones, giving the browser its turn (and the bar the progress) now and then.
-      if (untilUs <= fastUntilUs_) {
-        playReplayUpTo(untilUs);
-        clockUs_ = untilUs;
-        if (emscripten_get_now() - shownMs_ >= 100) {
-          showReplay(static_cast<double>(untilUs - fastFromUs_) / static_cast<double>(fastUntilUs_ - fastFromUs_),
-                     true);
-          qx_page_sleep(0);
-        }
+      bool breathe = false;
+      if (replay_->jumpThrough(untilUs, breathe)) {
+        if (breathe) qx_page_sleep(0);
         return;
       }
-      playReplayUpTo(fastUntilUs_);
-      clockUs_ = fastUntilUs_;
-      clockMs_ = emscripten_get_now();
-      fastUntilUs_ = -1;
-      showReplay(-1, true);
     }
-    if (replay_ != nullptr && !paused_) playReplayUpTo(std::min(untilUs, nowUs()));
+    if (watching() && !paused_) replay_->enterUpTo(std::min(untilUs, nowUs()));
     deliverRepeats();
     runOnline(untilUs);
     drawPicture();
-    showReplay(-1, false);
+    if (replay_) replay_->show(-1, false);
     // Online, the wait ends only where the lockstep let program time go.
     const std::int64_t clockNow = nowUs();
-    const std::int64_t now = session_ != nullptr ? std::min(clockNow, onlineUs_) : clockNow;
+    const std::int64_t now = online_ ? std::min(clockNow, online_->reachedUs()) : clockNow;
     if (!paused_) {
       if (now >= untilUs) {
         // Every key of the replay up to the wait's end enters in it.
-        if (replay_ != nullptr) playReplayUpTo(untilUs);
+        if (watching()) replay_->enterUpTo(untilUs);
         if (replayPoll) polledToUs_ = untilUs;
-        if (stepping_) {
+        if (replay_ && replay_->stepEnds()) {
           // One step: the clock stops at this wait's end.
-          stepping_ = false;
           clockUs_ = untilUs;
           clockMs_ = emscripten_get_now();
           pause();
-          showReplay(-1, true);
+          replay_->show(-1, true);
         } else if (!idle && clockNow - untilUs > pacing::longestLagUs) {
           clockUs_ = untilUs;
           clockMs_ = emscripten_get_now();
@@ -356,14 +238,13 @@ void WebHost::run(std::int64_t untilUs, bool idle) {
       std::int64_t wakeUs = untilUs;
       const std::int64_t due = feed_.nextDueUs();
       if (due >= 0) wakeUs = std::min(wakeUs, due);
-      const std::int64_t replayDue = nextReplayUs();
-      if (replayDue >= 0) wakeUs = std::min(wakeUs, replayDue);
+      if (watching()) wakeUs = std::min(wakeUs, replay_->keys().nextEventUs());
       // Whole milliseconds of the page's clock, rounded up: the browser's
       // timers do not wake early, so no second short sleep follows.
       sleepMs = std::ceil(static_cast<double>(std::max<std::int64_t>(wakeUs - now, 0)) / 1000.0 / speed_);
     }
-    if (session_ != nullptr || roomSession() != nullptr) {
-      const double wakeMs = paused_ ? pausedWakeMs : held_ ? heldWakeMs : onlineWakeMs;
+    if (online_ || roomSession() != nullptr) {
+      const double wakeMs = paused_ ? pausedWakeMs : online_ && online_->held() ? heldWakeMs : onlineWakeMs;
       sleepMs = sleepMs < 0 ? wakeMs : std::min(sleepMs, wakeMs);
     }
     qx_page_sleep(sleepMs);
@@ -387,7 +268,7 @@ void WebHost::takeEvents() {
     bool pauseEnded = false;
     // While a replay plays, the player's keys and pads are left out.
     const bool playersKey = kind == keyDown || kind == padDown || kind == padButton;
-    if (replay_ != nullptr && playersKey) continue;
+    if (watching() && playersKey) continue;
     switch (kind) {
       case keyDown: pauseEnded = feed_.press(source, keyString(value), nowUs(), keys_); break;
       case keyUp: feed_.release(source, keyString(value)); break;
@@ -408,7 +289,9 @@ void WebHost::takeEvents() {
         if (key != '\0') pauseEnded = feed_.stroke(std::string(1, key), keys_);
         break;
       }
-      case replayControl: control(value); break;
+      case replayControl:
+        if (replay_) replay_->control(value);
+        break;
       case repeatRate: feed_.setRate(value == 1 ? KeyRepeatRate::fast : KeyRepeatRate::reference); break;
       default: break;
     }
@@ -421,11 +304,7 @@ void WebHost::deliver(bool pauseEnded) {
   if (platform_ == nullptr) return;
   for (const std::string& key : keys_) {
     // Online, F8 ends this side's program alone; the session tells the other side.
-    if (session_ != nullptr && key != scanKey(keys::f8Scan)) {
-      session_->pressLocal(key, nowUs());
-    } else {
-      platform_->enterKey(key);
-    }
+    source_->press(*platform_, key, nowUs());
     delivered_ = true;
   }
 }
@@ -442,7 +321,7 @@ void WebHost::pause() {
   paused_ = true;
   // Keys that go up while nobody looks are never reported.
   feed_.pause();
-  if (session_ != nullptr) session_->pauseLocal(true);
+  if (online_) online_->session().pauseLocal(true);
   qx_page_paused(1);
 }
 
@@ -452,7 +331,7 @@ void WebHost::resume() {
   clockMs_ = emscripten_get_now();
   paused_ = false;
   delivered_ = true;
-  if (session_ != nullptr) session_->pauseLocal(false);
+  if (online_) online_->session().pauseLocal(false);
   qx_page_paused(0);
 }
 
@@ -463,7 +342,7 @@ void WebHost::showPicture(const GraphicsScreen& screen) {
 }
 
 void WebHost::drawPicture() {
-  if (shownDrawn_ || fastUntilUs_ >= 0) return;
+  if (shownDrawn_ || (jumping())) return;
   shownDrawn_ = true;
   // Only what changed, in bands of neighbouring changed rows, each as wide as
   // its changes (in play: the ball, a paddle and each turn arrow): the browser
@@ -503,15 +382,15 @@ void WebHost::drawPicture() {
 
 void WebHost::startTone(int frequencyHz, float, std::int64_t startUs, std::int64_t durationUs) {
   // Tones sound at their own pitch only at the speed they were played.
-  if (fastUntilUs_ >= 0 || speed_ != 1) return;
+  if ((jumping()) || speed_ != 1) return;
   // The page places the tone on the audio clock at its program time.
   qx_page_tone(timerFrequencyHz(frequencyHz), static_cast<double>(startUs) / 1000.0,
                static_cast<double>(durationUs) / 1000.0, static_cast<double>(nowUs()) / 1000.0);
 }
 
 TimeOfDay WebHost::timeOfDay() {
-  if (replay_ != nullptr) return replay_->header.clock;
-  if (session_ != nullptr) return session_->startClock();
+  if (watching()) return replay_->startClock();
+  if (online_) return online_->session().startClock();
   return pageTimeOfDay();
 }
 

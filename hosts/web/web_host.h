@@ -5,15 +5,18 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "hosts/web/online_game.h"
 #include "hosts/web/page_events.h"
-#include "online/lockstep.h"
+#include "hosts/web/replay_watching.h"
 #include "platform/host.h"
 #include "platform/replay_file.h"
 #include "platform/screen.h"
 #include "platform/services/key_feed.h"
+#include "program/key_source.h"
 
 namespace qx::web {
 
@@ -60,7 +63,7 @@ class WebHost : public Host {
   // Plays a replay: its keys enter at their times and the player's are left
   // out until a take over. The program runs without pacing, pictures or tones
   // up to fromUs, then on at speed (program time to the page's clock).
-  void playReplay(const replay::Replay& replay, std::int64_t fromUs, double speed);
+  void playReplay(const replay::Replay& replay, std::int64_t fromUs, double speed) noexcept;
   // Where a jump back asked the program to run again to from its start (else -1), and at what speed.
   std::int64_t restartAtUs() const { return restartAtUs_; }
   double speed() const { return speed_; }
@@ -87,23 +90,17 @@ class WebHost : public Host {
   void resume();
   // The program clock goes on from its time now (after a change of speed or pause).
   void rebase();
-  // A replay's control, acted on in the wait now running.
-  void control(int value);
-  // The replay's keys up to program time toUs enter the game; at its end the
-  // program ends as the recording's did (ProgramEnd).
-  void playReplayUpTo(std::int64_t toUs);
-  // The replay's next key (or end) time, or -1.
-  std::int64_t nextReplayUs() const;
-  // The replay's speed, time and the jump's progress (or -1) to the page's bar, at most every 100 ms.
-  void showReplay(double progress, bool now);
+  // A replay being watched (replay_watching.h), not taken over.
+  friend class ReplayWatching;
+  bool watching() const { return replay_ && source_ == &replay_->keys(); }
+  // A jump of the replay runs program time without pacing (it runs on to its end after a take over).
+  bool jumping() const { return replay_ && replay_->jumping(); }
   // Put the picture on the canvas if it changed since it was last put there.
   void drawPicture();
-  // Online: take in the other side's word, enter the keys of both sides due
-  // by program time toUs, and hold the clock where the other side is behind.
+  // Online (online_game.h): the session's step to program time toUs.
   // Playing alone: start again once a room's session begins.
+  friend class OnlineGame;
   void runOnline(std::int64_t toUs);
-  // What the player is told of the online game: the hold, its end, the input delay.
-  void showOnline();
 
   Platform* platform_ = nullptr;
   // Program time clockUs_ was at the page's clock clockMs_, and goes on at
@@ -112,18 +109,16 @@ class WebHost : public Host {
   std::int64_t clockUs_ = 0;
   double speed_ = 1;
   bool paused_ = false;
-  // A replay that plays (nullptr when none, or after a take over), its next
-  // key, the program time a jump runs to without pacing (or -1), a step asked
-  // for while paused, and where a jump back starts the program again.
-  const replay::Replay* replay_ = nullptr;
-  std::size_t replayKey_ = 0;
-  std::int64_t fastUntilUs_ = -1;
-  std::int64_t fastFromUs_ = 0;
-  bool stepping_ = false;
+  // Where the game's keys come from: the player's, a replay's (its jump and
+  // step too; taking over hands the waits the player's keys), or the online session's.
+  PlayerKeys player_;
+  std::optional<ReplayWatching> replay_;
+  std::optional<OnlineGame> online_;
+  KeySource* source_ = &player_;
+  // Where a jump back starts the program again.
   std::int64_t restartAtUs_ = -1;
   // A replay's key poll ended on time here: the clock stands here until the next wait.
   std::int64_t polledToUs_ = -1;
-  double shownMs_ = -1e9;
   // A keystroke came (or a pause ended) in this wait.
   bool delivered_ = false;
   KeyFeed feed_{inputSources};
@@ -136,13 +131,7 @@ class WebHost : public Host {
   bool canvasDrawn_ = false;
   CanvasPixels canvas_{};
   std::array<std::array<std::uint8_t, 4>, 4> canvasColours_{};
-  // Online: the session, its wait rule, the program time it let pass, what the player was last told.
-  online::Session* session_ = nullptr;
-  std::unique_ptr<online::Lockstep> lockstep_;
-  std::int64_t onlineUs_ = 0;
-  bool held_ = false;
-  std::string holdShown_;
-  std::int64_t delayShownUs_ = -1;
+  // The room's session began while the program played alone.
   bool onlineStarts_ = false;
 };
 

@@ -15,7 +15,6 @@
 
 #include "hosts/sdl/replay_folder.h"
 #include "hosts/sdl/replay_recording.h"
-#include "hosts/sdl/sdl_replay.h"
 #include "tests/support/full_file_system.h"
 #include "tests/support/temp_folder.h"
 
@@ -184,46 +183,6 @@ TEST(ReplayFiles, AFullDiskIsToldOnceAndLeavesNoEmptyFile) {
       EXPECT_EQ(textOf(replays + "/quorvix-2026-12-20-153012.qxr").rfind("quorvix replay 1\n", 0), 0u);
     }
   }
-}
-
-TEST(ReplayPlayback, SpeedsFromAQuarterToSixteenTimesAndTheTitleLine) {
-  replay::Replay replay;
-  ReplayPlayback playback(replay);
-  EXPECT_EQ(playback.speedText(), "1x");
-  std::vector<std::string> faster;
-  for (int i = 0; i < 6; ++i) {
-    playback.faster();
-    faster.push_back(playback.speedText());
-  }
-  EXPECT_EQ(faster, (std::vector<std::string>{"2x", "4x", "8x", "16x", "16x", "16x"}));
-  EXPECT_EQ(playback.rate(), 64);
-  for (int i = 0; i < 8; ++i) playback.slower();
-  EXPECT_EQ(playback.speedText(), "1/4x");
-  EXPECT_EQ(playback.rate(), 1);
-  playback.faster();
-  EXPECT_EQ(playback.titleLine(83'999'999, true), "replay 1/2x 01:23 (paused)");
-  EXPECT_EQ(playback.titleLine(3'600'000'000, false), "replay 1/2x 60:00");
-}
-
-TEST(ReplayPlayback, TheKeysInOrderThenWhereTheRecordingEnds) {
-  replay::Replay replay;
-  replay.keys = {{5, "b"}, {5, "2"}, {900, "a"}};
-  replay.lastUs = 2'000'000;
-  replay.cutShort = true;
-  ReplayPlayback playback(replay);
-  std::vector<std::int64_t> times;
-  while (playback.nextKeyUs() != ReplayPlayback::never) times.push_back(playback.takeKey().atUs);
-  EXPECT_EQ(times, (std::vector<std::int64_t>{5, 5, 900}));
-  // Stopped short: it ends at its last whole line.
-  EXPECT_EQ(playback.hostEndUs(), 2'000'000);
-  replay.end = replay::EndRecord{3'000'000, replay::EndHow::host, 143, 0, 9};
-  EXPECT_EQ(playback.hostEndUs(), 3'000'000);
-  EXPECT_EQ(playback.hostEndStatus(), 143);
-  // Ended by the program itself: its own keys end it.
-  replay.end->how = replay::EndHow::program;
-  EXPECT_EQ(playback.hostEndUs(), ReplayPlayback::never);
-  playback.restart();
-  EXPECT_EQ(playback.nextKeyUs(), 5);
 }
 
 }  // namespace

@@ -2,8 +2,9 @@
 #pragma once
 
 #include <ctime>
+#include <string>
 
-namespace qx::sdl {
+namespace qx {
 
 // The broken-down local time of seconds since the epoch.
 inline std::tm localTime(std::time_t seconds) {
@@ -16,4 +17,12 @@ inline std::tm localTime(std::time_t seconds) {
   return local;
 }
 
-}  // namespace qx::sdl
+// Today's date, as a recording's header has it: "2026-12-20".
+inline std::string todaysDate() {
+  const std::tm local = localTime(std::time(nullptr));
+  char text[16];
+  std::strftime(text, sizeof text, "%Y-%m-%d", &local);
+  return text;
+}
+
+}  // namespace qx

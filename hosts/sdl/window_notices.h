@@ -1,0 +1,40 @@
+// The host's own words over the picture the window shows: a short notice, the paused picture's message, a replay's
+// line in full screen.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <string>
+
+#include "hosts/sdl/layout.h"
+
+namespace qx::sdl {
+
+// Drawn over the picture (in a window and in full screen), never into the
+// game's screen, so F12's pictures and the runner's shots are without them.
+// Each change says whether the window is to be drawn again.
+class WindowNotices {
+ public:
+  // A short line at the picture's foot until untilRealUs (-1: until the next
+  // one or clear). A new notice replaces the one shown.
+  bool show(const std::string& text, std::int64_t untilRealUs);
+  bool clear();
+  // When the notice shown goes (-1: not by itself).
+  std::int64_t untilRealUs() const { return untilRealUs_; }
+  // The picture dimmed, with text in its middle; empty for none.
+  bool showPaused(const std::string& text);
+  // A line at the picture's top left in full screen only; empty for none.
+  bool setFullScreenLine(const std::string& line);
+
+  // Over the picture where it stands in the window (box), full screen or not.
+  void draw(SDL_Renderer* renderer, const Box& box, bool fullScreen) const;
+
+ private:
+  std::string fullScreenLine_;
+  std::string notice_;
+  std::int64_t untilRealUs_ = -1;
+  std::string pausedMessage_;
+};
+
+}  // namespace qx::sdl

@@ -1,0 +1,76 @@
+// The window in an online game: the hellos before the program, the keys through the session, the lockstep's holds,
+// and what the player is told.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "online/online_keys.h"
+#include "online/session.h"
+
+namespace qx::sdl {
+
+class SdlHost;
+
+// The window's keys but F8 go to the session (its key source), and program
+// time passes only as far as the session lets it: held, as a pause holds it,
+// while the other side is behind.
+class WindowOnline {
+ public:
+  // Before the program starts: the window shows these lines (and the title
+  // this line) while the session's hellos go on, and stays responsive (the
+  // close button, Esc or F8 gives up, as do the end signals). Returns -1 once
+  // both sides play; otherwise the status to end with (0 when the player gave
+  // up, 1 when the session ended first, with its message kept in the window
+  // until a key, or no answer came in giveUpUs of real time, 0 for no limit).
+  static int awaitStart(SdlHost& host, online::Session& session, const std::vector<std::string>& lines,
+                        const std::string& title, std::int64_t giveUpUs);
+
+  WindowOnline(SdlHost& host, online::Session& session);
+
+  online::Session& session() { return keys_.session(); }
+  online::OnlineKeys& keys() { return keys_; }
+  bool playing() const { return keys_.playing(); }
+  // The program starts now, at program time 0 on both sides.
+  void start();
+  // Inside a wait: take in the session, enter the keys of both sides due by
+  // untilUs (keysEntered then set), and hold program time while the other
+  // side is behind; true while held.
+  bool step(std::int64_t untilUs, bool& keysEntered);
+  // Program time held for the online game (for the other side, or at the end of a key poll's wait).
+  void hold(bool hold);
+  bool held() const { return held_; }
+  // The session's news for the player: its end once, and what holds the game.
+  void tell();
+  // The game has been held long enough to say so (or the other player paused): the sound is quiet.
+  bool quiet() const { return quiet_; }
+  // The title's "online as player N" (empty once the session has ended).
+  const std::string& titleLine() const { return line_; }
+
+ private:
+  // The one place what holds the online game ("Waiting for the other player",
+  // "The other player paused") is shown to the player; empty: nothing holds it.
+  void showHold(const std::string& hold);
+
+  // The session's keys, noting that one entered.
+  class Keys final : public online::OnlineKeys {
+   public:
+    Keys(online::Session& session, bool& entered) : OnlineKeys(session), entered_(entered) {}
+    void entering(const online::SessionKey&) override { entered_ = true; }
+
+   private:
+    bool& entered_;
+  };
+
+  SdlHost& host_;
+  // A key of the session entered in this step of the wait.
+  bool keyEntered_ = false;
+  Keys keys_;
+  bool held_ = false;
+  bool quiet_ = false;
+  std::string line_;
+  std::string hold_;
+};
+
+}  // namespace qx::sdl

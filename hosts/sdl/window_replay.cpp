@@ -1,0 +1,188 @@
+// The window watching a replay: its keys at their times, the speed, the pause and step, the jumps, the takeover.
+#include <algorithm>
+#include <ctime>
+
+#include "hosts/sdl/window_replay.h"
+
+#include "hosts/sdl/sdl_host.h"
+#include "platform/keyboard.h"
+#include "platform/platform.h"
+#include "platform/program_end.h"
+#include "platform/services/local_time.h"
+
+namespace qx::sdl {
+
+namespace {
+
+// A jump that lasts longer than this shows how far it got.
+constexpr std::int64_t jumpQuietUs = 500'000;
+
+}  // namespace
+
+bool WindowReplay::quiet() const { return paused_ || keys_.jumping() || host_.clock_.rate() != ProgramClock::realRate; }
+
+std::string WindowReplay::titleLine(std::int64_t nowUs) const {
+  if (keys_.jumping())
+    return "replay: on to " + keys_.titleLine(keys_.jumpToUs, false).substr(7 + keys_.speedText().size());
+  return keys_.titleLine(nowUs, paused_);
+}
+
+bool WindowReplay::holdsPicture(const GraphicsScreen& screen) {
+  if (!keys_.jumping()) return false;
+  jumpPicture_ = &screen;
+  return true;
+}
+
+bool WindowReplay::restarts() {
+  if (!restartPending_) return false;
+  restartPending_ = false;
+  keys_.restart();
+  host_.clock_.pause();
+  host_.clock_.setNow(0);
+  jumpStartRealUs_ = host_.clock_.realUs();
+  return true;
+}
+
+void WindowReplay::endedHere() {
+  if (watch_ != nullptr) watch_->endIsTheReplays(false);
+}
+
+void WindowReplay::waitEnded() {
+  if (!keys_.stepping) return;
+  // One frame on: held again at the next wait.
+  keys_.stepping = false;
+  host_.clock_.pause();
+  host_.applySoundLevel();
+  host_.updateTitle();
+}
+
+void WindowReplay::key(const std::string& key) {
+  const std::int64_t now = host_.nowUs();
+  if (key == " ") {
+    paused_ = !paused_;
+    keys_.stepping = false;
+    if (paused_) {
+      host_.clock_.pause();
+      host_.window_.freeze();
+    } else if (!host_.paused()) {
+      host_.clock_.resume();
+    }
+  } else if (key == "+" || key == "=") {
+    keys_.faster();
+    host_.clock_.setRate(keys_.rate());
+  } else if (key == "-") {
+    keys_.slower();
+    host_.clock_.setRate(keys_.rate());
+  } else if (key == "." && paused_ && !keys_.jumping()) {
+    keys_.stepping = true;
+    if (!host_.paused()) host_.clock_.resume();
+  } else if (key == scanKey(keys::cursorRightScan) && !keys_.jumping()) {
+    jumpTo(now + ReplayKeys::jumpUs);
+  } else if ((key == scanKey(keys::cursorLeftScan) || key == scanKey(keys::homeScan)) && !restartPending_) {
+    // Back: the program runs again from its start to there, without pacing.
+    restartPending_ = true;
+    keys_.jump(0, keys_.backTo(now, key == scanKey(keys::homeScan)));
+  } else if (key == "\r" && !keys_.jumping()) {
+    takeOver();
+  } else if (key == scanKey(keys::f8Scan) || key == "\x1b") {
+    // The player stops watching: the window ends, as by its close button.
+    host_.endStatus_ = 0;
+  }
+  host_.applySoundLevel();
+  host_.updateTitle();
+}
+
+void WindowReplay::jumpTo(std::int64_t targetUs) {
+  keys_.jump(host_.nowUs(), targetUs);
+  jumpStartRealUs_ = host_.clock_.realUs();
+  jumpShownRealUs_ = jumpStartRealUs_;
+  host_.clock_.pause();
+}
+
+void WindowReplay::finishJump() {
+  host_.clock_.setNow(keys_.jumpToUs);
+  keys_.jumpToUs = -1;
+  if (jumpPicture_ != nullptr) host_.window_.showPicture(jumpPicture_->pixels());
+  jumpPicture_ = nullptr;
+  if (!paused_ && !host_.paused()) host_.clock_.resume();
+  host_.reopenAudio();
+  host_.updateTitle();
+}
+
+void WindowReplay::takeOver() {
+  keys_.takeOver();
+  host_.source_ = &host_.playerKeys_;
+  paused_ = false;
+  keys_.stepping = false;
+  host_.clock_.setRate(ProgramClock::realRate);
+  if (!host_.paused()) host_.clock_.resume();
+  std::string where = "not recorded";
+  if (host_.recording_ != nullptr && !host_.recording_->started()) {
+    const std::time_t now = std::time(nullptr);
+    const std::tm local = qx::localTime(now);
+    std::string error;
+    where =
+        host_.recording_->start(local, error) ? "recorded as " + host_.recording_->path() : "not recorded: " + error;
+  }
+  host_.notify("you play on from here (" + where + ")");
+}
+
+bool WindowReplay::play(std::int64_t untilUs, bool idle, std::int64_t askedUs) {
+  if (ReplayDifference* const differs = watch_ != nullptr ? &watch_->difference() : nullptr;
+      differs != nullptr && !differs->what.empty()) {
+    if (!differs->shown) {
+      // The watching stops where the recording parts from this build.
+      differs->shown = true;
+      paused_ = true;
+      host_.clock_.pause();
+      if (keys_.jumping()) {
+        // A jump stops there, showing where it got to.
+        keys_.jumpToUs = host_.nowUs();
+        finishJump();
+      }
+      host_.notify("the recording does not match this build: " + differs->what);
+      host_.applySoundLevel();
+    }
+    return false;
+  }
+  if (keys_.jumping()) {
+    // Straight to the next thing that happens: a key, the end, the wait's end or the target.
+    const std::int64_t next = std::min({untilUs, keys_.nextKeyUs(), keys_.hostEndUs(), keys_.jumpToUs});
+    host_.clock_.setNow(std::max(next, host_.nowUs()));
+    const std::int64_t realNow = host_.clock_.realUs();
+    if (realNow - jumpStartRealUs_ >= jumpQuietUs && realNow - jumpShownRealUs_ >= 100'000) {
+      jumpShownRealUs_ = realNow;
+      host_.window_.setTitle(std::string(windowTitle) + " - " + keys_.titleLine(host_.nowUs(), false) + ", on to " +
+                             keys_.titleLine(keys_.jumpToUs, false).substr(7 + keys_.speedText().size()));
+    }
+  }
+  std::int64_t limit = idleKeyedUntilUs_ >= 0 ? idleKeyedUntilUs_ : std::min(host_.nowUs(), untilUs);
+  bool entered = false;
+  while (keys_.nextKeyUs() <= limit) {
+    const replay::KeyRecord& key = keys_.takeKey();
+    host_.platform_->enterKeyAt(key.key, key.atUs);
+    if (idle && idleKeyedUntilUs_ < 0) {
+      // A key poll's idle time ends at the poll after its first key: the keys up to then are its own.
+      const std::int64_t from = host_.platform_->waitFromUs();
+      const std::int64_t step = std::max<std::int64_t>(askedUs - from, 1);
+      idleKeyedUntilUs_ = from + (key.atUs - from + step - 1) / step * step;
+      limit = idleKeyedUntilUs_;
+    }
+    entered = true;
+  }
+  if (keys_.endsBy(limit)) {
+    const std::int64_t endUs = keys_.hostEndUs();
+    // Where the recorded program's host ended it, or where the file stops short.
+    host_.clock_.pause();
+    host_.clock_.setNow(endUs);
+    const replay::Replay& replay = keys_.replay();
+    if (keys_.stopsShort()) {
+      host_.notify("the replay stops short: played to its last whole line, line " + std::to_string(replay.lastLine));
+    }
+    throw ProgramEnd{keys_.endStatus()};
+  }
+  if (keys_.jumping() && host_.nowUs() >= keys_.jumpToUs) finishJump();
+  return entered;
+}
+
+}  // namespace qx::sdl

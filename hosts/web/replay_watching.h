@@ -1,0 +1,49 @@
+// The page watching a replay: its keys at their program times, the page's replay bar (speed, pause, step, jumps),
+// the take over.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/host.h"
+#include "platform/replay_file.h"
+#include "program/key_source.h"
+
+namespace qx::web {
+
+class WebHost;
+
+// The replay is the waits' key source until the player takes over; the
+// player's keys and pads are left out meanwhile. The program runs without
+// pacing, pictures or tones up to where it was asked to start, then on at the
+// replay's speed (program time to the page's clock).
+class ReplayWatching {
+ public:
+  ReplayWatching(WebHost& host, const replay::Replay& replay, std::int64_t fromUs, double speed) noexcept;
+
+  ReplayKeys& keys() { return keys_; }
+  const ReplayKeys& keys() const { return keys_; }
+  TimeOfDay startClock() const { return keys_.replay().header.clock; }
+  // A jump runs program time without pacing (on to its end after a take over too).
+  bool jumping() const { return keys_.jumping(); }
+
+  // A control of the page's replay bar, acted on in the wait now running.
+  void control(int value);
+  // The replay's keys up to program time toUs enter the game; at its end the
+  // program ends as the recording's did (ProgramEnd).
+  void enterUpTo(std::int64_t toUs);
+  // In a wait to untilUs while a jump runs: true when the wait ends there at
+  // once (breathe: the browser is to have its turn now), false once the jump
+  // has landed and the wait goes on as usual.
+  bool jumpThrough(std::int64_t untilUs, bool& breathe);
+  // The wait ended at untilUs: a step holds the clock there (true).
+  bool stepEnds();
+  // The speed, time and the jump's progress (or -1) to the page's bar, at most every 100 ms unless now.
+  void show(double progress, bool now);
+
+ private:
+  WebHost& host_;
+  ReplayKeys keys_;
+  double shownMs_ = -1e9;
+};
+
+}  // namespace qx::web

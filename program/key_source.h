@@ -1,0 +1,135 @@
+// Where the keys that enter the game come from: the player's own, a replay's, or an online session's.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/replay_file.h"
+
+namespace qx {
+
+class Platform;
+
+// A host's waits ask their key source what enters the game, and how far
+// program time may go; the host's own keystrokes go to it too. Playing here,
+// watching a replay and playing online differ only in the source, and taking
+// over a replay is handing the waits another one.
+class KeySource {
+ public:
+  // Past every program time.
+  static constexpr std::int64_t never = INT64_MAX;
+
+  // The player pressed key at program time nowUs (a key the host's feed gave).
+  // False when the key is not the game's here: a replay being watched takes
+  // none, and the host reads it as a control of the watching.
+  virtual bool press(Platform& platform, const std::string& key, std::int64_t nowUs) = 0;
+  // Inside a wait at program time nowUs that would go on to untilUs: the
+  // source's keys due by untilUs enter, each at its own program time, and the
+  // answer is how far program time may go now (untilUs, or less while the
+  // source holds it, as the other side of an online game can).
+  virtual std::int64_t enterUpTo(Platform& platform, std::int64_t nowUs, std::int64_t untilUs) = 0;
+  // The program time of the next thing the source does by itself, a key or
+  // its end (never: nothing known yet).
+  virtual std::int64_t nextEventUs() const { return never; }
+  // Whether every key to come is known ahead (nextEventUs): then a key poll's
+  // idle time may end at once where the next one comes. Not so online, where
+  // the other side's keys arrive when they do.
+  virtual bool foreseen() const { return true; }
+  // Whether the source ends the program by program time untilUs (a replay's end where its host ended it).
+  virtual bool endsBy(std::int64_t) const { return false; }
+  virtual int endStatus() const { return 0; }
+  // What the player is shown while the source holds program time (empty: nothing holds it).
+  virtual std::string holdText() const { return {}; }
+  // Why the source stopped giving keys (an online session's end), once: the host tells the player.
+  virtual std::optional<std::string> takeEndMessage() { return std::nullopt; }
+
+ protected:
+  // A source is owned as what it is, never through this interface.
+  ~KeySource() = default;
+};
+
+// The player's own keys, from the host's key feed: each enters as it comes.
+class PlayerKeys final : public KeySource {
+ public:
+  bool press(Platform& platform, const std::string& key, std::int64_t nowUs) override;
+  std::int64_t enterUpTo(Platform&, std::int64_t, std::int64_t untilUs) override { return untilUs; }
+};
+
+// A replay being watched: its keys in order at their program times, where it
+// ends the program itself, and how it is watched (the speed, a step while
+// held, a jump without pacing, the player taking over).
+class ReplayKeys final : public KeySource {
+ public:
+  // The speeds, in quarters of real time: 1/4x to 16x.
+  static constexpr std::array<int, 7> rates = {1, 2, 4, 8, 16, 32, 64};
+  // How far a jump goes, forward or back.
+  static constexpr std::int64_t jumpUs = 10'000'000;
+
+  explicit ReplayKeys(const replay::Replay& replay) : replay_(replay) {}
+
+  const replay::Replay& replay() const { return replay_; }
+  // The program starts again from its beginning: its keys from the first.
+  void restart() { nextKey_ = 0; }
+
+  bool press(Platform&, const std::string&, std::int64_t) override { return false; }
+  // The keys due by untilUs enter; program time may go on to untilUs (its end is endsBy's).
+  std::int64_t enterUpTo(Platform& platform, std::int64_t nowUs, std::int64_t untilUs) override;
+  std::int64_t nextKeyUs() const { return nextKey_ < replay_.keys.size() ? replay_.keys[nextKey_].atUs : never; }
+  const replay::KeyRecord& takeKey() { return replay_.keys[nextKey_++]; }
+
+  // Where the replay ends the program itself (its host's end, or where the
+  // file stops short), once its keys are all in; never when the recorded
+  // program ended by itself (its own keys end it).
+  std::int64_t hostEndUs() const;
+  int endStatus() const override { return replay_.end ? replay_.end->status : 0; }
+  // The next thing the replay does: its next key, or else its end (never: none).
+  std::int64_t nextEventUs() const override { return nextKey_ < replay_.keys.size() ? nextKeyUs() : hostEndUs(); }
+  // Whether the replay ends the program by program time untilUs, no key of it left before.
+  bool endsBy(std::int64_t untilUs) const override { return nextKeyUs() > hostEndUs() && hostEndUs() <= untilUs; }
+  // The file stops short of its end line: where it was played to.
+  bool stopsShort() const { return !replay_.end; }
+
+  // The speed, in quarters of real time, as a factor, and as the player reads it ("1/4x", "2x").
+  int rate() const { return rates[speed_]; }
+  double speed() const { return rate() / 4.0; }
+  std::string speedText() const;
+  void faster() { speed_ = speed_ + 1 < rates.size() ? speed_ + 1 : speed_; }
+  void slower() { speed_ = speed_ > 0 ? speed_ - 1 : 0; }
+  // The nearest speed at or below this factor, within 1/4x and 16x.
+  void setSpeed(double factor);
+  // "01:23": program time as minutes and seconds.
+  static std::string timeText(std::int64_t atUs);
+  // The watching's line for program time nowUs: "replay 2x 01:23 (paused)".
+  std::string titleLine(std::int64_t nowUs, bool paused) const;
+
+  // A step while the watching is held: program time runs to the next wait's end and holds again.
+  bool stepping = false;
+  // A jump runs program time without pacing from jumpFromUs to jumpToUs (-1: no jump).
+  std::int64_t jumpFromUs = 0;
+  std::int64_t jumpToUs = -1;
+  bool jumping() const { return jumpToUs >= 0; }
+  void jump(std::int64_t fromUs, std::int64_t toUs) {
+    jumpFromUs = fromUs;
+    jumpToUs = toUs;
+  }
+  // How far the jump has got at nowUs, from 0 to 1.
+  double jumpProgress(std::int64_t nowUs) const;
+  // Where a jump back starts the program again and runs to (-1: none).
+  std::int64_t backTo(std::int64_t nowUs, bool toStart) const {
+    return toStart ? 0 : std::max<std::int64_t>(0, nowUs - jumpUs);
+  }
+
+  // The player took over: the recorded keys stop, and the player's keys play on.
+  bool takenOver = false;
+  void takeOver() { takenOver = true; }
+
+ private:
+  const replay::Replay& replay_;
+  std::size_t nextKey_ = 0;
+  std::size_t speed_ = 2;
+};
+
+}  // namespace qx
