@@ -1,6 +1,7 @@
 // The type-ahead queue and the event keys with their armed / suspended / off states.
 #include "platform/keyboard.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace qx {
@@ -19,17 +20,27 @@ void Keyboard::press(const std::string& key) {
     Event& e = events_[index(event)];
     if (e.state != EventKeyState::off && isEventKeyString(key, event)) {
       e.pending = true;
+      eventPressed_ = true;
+      afterEvent_ = 0;
       return;
     }
   }
-  if (queue_.size() < typeAheadCapacity) queue_.push_back(key);
+  if (queue_.size() >= typeAheadCapacity) return;
+  queue_.push_back(key);
+  if (eventPressed_) ++afterEvent_;
 }
 
 std::string Keyboard::poll() {
   if (queue_.empty()) return {};
   std::string key = std::move(queue_.front());
   queue_.pop_front();
+  afterEvent_ = std::min(afterEvent_, queue_.size());
   return key;
+}
+
+void Keyboard::dropTypedBeforeEvent() {
+  while (queue_.size() > afterEvent_) queue_.pop_front();
+  eventPressed_ = false;
 }
 
 void Keyboard::arm(EventKey key, std::function<void()> handler) {

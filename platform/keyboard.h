@@ -54,7 +54,20 @@ class Keyboard {
   // The next waiting key string, or "" when none waits.
   std::string poll();
   // Discard every waiting keystroke.
-  void flush() { queue_.clear(); }
+  void flush() {
+    queue_.clear();
+    afterEvent_ = 0;
+    eventPressed_ = false;
+  }
+  // Discard the waiting keystrokes typed before the last press of F1 or F8
+  // (all of them when neither came since the queue was last emptied): what
+  // was typed for the moment that ends, not for the one that follows.
+  void dropTypedBeforeEvent();
+  // A moment begins (play): an F1 or F8 pressed before it no longer marks its keystrokes.
+  void beginMoment() {
+    afterEvent_ = 0;
+    eventPressed_ = false;
+  }
   std::size_t waiting() const { return queue_.size(); }
 
   // From now on a press of this key runs handler at the next check point.
@@ -80,6 +93,9 @@ class Keyboard {
   void run(Event& event);
 
   std::deque<std::string> queue_;
+  // How many of the waiting keystrokes (the last ones) came after F1 or F8, once either came.
+  std::size_t afterEvent_ = 0;
+  bool eventPressed_ = false;
   Event events_[2];
   int holdDepth_ = 0;
 };

@@ -281,6 +281,11 @@ std::string Platform::waitForKey(KeyWait kind) {
 
 void Platform::setKeyWait(KeyWait kind) {
   if (kind == keyWait_) return;
+  // Keystrokes of play that no frame took (a paddle key's repeats through the
+  // miss tones, or before F1) are play's: the prompt that ends it waits for
+  // keys of its own, or takes those typed after F1 for it.
+  if (isPlay(keyWait_) && !isPlay(kind)) keyboard_.dropTypedBeforeEvent();
+  if (!isPlay(keyWait_) && isPlay(kind)) keyboard_.beginMoment();
   keyWait_ = kind;
   host_.keyWaitChanged(kind);
 }

@@ -76,7 +76,9 @@ class Platform {
   // Poll until a key arrives, one poll (and check point) per poll interval;
   // kind says which keys the wait takes (see setKeyWait).
   std::string waitForKey(KeyWait kind = KeyWait::anyKey);
-  // Tell the host which keys fit now, when that changes. Information only.
+  // Tell the host which keys fit now, when that changes. Leaving play for a
+  // prompt, the keystrokes typed in play and not yet taken are dropped (those
+  // after an F1 or F8 press are kept for what it brings).
   void setKeyWait(KeyWait kind);
 
   // Tones: wait while one still sounds, start this one, return.

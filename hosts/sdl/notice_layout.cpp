@@ -16,6 +16,8 @@ constexpr int glyphSide = 8;
 constexpr int bandPadding = 2;
 constexpr int lineGap = 2;
 constexpr int edgeGap = 4;
+// The game's text rows on the picture.
+constexpr int textRows = screenHeight / glyphSide;
 
 // One code point from the UTF-8 text at i (moved past it); U+FFFD for a byte that starts none.
 char32_t nextCodePoint(std::string_view text, std::size_t& i) {
@@ -131,6 +133,17 @@ NoticeDrawing layOutNotice(std::string_view utf8, const Box& picture, NoticePlac
   if (place == NoticePlace::middle) top = picture.y + (picture.h - blockH) / 2;
   drawing.band = {left - bandPadding * unitW, top - bandPadding * unitH, blockW + 2 * bandPadding * unitW,
                   blockH + 2 * bandPadding * unitH};
+  if (place == NoticePlace::bottom) {
+    // The game's own last text rows, whole and as wide as the picture, as
+    // many as the lines take, the lines in their middle: no part of the
+    // game's line ("Press F8 to Exit.") shows beside or through the notice.
+    const auto rowTop = [&](int row) { return picture.y + row * picture.h / textRows; };
+    const int bottom = picture.y + picture.h;
+    int row = textRows - 1;
+    while (row > 0 && bottom - rowTop(row) < blockH) --row;
+    drawing.band = {picture.x, rowTop(row), picture.w, bottom - rowTop(row)};
+    top = rowTop(row) + (drawing.band.h - blockH) / 2;
+  }
 
   const auto& glyphs = fontGlyphs();
   for (std::size_t n = 0; n < lines.size(); ++n) {

@@ -270,6 +270,7 @@ bool SdlHost::handleEvent(const SDL_Event& event) {
     case SDL_WINDOWEVENT: handleWindowEvent(event.window); return false;
     case SDL_RENDER_TARGETS_RESET:
     case SDL_RENDER_DEVICE_RESET: window_.renderReset(); return false;
+    case SDL_MOUSEMOTION: window_.pointerMoved(); return false;
     default: return input_.handleEvent(event, nowUs());
   }
 }

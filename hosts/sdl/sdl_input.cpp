@@ -187,13 +187,47 @@ void SdlInput::padButton(SDL_JoystickID id, Uint8 button, bool down, std::int64_
     case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: direction = PaddleMove::right; break;
     case SDL_CONTROLLER_BUTTON_DPAD_UP: direction = PaddleMove::up; break;
     case SDL_CONTROLLER_BUTTON_DPAD_DOWN: direction = PaddleMove::down; break;
-    case SDL_CONTROLLER_BUTTON_START:
-      if (down) stroke(std::string(1, keys::escape));
+    default: {
+      PadButton pressed = PadButton::a;
+      if (down && padButtonOf(button, pressed)) padPress(pressed);
       return;
-    default: return;
+    }
+  }
+  // Outside play the d-pad's directions are buttons (the speed's digit).
+  if (down && !isPlay(keyWait_)) {
+    constexpr PadButton buttons[] = {PadButton::left, PadButton::right, PadButton::up, PadButton::down};
+    padPress(buttons[static_cast<std::size_t>(direction)]);
   }
   pad.dpad[static_cast<std::size_t>(direction)] = down;
   padUpdate(player, direction, nowUs);
+}
+
+bool SdlInput::padButtonOf(Uint8 button, PadButton& pressed) {
+  switch (button) {
+    case SDL_CONTROLLER_BUTTON_A: pressed = PadButton::a; return true;
+    case SDL_CONTROLLER_BUTTON_B: pressed = PadButton::b; return true;
+    case SDL_CONTROLLER_BUTTON_X: pressed = PadButton::x; return true;
+    case SDL_CONTROLLER_BUTTON_Y: pressed = PadButton::y; return true;
+    case SDL_CONTROLLER_BUTTON_BACK: pressed = PadButton::back; return true;
+    case SDL_CONTROLLER_BUTTON_START: pressed = PadButton::start; return true;
+    case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: pressed = PadButton::leftShoulder; return true;
+    case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: pressed = PadButton::rightShoulder; return true;
+    default: return false;
+  }
+}
+
+void SdlInput::padPress(PadButton button) {
+  const PadPress press = padButtons_.press(button);
+  if (press.pause) {
+    if (feed_.paused()) {
+      feed_.resume();
+      target_.pauseEnded();
+    } else {
+      target_.windowKey(KeyAction::pause);
+    }
+    return;
+  }
+  for (const std::string& key : press.keys) stroke(key);
 }
 
 void SdlInput::padAxis(SDL_JoystickID id, Uint8 axis, Sint16 value, std::int64_t nowUs) {

@@ -12,6 +12,7 @@
 #include "hosts/sdl/keymap.h"
 #include "input/paddle_keys.h"
 #include "platform/services/key_feed.h"
+#include "platform/services/pad_buttons.h"
 
 namespace qx::sdl {
 
@@ -56,7 +57,11 @@ class SdlInput {
   void releaseAll();
 
   // What the game waits for now: a controller's directions reach it only in its player's turn.
-  void keyWaitChanged(KeyWait kind) { feed_.setKeyWait(kind); }
+  void keyWaitChanged(KeyWait kind) {
+    keyWait_ = kind;
+    feed_.setKeyWait(kind);
+    padButtons_.setKeyWait(kind);
+  }
   // Online every controller is this side's player's (1 or 2), whose turn it
   // steers in (the guest's keys arrive as player 2's); 0: controller n is player n's.
   void padsFor(int player);
@@ -90,6 +95,10 @@ class SdlInput {
   void padRemoved(SDL_JoystickID id);
   int padPlayer(SDL_JoystickID id) const;
   void padButton(SDL_JoystickID id, Uint8 button, bool down, std::int64_t nowUs);
+  // A controller's button as the buttons' rule names it; false for one without a use.
+  static bool padButtonOf(Uint8 button, PadButton& pressed);
+  // A button pressed: its keystrokes, or the pause.
+  void padPress(PadButton button);
   void padAxis(SDL_JoystickID id, Uint8 axis, Sint16 value, std::int64_t nowUs);
   void padUpdate(int player, PaddleMove direction, std::int64_t nowUs);
 
@@ -103,6 +112,8 @@ class SdlInput {
   // A character key that went down: its keystroke comes with the text input.
   SDL_Scancode textKey_ = SDL_SCANCODE_UNKNOWN;
   std::array<Pad, padPlayers> pads_{};
+  PadButtons padButtons_;
+  KeyWait keyWait_ = KeyWait::none;
   std::vector<std::string> keys_;
 };
 

@@ -59,6 +59,7 @@ bool SdlWindow::open(std::string& error) {
     return false;
   }
   setIcon();
+  pointer_.moved(clock_.realUs());
   renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
   if (renderer_ != nullptr && drawsOnTheProcessor(renderer_) && SDL_GetHint(SDL_HINT_RENDER_DRIVER) == nullptr) {
     // OpenGL emulated on the processor (no graphics driver, a virtual machine,
@@ -385,11 +386,26 @@ std::int64_t SdlWindow::nextRealDueUs() const {
   at(fullScreenCheckRealUs_ >= 0, fullScreenCheckRealUs_);
   at(notices_.untilRealUs() >= 0, notices_.untilRealUs());
   at(sizesSettleRealUs_ >= 0, sizesSettleRealUs_);
+  const std::int64_t pointerChangeUs = pointer_.nextChangeUs(clock_.realUs());
+  at(pointerChangeUs >= 0, pointerChangeUs);
   return due;
+}
+
+void SdlWindow::pointerMoved() {
+  pointer_.moved(clock_.realUs());
+  showPointer();
+}
+
+void SdlWindow::showPointer() {
+  const bool shown = pointer_.shown(clock_.realUs());
+  if (shown == pointerShown_) return;
+  pointerShown_ = shown;
+  SDL_ShowCursor(shown ? SDL_ENABLE : SDL_DISABLE);
 }
 
 void SdlWindow::housekeeping(std::int64_t realNowUs) {
   if (notices_.untilRealUs() >= 0 && realNowUs >= notices_.untilRealUs()) clearNotice();
+  showPointer();
   if (sizesSettleRealUs_ >= 0 && realNowUs >= sizesSettleRealUs_) {
     sizesSettleRealUs_ = -1;
     noteWindowSize();
@@ -437,6 +453,8 @@ void SdlWindow::setFullScreen(bool full) {
     }
   }
   settings_.fullscreen = full;
+  pointer_.setFullScreen(full);
+  showPointer();
   // The sizes the window passes through on its way back are not its own.
   sizesSettleRealUs_ = full ? -1 : clock_.realUs() + fullScreenSettlesUs;
   setMinimumSize();

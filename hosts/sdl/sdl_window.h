@@ -10,6 +10,7 @@
 
 #include "hosts/sdl/layout.h"
 #include "hosts/sdl/picture_scaler.h"
+#include "hosts/sdl/pointer_rule.h"
 #include "hosts/sdl/program_clock.h"
 #include "hosts/sdl/screenshot.h"
 #include "hosts/sdl/settings.h"
@@ -80,6 +81,8 @@ class SdlWindow {
 
   // The window's own events: drawn again, the display's refresh rate, a new size.
   void windowEvent(const SDL_WindowEvent& event);
+  // The mouse moved over the window: its pointer shows for a while (PointerRule).
+  void pointerMoved();
   // The renderer lost its textures: they are made again.
   void renderReset();
   bool minimised() const;
@@ -110,6 +113,8 @@ class SdlWindow {
 
  private:
   void present();
+  // The pointer shown or hidden as PointerRule says now.
+  void showPointer();
   bool uploadPicture();
   bool ensureScaledTarget(int width, int height);
   // With the software renderer: the picture in its box made by the host (PictureScaler), its
@@ -154,6 +159,8 @@ class SdlWindow {
   bool uploaded_ = false;
   bool needsRedraw_ = true;
   WindowNotices notices_;
+  PointerRule pointer_;
+  bool pointerShown_ = true;
   std::int64_t refreshPeriodUs_ = 16'667;
   std::int64_t lastPresentUs_ = -1'000'000;
   std::int64_t presentCostUs_ = 1'000;

@@ -147,13 +147,13 @@ std::vector<std::string> readSettings(std::string_view text, const std::string& 
       messages.push_back("quorvix: " + fileName + " line " + std::to_string(line.number) + ": " + what);
     };
     if (!line.understood) {
-      report("not \"name = value\"; the line is left out");
+      report("not \"name = value\"; the line is kept in the file, unused");
       continue;
     }
     const Setting* spec = findSetting(line.name);
     const Field* field = spec != nullptr && keptBy(spec->hosts, SettingHosts::window) ? fieldOf(line.name) : nullptr;
     if (field == nullptr) {
-      report("there is no setting " + quotedText(line.name, '"') + "; the line is left out");
+      report("there is no setting " + quotedText(line.name, '"') + "; the line is kept in the file, unused");
       continue;
     }
     std::string value;
@@ -166,7 +166,7 @@ std::vector<std::string> readSettings(std::string_view text, const std::string& 
   }
   if (unsaid > 0) {
     messages.push_back("quorvix: " + fileName + ": " + std::to_string(unsaid) +
-                       " more lines that cannot be used are left out");
+                       " more lines that cannot be used are kept in the file, unused");
   }
   return messages;
 }

@@ -116,13 +116,14 @@ std::string homeFolder() {
 
 std::string picturesFolder() {
   const std::string home = homeFolder();
+  if (home.empty()) return ".";
   const std::string config = configHome();
-  if (!home.empty() && !config.empty()) {
-    const std::string xdg = xdgPicturesFolder(config, home);
-    if (isFolder(xdg)) return xdg;
-  }
-  if (!home.empty() && isFolder(home + "/Pictures")) return home + "/Pictures";
-  return ".";
+  std::string folder = config.empty() ? std::string() : xdgPicturesFolder(config, home);
+  if (folder.empty()) folder = home + "/Pictures";
+  if (isFolder(folder)) return folder;
+  // The desktop's folder is made, as the desktop would make it.
+  std::string error;
+  return createFolders(folder, error) ? folder : ".";
 }
 
 #endif

@@ -10,9 +10,9 @@ namespace qx::sdl {
 // empty when there is no home to keep it in.
 std::string settingsFilePath();
 
-// The desktop's pictures folder (the XDG user folder PICTURES, else
-// ~/Pictures; on Windows the user's Pictures) when it exists, else the
-// working directory ".".
+// The desktop's pictures folder: the XDG user folder PICTURES, else
+// ~/Pictures, made when it is not there yet (on Windows the user's Pictures);
+// the working directory "." only without a home, or when it cannot be made.
 std::string picturesFolder();
 
 #ifndef _WIN32

@@ -9,11 +9,11 @@ namespace qx::sdl {
 
 namespace {
 
-// A notice: white in the adapter's font on a dark band.
+// A notice: white in the adapter's font on a black band, through which nothing of the game shows.
 void drawNotice(SDL_Renderer* renderer, const NoticeDrawing& notice) {
   if (notice.lit.empty()) return;
   const SDL_Rect band{notice.band.x, notice.band.y, notice.band.w, notice.band.h};
-  SDL_SetRenderDrawColor(renderer, 0, 0, 0, 176);
+  SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
   SDL_RenderFillRect(renderer, &band);
   std::vector<SDL_Rect> lit;
   lit.reserve(notice.lit.size());

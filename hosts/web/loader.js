@@ -1,7 +1,7 @@
 // Loads the page's game: checks that it can run here, fetches its files with
 // progress, then starts quorvix.js. A failure says what failed and what to do,
-// and offers to try again. A new version found by the service worker is taken
-// at the next menu.
+// and offers to try again. A new version found by the service worker is
+// offered to the player, who restarts into it when they like.
 var Module = {};
 (function () {
   'use strict';
@@ -39,36 +39,43 @@ var Module = {};
       'Open the page in a current browser, or turn WebAssembly on.');
     return;
   }
-  // The page installs as an app and plays offline after the first visit.
-  if ('serviceWorker' in navigator) {
-    navigator.serviceWorker.register('sw.js').then(watchForNewVersion, function () {});
+  // The worker (offline play) starts once the page has its files.
+  function registerWorker() {
+    if ('serviceWorker' in navigator) {
+      navigator.serviceWorker.register('sw.js').then(watchForNewVersion, function () {});
+    }
   }
 
-  // A new version, once its files are all kept, takes over at the next menu:
-  // the page says so, and loads again then.
+  // A new version is offered, never during an online session; looked for each minute.
+  const updateCheckMs = 60000;
   function watchForNewVersion(registration) {
+    setInterval(function () { registration.update().catch(function () {}); }, updateCheckMs);
     if (!navigator.serviceWorker.controller) return;
-    function waiting() {
-      const worker = registration.waiting;
-      if (!worker) return;
-      document.getElementById('update-note').hidden = false;
-      const take = function () {
-        if (document.body.dataset.moment !== 'menu') return;
-        watch.disconnect();
-        navigator.serviceWorker.addEventListener('controllerchange', function () { location.reload(); });
-        worker.postMessage('take-over');
-      };
-      const watch = new MutationObserver(take);
-      watch.observe(document.body, { attributes: true, attributeFilter: ['data-moment'] });
-      take();
+    const body = document.body;
+    const note = document.getElementById('update-note');
+    let declined = false;
+    function offer() {
+      note.hidden = declined || !registration.waiting || body.dataset.online === 'playing';
     }
+    new MutationObserver(offer).observe(body, { attributes: true, attributeFilter: ['data-online'] });
+    document.getElementById('update-later').addEventListener('click', function () {
+      declined = true;
+      offer();
+    });
+    document.getElementById('update-restart').addEventListener('click', function () {
+      const worker = registration.waiting;
+      if (!worker || body.dataset.online === 'playing') return;
+      navigator.serviceWorker.addEventListener('controllerchange', function () { location.reload(); });
+      worker.postMessage('take-over');
+    });
     registration.addEventListener('updatefound', function () {
       const worker = registration.installing;
+      declined = false;
       worker.addEventListener('statechange', function () {
-        if (worker.state === 'installed') waiting();
+        if (worker.state === 'installed') offer();
       });
     });
-    waiting();
+    offer();
   }
 
   const missing = (name, why) => 'The game could not be downloaded: ' + why + ' (' + name + '). ' +
@@ -135,6 +142,7 @@ var Module = {};
     note.textContent = 'Starting\u2026';
     const script = document.createElement('script');
     script.src = 'quorvix.js';
+    script.onload = registerWorker;
     script.onerror = function () { fail(missing('quorvix.js', 'the server did not send a file of it'), true); };
     document.body.appendChild(script);
   }, function (error) {

@@ -9,6 +9,38 @@ Module['qxPage'] = (function () {
   // each picture, which halves what a picture costs the browser.
   const context = canvas.getContext('2d', { alpha: false, desynchronized: true });
   let image = null;
+  // Sharp but even: the picture (320 x 200, kept apart) goes on the canvas at
+  // the largest whole scale that fits the device pixels the canvas covers,
+  // each of its pixels a block of whole device pixels; the browser smooths
+  // only the rest of the way, so that every pixel shows as wide as any other.
+  const picture = document.createElement('canvas');
+  picture.width = 320;
+  picture.height = 200;
+  const pictureContext = picture.getContext('2d', { alpha: false });
+  let scaleX = 1;
+  let scaleY = 1;
+  function fitCanvas(deviceWidth, deviceHeight) {
+    const x = Math.max(1, Math.floor(deviceWidth / 320 + 1e-6));
+    const y = Math.max(1, Math.floor(deviceHeight / 200 + 1e-6));
+    if (x === scaleX && y === scaleY) return;
+    scaleX = x;
+    scaleY = y;
+    canvas.width = 320 * x;
+    canvas.height = 200 * y;
+    context.imageSmoothingEnabled = false;
+    context.drawImage(picture, 0, 0, canvas.width, canvas.height);
+  }
+  const sizes = new ResizeObserver(function (entries) {
+    const entry = entries[entries.length - 1];
+    const device = entry.devicePixelContentBoxSize && entry.devicePixelContentBoxSize[0];
+    if (device) fitCanvas(device.inlineSize, device.blockSize);
+    else fitCanvas(entry.contentRect.width * devicePixelRatio, entry.contentRect.height * devicePixelRatio);
+  });
+  try {
+    sizes.observe(canvas, { box: 'device-pixel-content-box' });
+  } catch (error) {
+    sizes.observe(canvas);  // a browser that does not count device pixels
+  }
   const body = document.body;
   const endedText = byId('ended-text');
   const restart = byId('restart');
@@ -71,8 +103,28 @@ Module['qxPage'] = (function () {
     return character.codePointAt(0);
   }
 
+  // Tab and Shift+Tab go round the page's controls (round Help's while it is
+  // open, a modal dialog) and never out of the page, which would pause it as
+  // if the player had gone away.
+  function tabAround(event) {
+    const within = help.hidden ? document : help;
+    const stops = Array.from(within.querySelectorAll('button, input, select, canvas')).filter(
+      (element) => !element.disabled && element.getClientRects().length > 0 && getComputedStyle(element).visibility !== 'hidden');
+    const at = stops.indexOf(document.activeElement);
+    const next = event.shiftKey ? (at <= 0 ? stops.length - 1 : -1) : (at === stops.length - 1 || at < 0 ? 0 : -1);
+    if (next < 0 || stops.length === 0) return;
+    event.preventDefault();
+    stops[next].focus();
+  }
+
   function onKeyDown(event) {
     startAudio();
+    // Tab and Shift+Tab move the focus on, as on any page: the game has no use for Tab.
+    if (event.key === 'Tab' && !event.ctrlKey && !event.altKey) {
+      body.dataset.tabbed = '';
+      tabAround(event);
+      return;
+    }
     if (!running) return;
     if (!help.hidden) {
       if (event.key === 'Escape') closeHelp();
@@ -81,11 +133,6 @@ Module['qxPage'] = (function () {
     // A focused page button keeps its own Enter and Space.
     if (event.target instanceof HTMLButtonElement && (event.key === 'Enter' || event.key === ' ')) return;
     if (event.target instanceof HTMLInputElement || event.target instanceof HTMLSelectElement) return;
-    // Tab and Shift+Tab move the focus on, as on any page: the game has no use for Tab.
-    if (event.key === 'Tab' && !event.ctrlKey && !event.altKey) {
-      body.dataset.tabbed = '';
-      return;
-    }
     if (event.key === 'Pause') {
       event.preventDefault();
       if (!event.repeat) send(kinds.pauseNow, -1, 0);
@@ -351,7 +398,9 @@ Module['qxPage'] = (function () {
       if (image === null || image.data.buffer !== heap.buffer || image.data.byteOffset !== rgba) {
         image = new ImageData(new Uint8ClampedArray(heap.buffer, rgba, 320 * 200 * 4), 320, 200);
       }
-      context.putImageData(image, 0, 0, x, y, width, height);
+      pictureContext.putImageData(image, 0, 0, x, y, width, height);
+      context.imageSmoothingEnabled = false;
+      context.drawImage(picture, x, y, width, height, x * scaleX, y * scaleY, width * scaleX, height * scaleY);
     },
     nextEvent: function (heap, at) {
       const event = events.shift();

@@ -161,8 +161,12 @@ Module['qxControls'] = (function () {
 
   // The standard mapping's d-pad up, down, left, right, with the pads' directions.
   const padButtons = [[12, 2], [13, 3], [14, 0], [15, 1]];
-  // A, B, X, Y, Back and Start give the moment's keys (the host knows which).
-  const faceButtons = [0, 1, 2, 3, 8, 9];
+  // A, B, X, Y, the shoulders, Back and Start give the moment's keys (the host knows which).
+  const faceButtons = [0, 1, 2, 3, 4, 5, 8, 9];
+  const buttonA = 0;
+  const buttonB = 1;
+  const buttonBack = 8;
+  const help = byId('help');
   // The stick's dead zone, with a little hysteresis.
   const stickOn = 0.5;
   const stickOff = 0.35;
@@ -174,6 +178,24 @@ Module['qxControls'] = (function () {
     return all.filter((pad) => pad && pad.connected).slice(0, 2);
   }
   const pressed = (pad, button) => Boolean(pad.buttons[button] && pad.buttons[button].pressed);
+
+  // The page's own questions take a controller's buttons first: F8's (A quits,
+  // B goes on) and Help (any button closes it); Back outside play asks F8's.
+  function pressButton(source, button) {
+    if (!quitAsk.hidden) {
+      if (button === buttonA || button === buttonB) answerQuit(button === buttonA);
+      return;
+    }
+    if (!help.hidden) {
+      byId('help-close').click();
+      return;
+    }
+    if (button === buttonBack && body.dataset.moment !== 'play') {
+      askQuit();
+      return;
+    }
+    send(kinds.padButton, source, button);
+  }
 
   function readGamepads() {
     const pads = connectedGamepads();
@@ -208,7 +230,7 @@ Module['qxControls'] = (function () {
       }
       faceButtons.forEach(function (button, i) {
         const down = pressed(pad, button);
-        if (down && !state.buttons[i]) send(kinds.padButton, source, button);
+        if (down && !state.buttons[i]) pressButton(source, button);
         state.buttons[i] = down;
       });
     }

@@ -1,7 +1,8 @@
 # Writes the page's service worker: sw.js.in with the list of the page's files
 # and a version made from their content only, so that a new build, and only a
 # new build, replaces the cache.
-#   cmake -DPAGE_DIR=... -DTEMPLATE=... -DFILES="a;b;..." -P page_files.cmake
+# LATER names those of them kept only once the browser asks for them.
+#   cmake -DPAGE_DIR=... -DTEMPLATE=... -DFILES="a;b;..." -DLATER="b;..." -P page_files.cmake
 set(digests "")
 set(names "")
 foreach(file IN LISTS FILES)
@@ -21,4 +22,11 @@ endforeach()
 string(SHA256 version "${digests}")
 string(SUBSTRING ${version} 0 16 QX_PAGE_VERSION)
 set(QX_PAGE_FILES ${names})
+set(QX_PAGE_LATER "")
+foreach(file IN LISTS LATER)
+  if(QX_PAGE_LATER)
+    string(APPEND QX_PAGE_LATER ", ")
+  endif()
+  string(APPEND QX_PAGE_LATER "'${file}'")
+endforeach()
 configure_file(${TEMPLATE} ${PAGE_DIR}/sw.js @ONLY)

@@ -129,9 +129,16 @@ Module['qxOnline'] = (function () {
       received.length = 0;
     },
     refused: (text) => call('refused', text),
-    playing: (role) => call('playing', role),
+    // While an online session plays, the page marks it (data-online): a new version waits for its end.
+    playing: function (role) {
+      document.body.dataset.online = 'playing';
+      return call('playing', role);
+    },
     hold: (text) => page.notice(text),
-    ended: (text) => call('ended', text),
+    ended: function (text) {
+      delete document.body.dataset.online;
+      return call('ended', text);
+    },
     delay: (ms) => call('delay', ms),
   };
 })();

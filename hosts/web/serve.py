@@ -10,6 +10,7 @@ Modified" while nothing changed.
 It prints the address it serves on once it listens (port 0: a free one)."""
 
 import argparse
+import email.utils
 import functools
 import gzip
 import http.server
@@ -36,6 +37,17 @@ class PageHandler(http.server.SimpleHTTPRequestHandler):
         self.send_header("Vary", "Accept-Encoding")
         super().end_headers()
 
+    def unchanged_since(self, stat):
+        """Whether the request's If-Modified-Since (without an If-None-Match) is still the file's time."""
+        since = self.headers.get("If-Modified-Since")
+        if since is None or "If-None-Match" in self.headers:
+            return False
+        try:
+            asked = email.utils.parsedate_to_datetime(since).timestamp()
+        except (TypeError, ValueError, IndexError, OverflowError):
+            return False
+        return int(stat.st_mtime) <= asked
+
     def send_head(self):
         path = self.translate_path(self.path)
         if os.path.isdir(path) and self.path.split("?")[0].endswith("/"):
@@ -46,7 +58,7 @@ class PageHandler(http.server.SimpleHTTPRequestHandler):
             return super().send_head()
         stat = os.stat(path)
         tag = '"%x-%x-gzip"' % (stat.st_mtime_ns, stat.st_size)
-        if self.headers.get("If-None-Match") == tag:
+        if self.headers.get("If-None-Match") == tag or self.unchanged_since(stat):
             self.send_response(304)
             self.send_header("ETag", tag)
             self.end_headers()

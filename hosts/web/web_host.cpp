@@ -69,17 +69,29 @@ int padPlayer(int source) {
                                                                                                                  : 1;
 }
 
-// A button of the standard mapping as the controllers' rule names it: A, B, X, Y, Back, Start.
+// A button of the standard mapping as the controllers' rule names it.
 bool padButtonOf(int standard, PadButton& button) {
   switch (standard) {
     case 0: button = PadButton::a; return true;
     case 1: button = PadButton::b; return true;
     case 2: button = PadButton::x; return true;
     case 3: button = PadButton::y; return true;
+    case 4: button = PadButton::leftShoulder; return true;
+    case 5: button = PadButton::rightShoulder; return true;
     case 8: button = PadButton::back; return true;
     case 9: button = PadButton::start; return true;
     default: return false;
   }
+}
+
+bool isGamepad(int source) {
+  return source == static_cast<int>(InputSource::gamepad1) || source == static_cast<int>(InputSource::gamepad2);
+}
+
+// A d-pad direction (left, right, up, down as the page numbers them) as a button, outside play.
+PadButton dpadButton(int direction) {
+  constexpr PadButton buttons[] = {PadButton::left, PadButton::right, PadButton::up, PadButton::down};
+  return buttons[direction & 3];
 }
 
 // Online, the host wakes this often to say how far its keys are sent, and this
@@ -174,6 +186,7 @@ void WebHost::playReplay(const replay::Replay& replay, std::int64_t fromUs, doub
 void WebHost::keyWaitChanged(KeyWait kind) {
   keyWait_ = kind;
   feed_.setKeyWait(kind);
+  padButtons_.setKeyWait(kind);
   const Moment moment = momentOf(kind);
   qx_page_moment(moment.name, moment.pads, moment.turn);
 }
@@ -272,7 +285,14 @@ void WebHost::takeEvents() {
     switch (kind) {
       case keyDown: pauseEnded = feed_.press(source, keyString(value), nowUs(), keys_); break;
       case keyUp: feed_.release(source, keyString(value)); break;
-      case padDown: pauseEnded = feed_.press(source, padKey(padPlayer(event[0]), value), nowUs(), keys_); break;
+      case padDown:
+        // Outside play a controller's directions are buttons (the speed's digit).
+        if (isGamepad(event[0]) && !isPlay(keyWait_)) {
+          pauseEnded = padPress(dpadButton(value));
+          break;
+        }
+        pauseEnded = feed_.press(source, padKey(padPlayer(event[0]), value), nowUs(), keys_);
+        break;
       case padUp: feed_.release(source, padKey(padPlayer(event[0]), value)); break;
       case releaseAll:
         if (event[0] < 0) {
@@ -285,8 +305,7 @@ void WebHost::takeEvents() {
       case resumeNow: resume(); break;
       case padButton: {
         PadButton button = PadButton::a;
-        const char key = padButtonOf(value, button) ? padButtonKey(keyWait_, button) : '\0';
-        if (key != '\0') pauseEnded = feed_.stroke(std::string(1, key), keys_);
+        if (padButtonOf(value, button)) pauseEnded = padPress(button);
         break;
       }
       case replayControl:
@@ -297,6 +316,21 @@ void WebHost::takeEvents() {
     }
     deliver(pauseEnded);
   }
+}
+
+bool WebHost::padPress(PadButton button) {
+  const PadPress press = padButtons_.press(button);
+  if (press.pause) {
+    if (paused_) {
+      resume();
+    } else {
+      pause();
+    }
+    return false;
+  }
+  bool pauseEnded = false;
+  for (const std::string& key : press.keys) pauseEnded = feed_.stroke(key, keys_) || pauseEnded;
+  return pauseEnded;
 }
 
 void WebHost::deliver(bool pauseEnded) {

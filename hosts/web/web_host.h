@@ -16,6 +16,7 @@
 #include "platform/replay_file.h"
 #include "platform/screen.h"
 #include "platform/services/key_feed.h"
+#include "platform/services/pad_buttons.h"
 #include "program/key_source.h"
 
 namespace qx::web {
@@ -86,6 +87,8 @@ class WebHost : public Host {
   // The feed's keystrokes to the keyboard, after the pause's end when they ended it.
   void deliver(bool pauseEnded);
   void deliverRepeats();
+  // A controller's button pressed: its keys to the feed (true when they ended the pause), or the pause.
+  bool padPress(PadButton button);
   void pause();
   void resume();
   // The program clock goes on from its time now (after a change of speed or pause).
@@ -122,6 +125,7 @@ class WebHost : public Host {
   // A keystroke came (or a pause ended) in this wait.
   bool delivered_ = false;
   KeyFeed feed_{inputSources};
+  PadButtons padButtons_;
   std::vector<std::string> keys_;
   KeyWait keyWait_ = KeyWait::none;
   Pixels shown_{};

@@ -17,7 +17,17 @@ bool KeyFeed::feeds(std::size_t source) const {
 }
 
 void KeyFeed::setKeyWait(KeyWait kind) {
+  // A prompt comes (play begun or a turn passed keeps what is held).
+  const bool newMoment = kind != keyWait_ && !isPlay(kind);
   keyWait_ = kind;
+  if (newMoment) {
+    for (Source& source : sources_) {
+      source.stale = !source.down.empty();
+      source.given = false;
+    }
+    repeat_.releaseAll();
+    held_ = noSource;
+  }
   // A key held on a source that is shut out now has not reached the game.
   for (std::size_t s = 0; s < sources_.size(); ++s) {
     if (!feeds(s)) sources_[s].given = false;
@@ -33,7 +43,7 @@ void KeyFeed::setKeyWait(KeyWait kind) {
   std::uint64_t latest = held_ == noSource ? 0 : sources_[held_].pressed;
   for (std::size_t s = 0; s < sources_.size(); ++s) {
     const Source& source = sources_[s];
-    if (source.down.empty() || source.given || !feeds(s) || source.pressed <= latest) continue;
+    if (source.down.empty() || source.given || source.stale || !feeds(s) || source.pressed <= latest) continue;
     takesOver_ = s;
     latest = source.pressed;
   }
@@ -57,6 +67,7 @@ bool KeyFeed::press(std::size_t source, const std::string& key, std::int64_t now
   // A press of the key already held (a repeat from the desktop) adds nothing.
   if (from.down == key) return false;
   from.down = key;
+  from.stale = false;
   from.pressed = ++presses_;
   from.given = feeds(source);
   if (!from.given) return false;
@@ -80,6 +91,7 @@ void KeyFeed::release(std::size_t source, const std::string& key) {
 void KeyFeed::letGo(std::size_t source) {
   sources_[source].down.clear();
   sources_[source].given = false;
+  sources_[source].stale = false;
   if (held_ == source) {
     repeat_.releaseAll();
     held_ = noSource;

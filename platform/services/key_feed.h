@@ -76,6 +76,8 @@ class KeyFeed {
     std::string down;
     std::uint64_t pressed = 0;
     bool given = false;
+    // Down when the moment changed: it waits for a press of its own.
+    bool stale = false;
   };
 
   // Whether source may feed the game now.

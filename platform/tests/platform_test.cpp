@@ -5,6 +5,7 @@
 #include <cstring>
 #include <ostream>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "platform/pacing.h"
@@ -46,6 +47,37 @@ TEST_F(PlatformTest, TypeAheadHoldsFifteenKeystrokesAndFlushEmptiesIt) {
   host.press(scanKey(keys::upScan));
   platform.flushKeyBuffer();
   EXPECT_EQ(platform.pollKey(), "");
+}
+
+TEST_F(PlatformTest, LeavingPlayForAQuestionDropsPlaysTypeAheadButKeepsWhatCameAfterF1) {
+  platform.armEventKey(EventKey::f1, [] {});
+  const std::string f1 = scanKey(keys::f1Scan);
+  struct Case {
+    const char* name;
+    std::vector<std::string> atAPrompt;  // typed before play
+    std::vector<std::string> inPlay;
+    std::string left;  // what the question then finds
+  };
+  const Case cases[] = {
+      {"a paddle key's repeats", {}, {"d", "d", "d"}, ""},
+      {"the keys after F1 are the options'", {}, {"d", f1, "7", "\r"}, "7\r"},
+      {"an F1 before play marks nothing of play's", {f1}, {"d", "d"}, ""},
+  };
+  for (const Case& c : cases) {
+    platform.setKeyWait(KeyWait::gameSpeed);
+    platform.flushKeyBuffer();
+    for (const std::string& key : c.atAPrompt) host.press(key);
+    platform.setKeyWait(KeyWait::twoPlayersFirst);
+    for (const std::string& key : c.inPlay) host.press(key);
+    platform.setKeyWait(KeyWait::gameSpeed);
+    std::string left;
+    for (std::string key = platform.pollKey(); !key.empty(); key = platform.pollKey()) left += key;
+    EXPECT_EQ(left, c.left) << c.name;
+  }
+  // From one question to another, what was typed ahead stays.
+  host.press("2");
+  platform.setKeyWait(KeyWait::yesNo);
+  EXPECT_EQ(platform.pollKey(), "2");
 }
 
 TEST_F(PlatformTest, AnUnarmedFunctionKeyIsAnOrdinaryKeystroke) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/game.h"
+#include "input/options.h"
 #include "platform/keyboard.h"
 #include "platform/services/pad_buttons.h"
 #include "program/program.h"
@@ -79,26 +80,38 @@ TEST(KeyWait, EveryPromptAndPlayTellTheHostTheirKindOnceAsTheyBegin) {
   EXPECT_EQ(host.keyWaits, kindsOf(answers));
 }
 
-TEST(KeyWait, AControllersButtonsAloneGoThroughTheInstructionsIntoPlayAndBackToTheMenu) {
-  // Y shows the instructions, A turns their pages, A at the menu begins, B
-  // answers two players, A takes the speed as it stands (none: 0), Start in
-  // play goes back to the menu; then F8 ends.
-  // (A kind is told once as it begins: the three pages' buttons are pressed at once.)
-  const std::vector<std::pair<KeyWait, std::vector<PadButton>>> presses{
-      {KeyWait::menuLetter, {PadButton::y}},          {KeyWait::anyKey, {PadButton::a, PadButton::x, PadButton::start}},
-      {KeyWait::playerCount, {PadButton::b}},         {KeyWait::gameSpeed, {PadButton::a}},
-      {KeyWait::twoPlayersFirst, {PadButton::start}}, {KeyWait::menuLetter, {PadButton::a}},
+TEST(KeyWait, AControllersButtonsAloneChooseASpeedPlayAndEndTheGame) {
+  // Y shows the instructions, A, X and Start turn their pages, B answers two
+  // players, the speed steps down from 9 to 7 and, after B takes it back, up
+  // to 7 (the shoulders and the d-pad alike), A enters it; Back in play goes
+  // back to the menu (Esc), and Back there is F8.
+  // (A kind is told once as it begins: the three pages' buttons come one after another.)
+  using B = PadButton;
+  const std::vector<std::pair<KeyWait, std::vector<B>>> presses{
+      {KeyWait::menuLetter, {B::y}},
+      {KeyWait::anyKey, {B::a, B::x, B::start}},
+      {KeyWait::playerCount, {B::b}},
+      {KeyWait::gameSpeed,
+       {B::down, B::leftShoulder, B::left, B::b, B::rightShoulder, B::up, B::up, B::right, B::up, B::up, B::up, B::a}},
+      {KeyWait::twoPlayersFirst, {B::back}},
+      {KeyWait::menuLetter, {B::back}},
   };
   KeyWaitHost host;
   host.limitUs = 600'000'000;
+  PadButtons buttons;
   std::size_t next = 0;
+  std::vector<float> delayCounts;
+  Game* game = nullptr;
   host.onKeyWait = [&](KeyWait kind) {
-    if (next == presses.size()) {
-      host.press(scanKey(keys::f8Scan));
-      return;
+    buttons.setKeyWait(kind);
+    if (game != nullptr && isPlay(kind)) delayCounts.push_back(game->state.delayCount);
+    if (next == presses.size() || kind != presses[next].first) return;
+    // A button a tenth of a second, as a player presses them.
+    std::int64_t atUs = host.nowUs();
+    for (const B button : presses[next].second) {
+      atUs += 100'000;
+      for (const std::string& key : buttons.press(button).keys) host.pressAt(atUs, key);
     }
-    if (kind != presses[next].first) return;
-    for (const PadButton button : presses[next].second) host.press(std::string(1, padButtonKey(kind, button)));
     ++next;
   };
   test::Scratch scratch;
@@ -107,14 +120,18 @@ TEST(KeyWait, AControllersButtonsAloneGoThroughTheInstructionsIntoPlayAndBackToT
   ASSERT_EQ(::chdir(scratch.directory().c_str()), 0);
   host.dataDir = scratch.path("nodata");
   Platform platform(host);
-  const int status = runProgram(platform, nullptr);
+  const int status = runProgram(platform, [&](Game& g) { game = &g; });
   ASSERT_EQ(::chdir(previous), 0);
   EXPECT_EQ(status, 0);
   EXPECT_EQ(next, presses.size());
-  EXPECT_EQ(host.keyWaits.back(), KeyWait::playerCount);
-  // Buttons without a use at a moment give nothing: X at the menu, A in play.
-  EXPECT_EQ(padButtonKey(KeyWait::menuLetter, PadButton::x), '\0');
-  EXPECT_EQ(padButtonKey(KeyWait::twoPlayersSecond, PadButton::a), '\0');
+  EXPECT_EQ(delayCounts, std::vector<float>{12 * 7});
+  // Start pauses play (the host's pause, no key); buttons without a use give nothing: X at the menu, A in play.
+  buttons.setKeyWait(KeyWait::twoPlayersSecond);
+  EXPECT_TRUE(buttons.press(B::start).pause);
+  EXPECT_TRUE(buttons.press(B::a).keys.empty());
+  buttons.setKeyWait(KeyWait::menuLetter);
+  EXPECT_TRUE(buttons.press(B::x).keys.empty());
+  EXPECT_FALSE(buttons.press(B::start).pause);
 }
 
 TEST(KeyWait, TheWinnersPromptTakesAnyKey) {
@@ -127,6 +144,30 @@ TEST(KeyWait, TheWinnersPromptTakesAnyKey) {
   announceWinner(game, 2);
   EXPECT_EQ(host.keyWaits, std::vector<KeyWait>{KeyWait::anyKey});
   EXPECT_EQ(game.state.lastKey, "q");
+}
+
+TEST(KeyWait, KeysTypedInPlayDoNotAnswerThePromptThatEndsIt) {
+  // A paddle key's repeats through the winning miss: the winner's prompt
+  // waits for a key of its own, and so does F1's speed question.
+  for (const bool winner : {true, false}) {
+    KeyWaitHost host;
+    host.limitUs = 60'000'000;
+    Platform platform(host);
+    Game game(platform);
+    setStartUpValues(game.state);
+    platform.setKeyWait(KeyWait::twoPlayersSecond);
+    host.press("j");
+    host.press("j");
+    host.pressAt(5'000'000, "q");
+    host.pressAt(5'000'000, enter);
+    if (winner) {
+      announceWinner(game, 1);
+      EXPECT_EQ(game.state.lastKey, "q");
+    } else {
+      EXPECT_EQ(readField(game, 2, KeyWait::gameSpeed), "Q");
+    }
+    EXPECT_GE(platform.programTimeUs(), 5'000'000);
+  }
 }
 
 }  // namespace

@@ -158,6 +158,10 @@ TEST_F(ReplayTest, AnotherVersionOrADamagedLineIsRefusedWithItsLine) {
   const auto keyLine = static_cast<std::size_t>(
       std::find_if(lines.begin(), lines.end(), [](const std::string& line) { return line.rfind("key ", 0) == 0; }) -
       lines.begin());
+  const auto checkLine = static_cast<std::size_t>(
+      std::find_if(lines.rbegin(), lines.rend(), [](const std::string& line) { return line.rfind("check ", 0) == 0; })
+          .base() -
+      lines.begin() - 1);
   struct Case {
     std::size_t line;  // from 0
     std::string text;
@@ -167,8 +171,7 @@ TEST_F(ReplayTest, AnotherVersionOrADamagedLineIsRefusedWithItsLine) {
       {0, "quorvix replay 2", "line 1: a replay of format version 2; this program reads version 1"},
       {keyLine, "key 1 ab", "line " + std::to_string(keyLine + 1) + ": not a key: ab"},
       {keyLine + 1, "key -5 a", "line " + std::to_string(keyLine + 2) + ": the program time is not"},
-      {lines.size() - 2, withWord(lines[lines.size() - 2], 2, "0123"),
-       "line " + std::to_string(lines.size() - 1) + ": the hash is not"},
+      {checkLine, withWord(lines[checkLine], 2, "0123"), "line " + std::to_string(checkLine + 1) + ": the hash is not"},
       {lines.size() - 1, withWord(lines.back(), 2, "now"), "line " + std::to_string(lines.size()) + ": the end is"},
       {lines.size() - 1, lines.back() + " more", "line " + std::to_string(lines.size()) + ": not a key, check or end"},
   };

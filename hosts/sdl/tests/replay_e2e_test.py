@@ -117,7 +117,7 @@ def record(arguments, env, work, home):
     time.sleep(1.5)
     keys(env, "F1", gap=1.0)
     xdotool(env, "key", "F12")
-    png = os.path.join(work, "quorvix-1.png")
+    png = os.path.join(env["HOME"], "Pictures", "quorvix-1.png")
     if not wait_for(lambda: os.path.isfile(png) and os.path.getsize(png) > 0, 5):
         raise Failure("F12 wrote no picture")
     time.sleep(0.3)

@@ -56,7 +56,7 @@ class SdlHostTest : public ::testing::Test {
     // The off-screen window never has the keyboard focus, without which SDL
     // leaves controllers' events out.
     setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 1);
-    // A home without a pictures folder: F12 writes into the working directory.
+    // A home without a pictures folder: F12 makes it.
     static char home[] = "/tmp/quorvix-host-home-XXXXXX";
     if (mkdtemp(home) != nullptr) setenv("HOME", home, 1);
     unsetenv("XDG_CONFIG_HOME");
@@ -260,7 +260,7 @@ TEST_F(SdlHostTest, WindowKeysNeverReachTheGameAndF12WritesThePicture) {
   ASSERT_NE(mkdtemp(directory), nullptr);
   char previous[4096];
   ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
-  ASSERT_EQ(chdir(directory), 0);  // no pictures folder in the test's home: the working directory
+  ASSERT_EQ(chdir(directory), 0);  // no pictures folder in the test's home: made, not the working directory
   platform->printAt(1, 1, "Hello", true);
   platform->showPicture();
   waitMs(100);  // shown by now
@@ -274,16 +274,17 @@ TEST_F(SdlHostTest, WindowKeysNeverReachTheGameAndF12WritesThePicture) {
   EXPECT_TRUE(keys().empty());
   EXPECT_FALSE(host->soundOn());
   waitMs(500);  // the pictures are saved beside the game
-  const std::string first = "quorvix-1.png";
-  const std::string second = "quorvix-2.png";
+  const std::string pictures = std::string(std::getenv("HOME")) + "/Pictures";
+  const std::string first = pictures + "/quorvix-1.png";
+  const std::string second = pictures + "/quorvix-2.png";
   struct stat info {};
   EXPECT_EQ(stat(first.c_str(), &info), 0);
   EXPECT_GT(info.st_size, 100);
   EXPECT_EQ(stat(second.c_str(), &info), 0);
-  EXPECT_NE(stat("quorvix-3.png", &info), 0);
+  EXPECT_NE(stat((pictures + "/quorvix-3.png").c_str(), &info), 0);
+  EXPECT_NE(stat("quorvix-1.png", &info), 0);
   // The window's title says where the last one went, naming the folder.
-  EXPECT_NE(std::string(SDL_GetWindowTitle(SDL_GetWindowFromID(1)))
-                .find("picture saved as " + std::string(directory) + "/quorvix-"),
+  EXPECT_NE(std::string(SDL_GetWindowTitle(SDL_GetWindowFromID(1))).find("picture saved as " + pictures + "/quorvix-"),
             std::string::npos)
       << SDL_GetWindowTitle(SDL_GetWindowFromID(1));
   std::remove(first.c_str());
@@ -318,6 +319,26 @@ TEST_F(SdlHostTest, AnErrorStopShowsItsLineOnceUntilAKey) {
     EXPECT_NE(at, std::string::npos) << line;
     EXPECT_EQ(grid.find(line, at + 1), std::string::npos) << line << " is on the screen twice";
   }
+}
+
+TEST_F(SdlHostTest, ThePointerHidesInFullScreenAndShowsWhenMovedInAWindow) {
+  const auto moveMouse = [] {
+    SDL_Event motion{};
+    motion.type = SDL_MOUSEMOTION;
+    motion.motion.windowID = 1;
+    motion.motion.x = 10;
+    SDL_PushEvent(&motion);
+  };
+  pushKey(SDL_SCANCODE_F11, SDLK_F11);
+  keys();
+  EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
+  moveMouse();
+  keys();
+  EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
+  pushKey(SDL_SCANCODE_F11, SDLK_F11);
+  moveMouse();
+  keys();
+  EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE);
 }
 
 TEST_F(SdlHostTest, WaitsFollowTheRealClockAndNeverEndEarly) {
@@ -374,7 +395,7 @@ class ControllerTest : public SdlHostTest {
   }
 };
 
-TEST_F(ControllerTest, DpadStickAndStartOfTheFirstTwoControllers) {
+TEST_F(ControllerTest, DpadStickAndBackOfTheFirstTwoControllers) {
   const int first = attachController();
   ASSERT_GE(first, 0) << SDL_GetError();
   SDL_Joystick* one = joystick(first);
@@ -390,8 +411,8 @@ TEST_F(ControllerTest, DpadStickAndStartOfTheFirstTwoControllers) {
   setButton(one, SDL_CONTROLLER_BUTTON_DPAD_LEFT, false);
   setButton(one, SDL_CONTROLLER_BUTTON_DPAD_UP, true);
   setButton(one, SDL_CONTROLLER_BUTTON_DPAD_UP, false);
-  setButton(one, SDL_CONTROLLER_BUTTON_START, true);
-  setButton(one, SDL_CONTROLLER_BUTTON_START, false);
+  setButton(one, SDL_CONTROLLER_BUTTON_BACK, true);
+  setButton(one, SDL_CONTROLLER_BUTTON_BACK, false);
   EXPECT_EQ(keys(), (std::vector<std::string>{"w", "\x1b"}));
   setAxis(one, SDL_CONTROLLER_AXIS_LEFTX, 32767);
   EXPECT_EQ(keys(), std::vector<std::string>{"d"});
@@ -426,6 +447,73 @@ TEST_F(ControllerTest, DpadStickAndStartOfTheFirstTwoControllers) {
   setButton(three, SDL_CONTROLLER_BUTTON_DPAD_UP, true);
   setButton(three, SDL_CONTROLLER_BUTTON_DPAD_UP, false);
   EXPECT_EQ(keys(), std::vector<std::string>{"w"});
+}
+
+TEST_F(ControllerTest, AControllerAloneChoosesTheSpeedPausesAndEndsTheGame) {
+  const int first = attachController();
+  ASSERT_GE(first, 0) << SDL_GetError();
+  SDL_Joystick* one = joystick(first);
+  ASSERT_NE(one, nullptr);
+  const auto press = [&](SDL_GameControllerButton button) {
+    setButton(one, button, true);
+    setButton(one, button, false);
+  };
+  const std::string backspace{keys::backspace};
+  host->keyWaitChanged(KeyWait::menuLetter);
+  press(SDL_CONTROLLER_BUTTON_A);
+  host->keyWaitChanged(KeyWait::playerCount);
+  press(SDL_CONTROLLER_BUTTON_B);
+  EXPECT_EQ(keys(), (std::vector<std::string>{"b", "2"}));
+  // The speed: the d-pad and the shoulders step the digit, A enters it.
+  host->keyWaitChanged(KeyWait::gameSpeed);
+  press(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+  press(SDL_CONTROLLER_BUTTON_LEFTSHOULDER);
+  press(SDL_CONTROLLER_BUTTON_DPAD_LEFT);
+  press(SDL_CONTROLLER_BUTTON_A);
+  EXPECT_EQ(keys(), (std::vector<std::string>{"9", backspace, "8", backspace, "7", "\r"}));
+  // In play Start pauses (the key after it ends the pause and is dropped),
+  // and Start ends the pause too; Back goes to the menu, where it is F8.
+  host->keyWaitChanged(KeyWait::twoPlayersFirst);
+  const auto queueStart = [&] {
+    SDL_Event event{};
+    event.type = SDL_CONTROLLERBUTTONDOWN;
+    event.cbutton.which = SDL_JoystickInstanceID(one);
+    event.cbutton.button = SDL_CONTROLLER_BUTTON_START;
+    event.cbutton.state = SDL_PRESSED;
+    SDL_PushEvent(&event);
+  };
+  queueStart();
+  pushKey(SDL_SCANCODE_X, SDLK_x, KMOD_NONE, "x");
+  EXPECT_TRUE(keys().empty());
+  queueStart();
+  queueStart();
+  pushKey(SDL_SCANCODE_Y, SDLK_y, KMOD_NONE, "y");
+  EXPECT_EQ(keys(), std::vector<std::string>{"y"});
+  EXPECT_FALSE(host->paused());
+  press(SDL_CONTROLLER_BUTTON_BACK);
+  host->keyWaitChanged(KeyWait::menuLetter);
+  press(SDL_CONTROLLER_BUTTON_BACK);
+  EXPECT_EQ(keys(), (std::vector<std::string>{"\x1b", scanKey(keys::f8Scan)}));
+}
+
+TEST_F(ControllerTest, ADirectionHeldAcrossAPromptIsLetGoUntilPressedAgain) {
+  const int first = attachController();
+  ASSERT_GE(first, 0) << SDL_GetError();
+  SDL_Joystick* one = joystick(first);
+  ASSERT_NE(one, nullptr);
+  host->keyWaitChanged(KeyWait::twoPlayersFirst);
+  setButton(one, SDL_CONTROLLER_BUTTON_DPAD_LEFT, true);
+  EXPECT_EQ(keys(), std::vector<std::string>{"a"});
+  // The winner's prompt, or F1's speed, comes and goes with it held: play
+  // takes it only from its next press.
+  for (const KeyWait prompt : {KeyWait::anyKey, KeyWait::gameSpeed}) {
+    host->keyWaitChanged(prompt);
+    host->keyWaitChanged(KeyWait::twoPlayersFirst);
+    EXPECT_TRUE(keys().empty());
+  }
+  setButton(one, SDL_CONTROLLER_BUTTON_DPAD_LEFT, false);
+  setButton(one, SDL_CONTROLLER_BUTTON_DPAD_LEFT, true);
+  EXPECT_EQ(keys(), std::vector<std::string>{"a"});
 }
 
 TEST_F(ControllerTest, OnlineTheGuestsFirstControllerSteersPlayer2InPlayer2sTurn) {

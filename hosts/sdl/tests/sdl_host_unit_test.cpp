@@ -1,12 +1,15 @@
 // Unit tests of the window host's pure parts: the key table, the controllers' keys, the layout.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <vector>
 
 #include "hosts/sdl/keymap.h"
 #include "hosts/sdl/layout.h"
 #include "hosts/sdl/notice_layout.h"
 #include "hosts/sdl/picture_scaler.h"
+#include "hosts/sdl/pointer_rule.h"
 #include "platform/keyboard.h"
 #include "platform/palette.h"
 
@@ -245,13 +248,40 @@ TEST(Notices, StayInsideThePictureAtEverySizeAndBreakOnlyWhenTheyMust) {
   // A font pixel is a screen pixel of the picture where the line fits: 3 x 3 in 960 x 720.
   const NoticeDrawing sound = layOutNotice("Sound off", {0, 0, 960, 720}, NoticePlace::bottom);
   EXPECT_EQ(sound.lit.front().h, 3);
-  // Centred at the foot; in the middle.
-  EXPECT_EQ(sound.band.x * 2 + sound.band.w, 960);
-  EXPECT_GT(sound.band.y, 720 - 60);
+  // At the foot on a band as wide as the picture, the game's whole bottom
+  // text row (25 rows of 28.8 px in 720): none of that line shows beside it.
+  EXPECT_EQ(sound.band.x, 0);
+  EXPECT_EQ(sound.band.w, 960);
+  EXPECT_EQ(sound.band.y, 720 * 24 / 25);
+  EXPECT_EQ(sound.band.y + sound.band.h, 720);
+  // A notice of two lines takes the rows it reaches into, whole.
+  const NoticeDrawing two = layOutNotice(path, {0, 0, 320, 240}, NoticePlace::bottom);
+  bool atARowsTop = false;
+  for (int row = 0; row < 25; ++row) atARowsTop = atARowsTop || two.band.y == row * 240 / 25;
+  EXPECT_TRUE(atARowsTop) << two.band.y;
+  EXPECT_EQ(two.band.y + two.band.h, 240);
   const NoticeDrawing paused = layOutNotice("Paused", {160, 12, 1280, 1000}, NoticePlace::middle);
   EXPECT_NEAR(paused.band.y * 2 + paused.band.h, 12 * 2 + 1000, 1);
   // Far too long: four lines, the last one cut with "...".
   EXPECT_EQ(layOutNotice(std::string(400, 'x'), {0, 0, 320, 240}, NoticePlace::bottom).lines, longestNoticeLines);
+}
+
+TEST(Pointer, HiddenInFullScreenAndInAWindowOnceStillForTwoSeconds) {
+  PointerRule pointer;
+  pointer.moved(1'000'000);
+  EXPECT_TRUE(pointer.shown(2'999'999));
+  EXPECT_EQ(pointer.nextChangeUs(2'000'000), 3'000'000);
+  EXPECT_FALSE(pointer.shown(3'000'000));
+  EXPECT_EQ(pointer.nextChangeUs(3'000'000), -1);
+  pointer.moved(3'500'000);  // a move shows it again
+  EXPECT_TRUE(pointer.shown(3'600'000));
+  pointer.setFullScreen(true);  // full screen: hidden, moving or not
+  EXPECT_FALSE(pointer.shown(3'600'000));
+  pointer.moved(3'700'000);
+  EXPECT_FALSE(pointer.shown(3'700'000));
+  EXPECT_EQ(pointer.nextChangeUs(3'700'000), -1);
+  pointer.setFullScreen(false);
+  EXPECT_TRUE(pointer.shown(3'800'000));
 }
 
 TEST(Notices, TextIsShownInTheAdaptersCharacters) {

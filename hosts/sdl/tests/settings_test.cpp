@@ -135,8 +135,8 @@ TEST(SettingsFile, ValuesGoodAndBad) {
   Settings untouched;
   const std::vector<std::string> many = readSettings(garbage, "g.ini", untouched);
   ASSERT_EQ(many.size(), 21u);
-  EXPECT_EQ(many[19], "quorvix: g.ini line 20: not \"name = value\"; the line is left out");
-  EXPECT_EQ(many[20], "quorvix: g.ini: 980 more lines that cannot be used are left out");
+  EXPECT_EQ(many[19], "quorvix: g.ini line 20: not \"name = value\"; the line is kept in the file, unused");
+  EXPECT_EQ(many[20], "quorvix: g.ini: 980 more lines that cannot be used are kept in the file, unused");
   for (const Case& c : cases) {
     Settings read;
     const std::vector<std::string> messages = readSettings(c.text, "/home/p/quorvix.ini", read);
@@ -509,15 +509,22 @@ TEST(SettingsPaths, TheDesktopsFolders) {
   environment.set("HOME", home.path());
   environment.unset("XDG_CONFIG_HOME");
   EXPECT_EQ(settingsFilePath(), home.path() + "/.config/quorvix/quorvix.ini");
-  EXPECT_EQ(picturesFolder(), ".");  // no pictures folder: the working directory
-  fs::create_directory(home.path() + "/Pictures");
+  // No pictures folder yet: it is made (not the working directory).
   EXPECT_EQ(picturesFolder(), home.path() + "/Pictures");
-  // The desktop's own name for it, from the user folders file.
+  EXPECT_TRUE(fs::is_directory(home.path() + "/Pictures"));
+  EXPECT_EQ(picturesFolder(), home.path() + "/Pictures");
+  // The desktop's own name for it, from the user folders file, made too.
   environment.set("XDG_CONFIG_HOME", home.path() + "/xdg");
   fs::create_directories(home.path() + "/xdg");
-  fs::create_directory(home.path() + "/Bilder");
   std::ofstream(home.path() + "/xdg/user-dirs.dirs") << "# user folders\nXDG_PICTURES_DIR=\"$HOME/Bilder\"\n";
   EXPECT_EQ(settingsFilePath(), home.path() + "/xdg/quorvix/quorvix.ini");
+  EXPECT_EQ(picturesFolder(), home.path() + "/Bilder");
+  EXPECT_TRUE(fs::is_directory(home.path() + "/Bilder"));
+  // Where it cannot be made (a file in its way), the working directory.
+  fs::remove(home.path() + "/Bilder");
+  std::ofstream(home.path() + "/Bilder") << "not a folder";
+  EXPECT_EQ(picturesFolder(), ".");
+  fs::remove(home.path() + "/Bilder");
   EXPECT_EQ(picturesFolder(), home.path() + "/Bilder");
   // The settings file's folders may start in the home.
   EXPECT_EQ(expandHome("~/Shots"), home.path() + "/Shots");

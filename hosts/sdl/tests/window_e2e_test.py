@@ -629,18 +629,17 @@ def file_cases(arguments, env, work):
         print("skipped the device node as --config: making one needs root")
 
     # user-dirs.dirs, read when F12 looks for the pictures folder: F12 still saves at once, into the
-    # working directory (this home has no Pictures).
+    # home's Pictures, which it makes (this home has none).
     dirs = os.path.join(config, "user-dirs.dirs")
     for what, make, _ in hostile:
         clear(dirs)
         make(dirs)
-        for name in os.listdir(work):
-            if name.startswith("quorvix-") and name.endswith(".png"):
-                os.remove(os.path.join(work, name))
+        pictures = os.path.join(env["HOME"], "Pictures")
+        shutil.rmtree(pictures, ignore_errors=True)
         program, window, _, took = start_timed(arguments, env, work)
         pressed = time.monotonic()
         xdotool(env, "key", "F12")
-        png = os.path.join(work, "quorvix-1.png")
+        png = os.path.join(pictures, "quorvix-1.png")
         saved = wait_for(lambda: os.path.isfile(png) and os.path.getsize(png) > 0, 5)
         saving = time.monotonic() - pressed
         expect_end(env, program, "F8", 0)
@@ -803,7 +802,7 @@ def run(arguments):
         problems = []
         for n in range(1, 6):
             xdotool(env, "key", "F12")
-            png = os.path.join(work, "quorvix-%d.png" % n)
+            png = os.path.join(env["HOME"], "Pictures", "quorvix-%d.png" % n)
             if not wait_for(lambda: os.path.isfile(png) and os.path.getsize(png) > 0, 5):
                 raise Failure("F12 wrote no quorvix-%d.png" % n)
             time.sleep(0.2)

@@ -9,11 +9,55 @@ import {
   topmostInCourt, touchScreen, waitForScreen, waitForState, waitMs,
 } from './screen.mjs';
 import { serve } from './serve.mjs';
+import { inflateSync } from 'node:zlib';
 
 const player1Colour = 1;
 const playerColours = [0, 1, 2];
 const showsSpeedQuestion = showsText(12, 7, 'What game speed (0-15)? ');
 const showsInstructions = showsText(25, 1, 'Press any key to continue, F8 to Exit');
+
+// A PNG's pixels (8 bits a channel, as the browser's screenshots are): width, height, channels and the bytes.
+function decodePng(buffer) {
+  let at = 8;
+  let width = 0;
+  let height = 0;
+  let channels = 4;
+  const data = [];
+  while (at < buffer.length) {
+    const length = buffer.readUInt32BE(at);
+    const type = buffer.toString('latin1', at + 4, at + 8);
+    const body = buffer.subarray(at + 8, at + 8 + length);
+    if (type === 'IHDR') {
+      width = body.readUInt32BE(0);
+      height = body.readUInt32BE(4);
+      channels = body[9] === 6 ? 4 : 3;
+    }
+    if (type === 'IDAT') data.push(body);
+    at += 12 + length;
+  }
+  const raw = inflateSync(Buffer.concat(data));
+  const stride = width * channels;
+  const pixels = Buffer.alloc(height * stride);
+  for (let y = 0; y < height; ++y) {
+    const filter = raw[y * (stride + 1)];
+    for (let i = 0; i < stride; ++i) {
+      const left = i >= channels ? pixels[y * stride + i - channels] : 0;
+      const up = y > 0 ? pixels[(y - 1) * stride + i] : 0;
+      const upLeft = y > 0 && i >= channels ? pixels[(y - 1) * stride + i - channels] : 0;
+      let value = raw[y * (stride + 1) + 1 + i];
+      if (filter === 1) value += left;
+      else if (filter === 2) value += up;
+      else if (filter === 3) value += (left + up) >> 1;
+      else if (filter === 4) {
+        const p = left + up - upLeft;
+        const [pa, pb, pc] = [Math.abs(p - left), Math.abs(p - up), Math.abs(p - upLeft)];
+        value += pa <= pb && pa <= pc ? left : pb <= pc ? up : upLeft;
+      }
+      pixels[y * stride + i] = value & 255;
+    }
+  }
+  return { width, height, channels, pixels };
+}
 
 describe('the page on other devices', () => {
   let server;
@@ -53,6 +97,7 @@ describe('the page on other devices', () => {
     const events = Module.qxPageEvents;
     Module.qxPage.send(isDown ? events.kinds.padDown : events.kinds.padUp, events.sources[p], d);
   }, [pad, direction, down]);
+  const right = 1;
   const up = 2;
   const down = 3;
 
@@ -139,9 +184,16 @@ describe('the page on other devices', () => {
     await page.waitForFunction(() => document.querySelectorAll('#play .down').length === 0, null, { timeout: waitMs });
 
     // F1's options: the digits at the speed question, then only Y and N at the
-    // reset question; N goes back to play.
+    // reset question; N goes back to play. Player 1's pad held into the
+    // question (its repeats typed in play) answers nothing there.
+    const before = leftmostInCourt(await screenColours(page), player1Colour);
+    await sendPad(page, 'touchPad1', right, true);
+    await waitForScreen(page, 'paddle 1 repeating right', (colours) => leftmostInCourt(colours, player1Colour) >= before + 20);
     await key(page, 'F1 Options').tap();
     await waitForMoment(page, 'speed');
+    assert.equal(await seenWithin(page, 2000, (colours) => !showsSpeedQuestion(colours) || /[0-9A-Z,]/.test(textAt(colours, 12, 31, 2))),
+      false, 'the held pad typed into the speed question');
+    await sendPad(page, 'touchPad1', right, false);
     assert.equal(await key(page, '9').isVisible(), true);
     assert.equal(await key(page, 'Player 1 up').isVisible(), false);
     await key(page, '0').tap();
@@ -262,6 +314,81 @@ describe('the page on other devices', () => {
     await context.close();
   });
 
+  // From the first paint to the menu with its keys: the layout's shift as the
+  // browser measures it (every shift without a recent input, summed).
+  for (const viewport of [{ width: 360, height: 640 }, { width: 844, height: 390 }, { width: 1024, height: 768 }]) {
+    test(`loading on a ${viewport.width} x ${viewport.height} touch screen shifts the layout by under 0.01`, async () => {
+      const context = await browser.newContext({ viewport, hasTouch: true, isMobile: viewport.width < 1000 });
+      const page = await context.newPage();
+      await page.addInitScript(() => {
+        window.qxTestShift = 0;
+        new PerformanceObserver((list) => {
+          for (const entry of list.getEntries()) if (!entry.hadRecentInput) window.qxTestShift += entry.value;
+        }).observe({ type: 'layout-shift', buffered: true });
+      });
+      await page.goto(server.url);
+      await waitForScreen(page, 'the menu', showsMenu);
+      await waitForMoment(page, 'menu');
+      await key(page, 'B').waitFor({ state: 'visible' });
+      // Shifts are reported after the frame that made them.
+      await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+      const shift = await page.evaluate(() => window.qxTestShift);
+      assert.ok(shift < 0.01, `the layout shifted by ${shift.toFixed(4)}`);
+      await context.close();
+    });
+  }
+
+  // A grid of lone lit pixels on the canvas, seen in device pixels: each lit
+  // pixel's light over the device pixels it should cover, across and down, is
+  // the same for every one (a picture scaled by 2.25 with "pixelated" shows
+  // pixels 2 and 3 device pixels wide).
+  for (const device of [{ viewport: { width: 360, height: 640 }, deviceScaleFactor: 2, isMobile: true },
+    { viewport: { width: 1024, height: 768 }, deviceScaleFactor: 1.5, isMobile: false }]) {
+    const { width, height } = device.viewport;
+    test(`at ${width} x ${height}, ${device.deviceScaleFactor} device pixels a pixel, the pixels come out even`, async () => {
+      const context = await browser.newContext({ ...device, hasTouch: true });
+      const page = await context.newPage();
+      await page.goto(server.url);
+      await waitForScreen(page, 'the menu', showsMenu);
+      await page.evaluate(() => {
+        const rgba = new Uint8Array(320 * 200 * 4);
+        for (let y = 0; y < 200; ++y) {
+          for (let x = 0; x < 320; ++x) {
+            const lit = x % 2 === 0 && y % 2 === 0 ? 255 : 0;
+            rgba.set([lit, lit, lit, 255], (y * 320 + x) * 4);
+          }
+        }
+        Module.qxPage.draw(rgba, 0, 0, 0, 320, 200);
+      });
+      const shot = decodePng(await page.locator('#screen').screenshot());
+      const light = (x, y) => shot.pixels[(y * shot.width + x) * shot.channels] / 255;
+      // The light over [from, to) along a line of device pixels.
+      const over = (from, to, at) => {
+        let sum = 0;
+        for (let d = Math.floor(from); d < Math.ceil(to); ++d) sum += light(d, at) * (Math.min(to, d + 1) - Math.max(from, d));
+        return sum;
+      };
+      const spread = (count, size, line) => {
+        const each = [];
+        for (let n = 4; n < count - 4; n += 2) each.push(line(n * size, (n + 1) * size));
+        return Math.max(...each) - Math.min(...each);
+      };
+      const w = shot.width / 320;
+      const h = shot.height / 200;
+      const across = spread(320, w, (from, to) => over(from, to, Math.floor(100.5 * h)));
+      const transposed = (from, to) => {
+        let sum = 0;
+        const x = Math.floor(160.5 * w);
+        for (let d = Math.floor(from); d < Math.ceil(to); ++d) sum += light(x, d) * (Math.min(to, d + 1) - Math.max(from, d));
+        return sum;
+      };
+      const down = spread(200, h, transposed);
+      assert.ok(across < 0.5 && down < 0.5,
+        `each pixel ${w.toFixed(2)} x ${h.toFixed(2)} device pixels: their light differs by ${across.toFixed(2)} across, ${down.toFixed(2)} down`);
+      await context.close();
+    });
+  }
+
   test('on a small phone the screen is as wide as the phone and never moves between the menu, the prompts and play', async () => {
     const context = await browser.newContext({ viewport: { width: 360, height: 640 }, hasTouch: true, isMobile: true });
     const page = await context.newPage();
@@ -334,11 +461,18 @@ describe('the page on other devices', () => {
     const release = await holdTouches(page, ['Player 1 left']);
     await runUntil('paddle 1 moved left', (colours) => leftmostInCourt(colours, player1Colour) < left);
     await release();
-    await runUntil("player 2's win", showsText(3, 13, 'PLAYER 2 WINS!'), 480000);
+    await runUntil('0 to 10', (colours) => scores(colours).join() === ' 0,10', 480000);
+    // Player 1's thumb rests on its pad through the winning miss: the winner's
+    // prompt waits for a key of its own all the same.
+    await sendPad(page, 'touchPad1', down, true);
+    await runUntil("player 2's win", showsText(3, 13, 'PLAYER 2 WINS!'), 60000);
     assert.deepEqual(scores(await screenColours(page)), [' 0', '11']);
-
-    // After the win, Any key, then the speed question of the next match.
     await page.waitForFunction(() => document.body.dataset.moment === 'any-key');
+    await page.clock.runFor(4000);
+    assert.ok(showsText(24, 13, 'Press Any Key')(await screenColours(page)), 'the held pad answered the prompt');
+    await sendPad(page, 'touchPad1', down, false);
+
+    // Any key, then the speed question of the next match.
     await key(page, 'Any key').tap();
     await runUntil('the speed question after the win', showsText(12, 7, 'What game speed (0-15)? '));
     await key(page, '1').tap();
@@ -347,7 +481,7 @@ describe('the page on other devices', () => {
     await context.close();
   });
 
-  test('a controller alone starts a game with its buttons, steers paddle 1 and its Start goes back to the menu', async () => {
+  test('a controller alone plays a game at speed 7, pauses, goes back to the menu and answers the question of F8', async () => {
     const page = await browser.newPage();
     // Two controllers in the standard mapping, whose buttons the test presses.
     await page.addInitScript(() => {
@@ -366,7 +500,11 @@ describe('the page on other devices', () => {
       await set(pad, button, false);
       await page.waitForTimeout(300);  // seen as let go before the next press
     };
-    const [a, dpadUp, dpadRight, start] = [0, 12, 15, 9];
+    const [a, b, leftShoulder, back, start, dpadUp, dpadDown, dpadRight] = [0, 1, 4, 8, 9, 12, 13, 15];
+    const speedDigit = (digit) => showsText(12, 31, digit);
+    const until = (check) => page.waitForFunction(check, null, { timeout: 20000 });
+    const asked = () => !document.getElementById('quit-ask').hidden;
+    const notAsked = () => document.getElementById('quit-ask').hidden;
     await page.goto(server.url);
     await waitForState(page, 'running');
     await waitForScreen(page, 'the menu', showsMenu);
@@ -376,6 +514,10 @@ describe('the page on other devices', () => {
     await set(1, dpadUp, false);
     await press(0, a, 'the players question', showsText(12, 6, 'How many players (1 or 2)? '));
     await press(0, a, 'the speed question', showsSpeedQuestion);
+    // The d-pad and the shoulders step the digit shown, A enters it.
+    await press(0, dpadDown, 'a 9', speedDigit('9'));
+    await press(0, dpadDown, 'an 8', speedDigit('8'));
+    await press(0, leftShoulder, 'a 7', speedDigit('7'));
     await press(0, a, 'the court', showsCourt);
     const begin = await screenColours(page);
     const left = leftmostInCourt(begin, player1Colour);
@@ -388,16 +530,47 @@ describe('the page on other devices', () => {
     await waitForScreen(page, 'paddle 1 back to the left', (colours) => leftmostInCourt(colours, player1Colour) <= left);
     await page.evaluate(() => { window.qxTestPads[0].axes[0] = 0; });
 
-    // Start gives Esc once a press; a press that lands while the game holds after a miss (no key is
+    // Start pauses, and ends the pause.
+    await set(0, start, true);
+    await until(() => document.body.dataset.paused === 'true');
+    await set(0, start, false);
+    await page.waitForTimeout(300);  // seen as let go before the next press
+    await set(0, start, true);
+    await until(() => document.body.dataset.paused === 'false');
+    await set(0, start, false);
+    // Back gives Esc once a press; a press that lands while the game holds after a miss (no key is
     // asked for then) is pressed again, as a player would.
     for (let attempt = 0; ; attempt += 1) {
-      await set(0, start, true);
+      await set(0, back, true);
       const shown = await seenWithin(page, 3000, showsMenu);
-      await set(0, start, false);
+      await set(0, back, false);
       if (shown) break;
-      assert.ok(attempt < 4, 'Start never went back to the menu');
+      assert.ok(attempt < 4, 'Back never went back to the menu');
       await page.waitForTimeout(300);
     }
+    // Any button closes Help.
+    await page.getByRole('button', { name: 'Help' }).click();
+    await set(0, b, true);
+    await until(() => document.getElementById('help').hidden);
+    await set(0, b, false);
+    await waitForScreen(page, 'the menu after Help', showsMenu);
+    // Back at the menu asks F8's question: B goes on, A ends the game.
+    await page.waitForTimeout(300);
+    await set(0, back, true);
+    await until(asked);
+    await set(0, back, false);
+    await page.waitForTimeout(300);
+    await set(0, b, true);
+    await until(notAsked);
+    await set(0, b, false);
+    await waitForScreen(page, 'the menu still', showsMenu);
+    await page.waitForTimeout(300);
+    await set(0, back, true);
+    await until(asked);
+    await set(0, back, false);
+    await page.waitForTimeout(300);
+    await set(0, a, true);
+    await waitForState(page, 'ended');
     await page.close();
   });
 

@@ -10,7 +10,7 @@ import { extname, join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { chromium } from 'playwright-core';
 
-import { chromiumOptions, pageDir, showsMenu, waitForScreen, waitForState } from './screen.mjs';
+import { chromiumOptions, pageDir, showsMenu, showsText, textAt, waitForScreen, waitForState } from './screen.mjs';
 
 const sourceDir = process.env.QX_PAGE_SOURCE_DIR;
 
@@ -37,8 +37,11 @@ async function plainServer(dir) {
 function writeServiceWorker(dir) {
   const files = [...readFileSync(join(dir, 'sw.js'), 'utf8').match(/const files = \[([^\]]*)\]/)[1].matchAll(/'([^']+)'/g)]
     .map((m) => m[1]);
+  const later = [...readFileSync(join(dir, 'sw.js'), 'utf8').match(/const later = \[([^\]]*)\]/)[1].matchAll(/'([^']+)'/g)]
+    .map((m) => m[1]);
   const run = spawnSync('cmake', [`-DPAGE_DIR=${dir}`, `-DTEMPLATE=${join(sourceDir, 'sw.js.in')}`,
-    `-DFILES=${files.join(';')}`, '-P', join(sourceDir, 'page_files.cmake')], { encoding: 'utf8' });
+    `-DFILES=${files.join(';')}`, `-DLATER=${later.join(';')}`, '-P', join(sourceDir, 'page_files.cmake')],
+    { encoding: 'utf8' });
   assert.equal(run.status, 0, run.stderr);
   return readFileSync(join(dir, 'sw.js'), 'utf8').match(/const cacheName = '([^']+)'/)[1];
 }
@@ -120,12 +123,26 @@ describe('the page as it is hosted', () => {
     }
   });
 
-  test('a new build behind a server without cache headers arrives within two reloads, at the menu', async () => {
+  test('a new build behind a server without cache headers is offered within a reload, and waits for the player', async () => {
     const server = await plainServer(copy);
     const context = await browser.newContext();
     try {
       const page = await context.newPage();
       const build = () => page.evaluate(() => document.querySelector('meta[name="qx-test-build"]')?.content ?? '1');
+      const offered = () => page.locator('#update-note').waitFor({ state: 'visible' });
+      const restart = async (wanted) => {
+        await page.locator('#update-restart').click();
+        await page.waitForFunction((b) => document.querySelector('meta[name="qx-test-build"]')?.content === b, wanted,
+          { timeout: 20000 });
+        await waitForState(page, 'running');
+      };
+      const newBuild = (from, to) => {
+        const index = join(copy, 'index.html');
+        const text = readFileSync(index, 'utf8');
+        writeFileSync(index, from === '1' ? text.replace('<head>', '<head>\n<meta name="qx-test-build" content="2">')
+          : text.replace(`content="${from}"`, `content="${to}"`));
+        writeServiceWorker(copy);
+      };
       await page.goto(server.url);
       await waitForState(page, 'running');
       await page.evaluate(() => navigator.serviceWorker.ready.then(() => true));
@@ -135,22 +152,12 @@ describe('the page as it is hosted', () => {
       assert.equal(await build(), '1');
 
       // The new build: another page and its service worker, the rest as it was.
-      const index = join(copy, 'index.html');
-      writeFileSync(index, readFileSync(index, 'utf8').replace('<head>', '<head>\n<meta name="qx-test-build" content="2">'));
-      writeServiceWorker(copy);
-
-      let reloads = 0;
-      for (; reloads < 2 && (await build()) !== '2'; ++reloads) {
-        await page.reload();
-        await waitForState(page, 'running');
-        await waitForScreen(page, 'the menu', showsMenu);
-        // Once the new version is kept, the page says so and takes it at the menu.
-        for (let waited = 0; waited < 10000 && (await build().catch(() => '1')) !== '2'; waited += 200) {
-          await page.waitForTimeout(200);
-        }
-        await waitForState(page, 'running');
-      }
-      assert.equal(await build(), '2', 'the new build within two reloads');
+      newBuild('1', '2');
+      await page.reload();
+      await waitForState(page, 'running');
+      await offered();
+      assert.equal(await build(), '1', 'offered, not taken unasked');
+      await restart('2');
       await waitForScreen(page, 'the menu of the new build', showsMenu);
       // And it stays: offline, the new build's cache serves it.
       await context.setOffline(true);
@@ -158,23 +165,28 @@ describe('the page as it is hosted', () => {
       await waitForState(page, 'running');
       assert.equal(await build(), '2');
 
-      // A new version found during play waits for the menu, and the page says so.
+      // A new version found during play, with a miss on the board: the menu
+      // and the next game keep the scores ("Reset scores (y/n)?") until the
+      // player restarts.
       await context.setOffline(false);
-      await page.keyboard.press('b');
-      await page.keyboard.press('1');
-      await page.keyboard.press('0');
-      await page.keyboard.press('Enter');
+      for (const key of ['b', '1', '0', 'Enter']) await page.keyboard.press(key);
       await page.waitForFunction(() => document.body.dataset.moment === 'play');
-      writeFileSync(index, readFileSync(index, 'utf8').replace('content="2"', 'content="3"'));
-      writeServiceWorker(copy);
+      newBuild('2', '3');
       await page.evaluate(() => navigator.serviceWorker.getRegistration().then((registration) => registration.update()));
-      await page.locator('#update-note').waitFor({ state: 'visible' });
-      await page.waitForTimeout(500);
-      assert.equal(await build(), '2', 'not in the middle of play');
+      await offered();
+      await waitForScreen(page, 'a miss on the board', (colours) => textAt(colours, 3, 5, 2) === ' 1');
       await page.keyboard.press('Escape');
-      await page.waitForFunction(() => document.querySelector('meta[name="qx-test-build"]')?.content === '3', null,
-        { timeout: 20000 });
-      await waitForState(page, 'running');
+      await waitForScreen(page, 'the menu', showsMenu);
+      for (const key of ['b', '1', '0', 'Enter']) await page.keyboard.press(key);
+      await waitForScreen(page, 'the reset question', showsText(15, 9, 'Reset scores (y/n)? '));
+      assert.equal(await build(), '2', 'the scores kept: no restart unasked');
+
+      // During an online session the offer waits for its end.
+      await page.evaluate(() => { document.body.dataset.online = 'playing'; });
+      await page.locator('#update-note').waitFor({ state: 'hidden' });
+      await page.evaluate(() => { delete document.body.dataset.online; });
+      await offered();
+      await restart('3');
     } finally {
       await context.close();
       await server.close();

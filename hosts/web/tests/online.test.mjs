@@ -125,7 +125,7 @@ describe('online play on the page', () => {
   async function guestSteers(host, atCourt = () => {}) {
     for (const key of ['b', '2', '0', 'Enter']) await host.keyboard.press(key);
     const court = await waitForScreen(host, 'the court', showsCourt);
-    atCourt();
+    await atCourt();
     // Player 2's paddle at its place: the box of its colour in the court (the ball is not in it yet).
     const box = [320, 200, -1, -1];
     for (let y = 40; y < 160; ++y) {
@@ -203,9 +203,12 @@ describe('online play on the page', () => {
       'This game already has two players', null, { timeout: 20000 });
     assert.equal(await third.evaluate(() => document.body.dataset.state), 'running');
     await thirdContext.close();
-    // The guest holds its left key (its player 1's, player 2's on both sides).
-    await guest.keyboard.down('a');
-    await guestSteers(host.page);
+    // The guest holds its left key (its player 1's, player 2's on both sides)
+    // from the start of play: a key held from a question gives play nothing.
+    await guestSteers(host.page, async () => {
+      await guest.waitForFunction(() => document.body.dataset.moment === 'play', null, { timeout: 20000 });
+      await guest.keyboard.down('a');
+    });
     await guest.keyboard.up('a');
 
     // The host's Pause pauses both; the guest is told.

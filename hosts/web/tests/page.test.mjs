@@ -54,20 +54,41 @@ describe('the page', () => {
       assert.ok(box.y >= bar.y + bar.height - 0.5 && box.y + box.height <= viewport.height + 0.5, 'it fits under the bar');
       assert.ok(box.width >= viewport.width - 1 || box.height >= viewport.height - bar.height - 1, 'it fills');
     }
-    const rendering = await page.locator('#screen').evaluate((canvas) => getComputedStyle(canvas).imageRendering);
-    assert.equal(rendering, 'pixelated');
+    // Each pixel a block of whole device pixels on the canvas, the browser smoothing only the rest.
+    const held = await page.locator('#screen').evaluate((canvas) => [canvas.width % 320, canvas.height % 200,
+      canvas.width / 320, canvas.getBoundingClientRect().width * devicePixelRatio / 320]);
+    assert.deepEqual(held.slice(0, 2), [0, 0]);
+    assert.ok(held[2] <= held[3] && held[3] < held[2] + 1, `${held[2]} whole device pixels a pixel of ${held[3]}`);
     // No touch screen: no on-screen controls.
     assert.equal(await page.getByRole('button', { name: 'Player 1 up' }).isVisible(), false);
 
     assert.equal(await page.locator('#help').isVisible(), false);
     await page.getByRole('button', { name: 'Help' }).click();
     assert.match(await page.locator('#help').innerText(), /A\s+J[\s\S]*D\s+L[\s\S]*W\s+I[\s\S]*X\s+,[\s\S]*Esc.*F1.*F8/);
+    // Help is a modal dialog: Tab goes round its own controls only.
+    assert.equal(await page.locator('#help').getAttribute('aria-modal'), 'true');
+    const inHelp = () => page.evaluate(() => document.getElementById('help').contains(document.activeElement));
+    const helpStops = await page.locator('#help').locator('button, input, select').count();
+    for (let i = 0; i <= helpStops; ++i) {
+      await page.keyboard.press(i % 3 === 2 ? 'Shift+Tab' : 'Tab');
+      assert.equal(await inHelp(), true, `Tab ${i + 1} left Help`);
+    }
     // The Help names the version the build is of.
     const version = /project\(quorvix VERSION ([0-9.]+)/.exec(
       readFileSync(join(process.env.QX_PAGE_SOURCE_DIR, '..', '..', 'CMakeLists.txt'), 'utf8'))[1];
     assert.equal(await page.locator('#help-version').innerText(), `Quorvix ${version}`);
     await page.keyboard.press('Escape');
     assert.equal(await page.locator('#help').isVisible(), false);
+    // Tab from the screen goes round the page and never out of it (which would pause the game).
+    await page.locator('#screen').focus();
+    const pageStops = await page.locator('button:visible, input:visible, select:visible, #screen').count();
+    for (let i = 0; i <= pageStops; ++i) {
+      await page.keyboard.press('Tab');
+      assert.equal(await page.evaluate(() => document.activeElement !== document.body && document.hasFocus()), true,
+        `Tab ${i + 1} left the page`);
+    }
+    assert.equal(await page.evaluate(() => document.body.dataset.paused), 'false');
+    assert.equal(await page.locator('meta[name="description"]').count(), 1);
     await page.close();
   });
 

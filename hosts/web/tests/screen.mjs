@@ -22,12 +22,18 @@ const glyphs = readGlyphs(process.env.QX_FONT_TABLE);
 // The page sends them as one string of digits ('x' off the palette).
 export async function screenColours(page) {
   const digits = await page.evaluate((colours) => {
+    // The canvas holds each pixel as a block of whole device pixels: one of each block.
     const canvas = document.getElementById('screen');
-    const rgba = canvas.getContext('2d').getImageData(0, 0, 320, 200).data;
+    const sx = canvas.width / 320;
+    const sy = canvas.height / 200;
+    const rgba = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
     let text = '';
-    for (let i = 0; i < rgba.length; i += 4) {
-      const n = colours.findIndex((c) => c[0] === rgba[i] && c[1] === rgba[i + 1] && c[2] === rgba[i + 2]);
-      text += n < 0 ? 'x' : String(n);
+    for (let y = 0; y < 200; ++y) {
+      for (let x = 0; x < 320; ++x) {
+        const i = (y * sy * canvas.width + x * sx) * 4;
+        const n = colours.findIndex((c) => c[0] === rgba[i] && c[1] === rgba[i + 1] && c[2] === rgba[i + 2]);
+        text += n < 0 ? 'x' : String(n);
+      }
     }
     return text;
   }, palette);

@@ -222,6 +222,31 @@ const FeedCase feedCases[] = {
      1700,
      {{"d", 300}, {"j", 500}, {"j", 1000}, {"d", 1050}, {"w", 1500}},
      {}},
+    {"a key held when a prompt comes gives nothing until it is pressed again",
+     {play,
+      {0, Kind::press, 3, "j"},                             // player 2's pad, not its turn
+      {100, Kind::wait, 0, "", KeyWait::twoPlayersSecond},  // j is pressed now, and repeats
+      {1000, Kind::wait, 0, "", KeyWait::anyKey},           // the winner's prompt: j stops
+      {1100, Kind::press, 0, "x"},                          // the keyboard held into the next prompt
+      {1200, Kind::wait, 0, "", KeyWait::gameSpeed},        // x stops
+      {2000, Kind::wait, 0, "", KeyWait::twoPlayersFirst},  // play again: neither is pressed
+      {2100, Kind::release, 0, "x"},
+      {2200, Kind::press, 0, "x"}},  // pressed again: it counts
+     2750,
+     {{"j", 100}, {"j", 600}, {"j", 692}, {"j", 784}, {"j", 876}, {"j", 967}, {"x", 1100}, {"x", 2200}, {"x", 2700}},
+     {}},
+    {"a pad held while F1 asks the speed types nothing there, nor when play comes back",
+     {play,
+      {0, Kind::press, 2, "d"},
+      {300, Kind::wait, 0, "", KeyWait::gameSpeed},
+      {400, Kind::press, 0, "7"},
+      {450, Kind::release, 0, "7"},
+      {500, Kind::wait, 0, "", KeyWait::yesNo},
+      {600, Kind::wait, 0, "", KeyWait::twoPlayersFirst},
+      {700, Kind::press, 2, "a"}},  // a new direction does
+     900,
+     {{"d", 0}, {"7", 400}, {"a", 700}},
+     {}},
     {"the key that ends a pause is dropped and not held on, but F1 and F8 act",
      {{0, Kind::press, 0, "d"},
       {100, Kind::pause, 0, ""},   // lets d go: no repeat at 500
