@@ -315,13 +315,14 @@ void Platform::beep() { playTone(beepFrequencyHz, beepDurationTicks); }
 
 void Platform::frameBegins() {
   host_.frameBegins();
-  frameStartUs_ = scheduleUs_;
   pictureHeld_ = true;
 }
 
 void Platform::frameDelay(int delayTurns) {
+  // Program time stands still while the game computes, so what has passed of
+  // the frame so far is its waits for tones; the frame's own work comes on top.
   const std::int64_t frameMs = pacing::frameWorkMs + static_cast<std::int64_t>(delayTurns) * pacing::delayTurnMs;
-  waitUntil(frameStartUs_ + frameMs * pacing::usPerMs);
+  waitUntil(scheduleUs_ + frameMs * pacing::usPerMs);
 }
 
 void Platform::pause(int turns) {

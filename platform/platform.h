@@ -89,8 +89,9 @@ class Platform {
   void beep();
 
   // Pacing. frameBegins marks the start of a frame; frameDelay waits until the
-  // frame has lasted its work time plus delayTurns turns; pause waits turns
-  // turns with the screen shown.
+  // frame has lasted its work plus delayTurns turns, where the work is its
+  // work time and every wait for a tone in it; pause waits turns turns with
+  // the screen shown.
   void frameBegins();
   void frameDelay(int delayTurns);
   void pause(int turns);
@@ -191,7 +192,6 @@ class Platform {
   std::int64_t flashEndsUs_ = 0;
   std::size_t waitingFirst_ = 0;
   std::size_t waitingCount_ = 0;
-  std::int64_t frameStartUs_ = 0;
   std::int64_t toneEndUs_ = 0;
   KeyWait keyWait_ = KeyWait::none;
 

@@ -184,13 +184,13 @@ TEST_F(PlatformTest, AFrameLastsItsWorkTimePlusOneMillisecondPerTurn) {
   EXPECT_EQ(host.nowUs(), (2 * pacing::frameWorkMs + 180) * ms);
 }
 
-TEST_F(PlatformTest, WaitsInsideAFrameCountTowardItsTime) {
+TEST_F(PlatformTest, AWaitForAToneInAFrameMakesTheFrameLongerByTheWait) {
   platform.frameBegins();
   platform.playTone(220, 2);  // 110 ms
   platform.playTone(110, 2);  // waits for the first
   EXPECT_EQ(host.nowUs(), 109890);
-  platform.frameDelay(0);
-  EXPECT_EQ(host.nowUs(), 109890);  // already longer than the work time
+  platform.frameDelay(6);
+  EXPECT_EQ(host.nowUs(), 109890 + (pacing::frameWorkMs + 6) * ms);  // the wait is part of the frame's work
 }
 
 TEST_F(PlatformTest, PictureIsHeldThroughAFrameAndShownWhileWaitingForKeys) {
