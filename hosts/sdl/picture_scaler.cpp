@@ -31,7 +31,7 @@ void PictureScaler::setSize(int width, int height, Factors factors) {
   // The taps of a box side of size pixels over a screen side of screen pixels
   // enlarged factor times: linear smoothing of the enlarged picture, sampled
   // at the centres of the box's pixels.
-  auto taps = [](int size, int screen, int factor) {
+  auto tapsOf = [](int size, int screen, int factor) {
     std::vector<Tap> taps(static_cast<std::size_t>(size));
     const int sharp = screen * factor;
     for (int i = 0; i < size; ++i) {
@@ -57,8 +57,8 @@ void PictureScaler::setSize(int width, int height, Factors factors) {
     }
     return taps;
   };
-  columns_ = taps(width_, screenWidth, std::max(1, factors.x));
-  rows_ = taps(height_, screenHeight, std::max(1, factors.y));
+  columns_ = tapsOf(width_, screenWidth, std::max(1, factors.x));
+  rows_ = tapsOf(height_, screenHeight, std::max(1, factors.y));
   across_.assign(static_cast<std::size_t>(width_) * screenHeight, 0);
   out_.assign(static_cast<std::size_t>(width_) * height_, 0);
   known_ = false;
