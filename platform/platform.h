@@ -101,6 +101,8 @@ class Platform {
   // start plus program time.
   TimeOfDay timeOfDay() const;
   TimeOfDay startTimeOfDay() const { return startTime_; }
+  // The machine's rules this run keeps, as its host said at the start.
+  MachineRules rules() const { return rules_; }
   void seedRandom(int seed16) { random_.seed(seed16); }
   float random() { return random_.next(); }
   std::uint64_t randomState() const { return random_.state(); }
@@ -193,6 +195,8 @@ class Platform {
   std::size_t waitingFirst_ = 0;
   std::size_t waitingCount_ = 0;
   std::int64_t toneEndUs_ = 0;
+  std::int64_t frameStartUs_ = 0;
+  MachineRules rules_ = MachineRules::current;
   KeyWait keyWait_ = KeyWait::none;
 
   // The schedule: program time, and the wait now running.

@@ -80,6 +80,18 @@ TEST_F(PlatformTest, LeavingPlayForAQuestionDropsPlaysTypeAheadButKeepsWhatCameA
   EXPECT_EQ(platform.pollKey(), "2");
 }
 
+TEST(PlatformRules, UnderTheFirstRulesAQuestionTakesPlaysTypeAhead) {
+  // A recording of the first rules plays back as it was made: a key typed in
+  // play that no frame took answers the question that ends play.
+  test::TestHost host;
+  host.machineRules = MachineRules::first;
+  Platform platform{host};
+  platform.setKeyWait(KeyWait::twoPlayersFirst);
+  host.press("d");
+  platform.setKeyWait(KeyWait::gameSpeed);
+  EXPECT_EQ(platform.pollKey(), "d");
+}
+
 TEST_F(PlatformTest, AnUnarmedFunctionKeyIsAnOrdinaryKeystroke) {
   host.press(scanKey(keys::f1Scan));
   EXPECT_EQ(platform.pollKey(), scanKey(keys::f1Scan));

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -103,6 +104,7 @@ TEST(FrameDelay, MakesOneTurnForEveryWholeStepOfTheDelayCount) {
 // Notes when each frame begins.
 class FrameHost : public test::TestHost {
  public:
+  explicit FrameHost(MachineRules rules) { machineRules = rules; }
   void frameBegins() override { frameStartsUs.push_back(nowUs()); }
   std::vector<std::int64_t> frameStartsUs;
 };
@@ -110,7 +112,7 @@ class FrameHost : public test::TestHost {
 // A game whose sprites are columns of different heights, so the screen tells
 // which sprite went where.
 struct FrameGame {
-  FrameGame() {
+  explicit FrameGame(MachineRules rules = MachineRules::current) : host(rules) {
     for (int number = 0; number < spriteCount; ++number) {
       game.sprites.arrays[static_cast<std::size_t>(number)] = columnSprite(spriteHeight(number), 3);
     }
@@ -222,11 +224,21 @@ TEST(FrameLength, AFrameThatWaitsForAToneIsLongerByTheWait) {
     const std::int64_t delayUs = delayTurnsFor(s.delayCount) * pacing::delayTurnMs * pacing::usPerMs;
     const std::int64_t frameUs = c.waitUs + pacing::frameWorkMs * pacing::usPerMs + delayUs;
 
+    const GameState start = s;
     play.runUntil(frameUs);  // the first frame ends, the second stops in its delay
 
     ASSERT_EQ(play.host.frameStartsUs.size(), 2U);
     EXPECT_EQ(play.host.tones.size() >= 2, c.waitUs > 0);
     EXPECT_EQ(play.host.frameStartsUs[1] - play.host.frameStartsUs[0], frameUs);
+
+    // A recording of the first rules plays back as it was made: the wait was
+    // taken out of the frame's work and delay.
+    FrameGame first(MachineRules::first);
+    first.game.state = start;
+    first.runUntil(frameUs);
+    ASSERT_GE(first.host.frameStartsUs.size(), 2U);
+    EXPECT_EQ(first.host.frameStartsUs[1] - first.host.frameStartsUs[0],
+              std::max(c.waitUs, pacing::frameWorkMs * pacing::usPerMs + delayUs));
   }
 }
 
