@@ -14,7 +14,7 @@ namespace qx::online {
 
 // The protocol's version: the first byte of every message. A hello keeps its
 // layout in every version, so that a peer of another one is named when refused.
-inline constexpr std::uint8_t protocolVersion = 1;
+inline constexpr std::uint8_t protocolVersion = 2;
 
 // A message is at most this long; the relay refuses longer ones.
 inline constexpr std::size_t largestMessageBytes = 512;
@@ -28,12 +28,17 @@ enum class Role : std::uint8_t { host = 1, guest = 2 };
 // Who the sender is: its role, its protocol version and build, and its time of
 // day (the guest starts its program from the host's). A guest numbers its
 // hellos; the host's answer carries the number of the hello it answers.
+// session: the host's fresh random number for this session, in its answers;
+// a guest's hellos carry it back once it has heard one (0 before), and the
+// host plays only with a guest whose hello did. It follows the build, and a
+// hello of an earlier version without it decodes as 0.
 struct Hello {
   Role role = Role::host;
   std::uint8_t protocol = protocolVersion;
   std::uint8_t number = 0;
   TimeOfDay clock;
   std::string build;
+  std::uint64_t session = 0;
 };
 
 // A key string with the program time it enters at on both sides.

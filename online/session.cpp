@@ -7,6 +7,7 @@
 #include <type_traits>
 
 #include "input/paddle_keys.h"
+#include "online/room_code.h"
 #include "platform/timeline.h"
 
 namespace qx::online {
@@ -61,6 +62,16 @@ bool othersPaddleKey(Role sender, const std::string& key) {
 
 Session::Session(Transport& transport, SessionOptions options) : transport_(transport), options_(std::move(options)) {
   lastHeardUs_ = options_.realUs();
+  if (options_.role == Role::host) {
+    std::array<std::uint8_t, 8> bytes{};
+    if (!secureBytes(bytes)) {
+      end("This machine gives no secure random numbers: no game can be hosted");
+      return;
+    }
+    for (std::size_t i = 0; i < bytes.size(); ++i) session_ |= std::uint64_t{bytes[i]} << (8 * i);
+    // 0 is a guest's word for "no session heard yet".
+    if (session_ == 0) session_ = 1;
+  }
 }
 
 void Session::send(const Message& message, bool always) {
@@ -126,7 +137,7 @@ void Session::poll() {
     ++helloNumber_;
     helloSentUs_ = now;
     helloTimes_[helloNumber_] = now;
-    send(Hello{Role::guest, protocolVersion, helloNumber_, options_.clock, options_.build});
+    send(Hello{Role::guest, protocolVersion, helloNumber_, options_.clock, options_.build, session_});
   }
   if (state_ == State::playing) {
     if (now - lastHeardUs_ >= peerAwayUs) awaitingPeer_ = true;
@@ -145,13 +156,17 @@ void Session::poll() {
 }
 
 void Session::handle(const Message& message, const std::string& from) {
+  if (state_ == State::playing && !std::holds_alternative<Hello>(message) && !std::holds_alternative<Full>(message)) {
+    heardPlay_ = true;
+  }
   std::visit(
       [this, &from](const auto& m) {
         using M = std::decay_t<decltype(m)>;
         if constexpr (std::is_same_v<M, Hello>) {
           handleHello(m, from);
         } else if constexpr (std::is_same_v<M, Full>) {
-          if (options_.role == Role::guest && state_ == State::connecting) {
+          // A guest whose hello the host answered before it took another hears so as its first word after.
+          if (options_.role == Role::guest && (state_ == State::connecting || !heardPlay_)) {
             end("This game already has two players");
           } else {
             ++dropped_;
@@ -181,11 +196,6 @@ void Session::handle(const Message& message, const std::string& from) {
           againAt_ = peerKeysTaken_.size();
           sendingAgain_ = false;
         } else if constexpr (std::is_same_v<M, SentUpTo>) {
-          if (options_.role == Role::host && !roundTripKnown_ && answeredUs_ >= 0) {
-            roundTripKnown_ = true;
-            roundTripUs_ = options_.realUs() - answeredUs_;
-            delayUs_ = inputDelayFor(roundTripUs_);
-          }
           peerUpToUs_ = std::max(peerUpToUs_, m.upToUs);
         } else if constexpr (std::is_same_v<M, Check>) {
           if (m.atUs % timelineSecondUs != 0 || m.atUs > reachedUs_ + aheadLimitUs) {
@@ -219,24 +229,39 @@ void Session::handleHello(const Hello& hello, const std::string& from) {
       sendAgain(false);
     } else if (options_.role == Role::host) {
       // A guest repeating its hello before it heard the answer is answered again.
-      send(Hello{Role::host, protocolVersion, hello.number, options_.clock, options_.build});
+      send(Hello{Role::host, protocolVersion, hello.number, options_.clock, options_.build, session_});
     }
     return;
   }
   const bool same = hello.protocol == protocolVersion && commitOf(hello.build) == commitOf(options_.build);
   if (options_.role == Role::host) {
-    if (!guest_) {
-      guest_ = from;
-      transport_.choose(from);
+    const std::int64_t now = options_.realUs();
+    if (hello.session != session_) {
+      // A guest is taken only by a hello that carries this session's number back: one without it is
+      // answered, never taken (it may have been recorded from an earlier session of the same room).
+      answeredUs_[hello.number] = now;
+      transport_.sendTo(
+          from, encode(Hello{Role::host, protocolVersion, hello.number, options_.clock, options_.build, session_}));
+      return;
     }
-    send(Hello{Role::host, protocolVersion, hello.number, options_.clock, options_.build});
-    answeredUs_ = options_.realUs();
+    guest_ = from;
+    transport_.choose(from);
+    // The round trip: from this side's answer to the hello that carried it back.
+    if (answeredUs_[hello.number] >= 0) {
+      roundTripUs_ = now - answeredUs_[hello.number];
+      delayUs_ = inputDelayFor(roundTripUs_);
+      roundTripKnown_ = true;
+    }
   } else {
     if (const auto sent = helloTimes_.find(hello.number); sent != helloTimes_.end()) {
       roundTripUs_ = options_.realUs() - sent->second;
       delayUs_ = inputDelayFor(roundTripUs_);
       roundTripKnown_ = true;
     }
+    // The host's session number goes back at once, before anything else: it takes this guest by it (and
+    // names a build it cannot play with).
+    session_ = hello.session;
+    send(Hello{Role::guest, protocolVersion, hello.number, options_.clock, options_.build, session_});
   }
   if (!same) {
     end("The other player runs " + versionName(hello.protocol, hello.build) + "; this one runs " +
@@ -246,7 +271,6 @@ void Session::handleHello(const Hello& hello, const std::string& from) {
   startClock_ = options_.role == Role::host ? options_.clock : hello.clock;
   state_ = State::playing;
   playingSinceUs_ = options_.realUs();
-  // The guest's first "sent up to" tells the host its round trip.
   if (options_.role == Role::guest) send(SentUpTo{0});
 }
 
@@ -357,7 +381,8 @@ bool Session::takenBefore(const std::vector<StampedKey>& keys) {
 }
 
 void Session::sendAgain(bool ask) {
-  send(Hello{options_.role, protocolVersion, ask ? rejoinHello : std::uint8_t{1}, options_.clock, options_.build},
+  send(Hello{options_.role, protocolVersion, ask ? rejoinHello : std::uint8_t{1}, options_.clock, options_.build,
+             session_},
        true);
   for (const StampedKey& key : sentKeys_) send(Keys{{key}}, true);
   send(Pause{localPaused_}, true);

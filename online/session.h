@@ -2,6 +2,7 @@
 // order, the checks.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -110,7 +111,8 @@ class Session {
     if (state_ == State::connecting) options_.clock = clock;
   }
   // The hellos are done and the program may start: at once on a guest; on a host once it has its round
-  // trip (from the guest's first message after the answer) or has waited roundTripWaitUs for it, so that
+  // trip (from its answer to the hello that carried its session's number back) or has waited roundTripWaitUs
+  // for it (a guest whose first such hello was lost and came back by asking again), so that
   // the time its own program takes to start is not counted in the round trip.
   bool readyToStart() const;
   std::int64_t inputDelayUs() const { return delayUs_; }
@@ -176,15 +178,26 @@ class Session {
   std::int64_t refused_ = 0;
   bool peerPaused_ = false;
   bool localPaused_ = false;
-  // The guest the host plays with, once one said hello.
+  // The guest the host plays with, once one's hello carried this session's number back.
   std::optional<std::string> guest_;
+  // The host's fresh random number for this session; on a guest, the host's once it answered.
+  std::uint64_t session_ = 0;
+  // A guest has heard the host say more than hello while playing.
+  bool heardPlay_ = false;
   std::int64_t lastSentUs_ = 0;
 
   std::uint8_t helloNumber_ = 0;
   std::int64_t helloSentUs_ = -1;
   // When each hello went out, by its number: an answer may come after the next hello.
   std::map<std::uint8_t, std::int64_t> helloTimes_;
-  std::int64_t answeredUs_ = -1;
+  // When the host last answered a guest's hello of each number (-1: never). A hello kept from an earlier session
+  // may share a number with the friend's: the round trip then comes out shorter, and the lockstep holds more.
+  std::array<std::int64_t, 256> answeredUs_ = filledWithNoTime();
+  static constexpr std::array<std::int64_t, 256> filledWithNoTime() {
+    std::array<std::int64_t, 256> times{};
+    times.fill(-1);
+    return times;
+  }
   bool roundTripKnown_ = false;
   std::int64_t playingSinceUs_ = -1;
   std::int64_t lastHeardUs_ = 0;

@@ -191,16 +191,6 @@ TEST(OnlineSession, ARoundTripLongerThanTheHellosRepeatIsMeasuredFromTheHelloAns
 }
 
 TEST(OnlineSession, AHostStartsOnceItHasItsRoundTripOrHasWaitedASecondForIt) {
-  Pair pair;
-  pair.guest->poll();
-  pair.host->poll();
-  ASSERT_EQ(pair.host->state(), State::playing);
-  EXPECT_FALSE(pair.host->readyToStart());
-  pair.nowUs += roundTripWaitUs - 1;
-  EXPECT_FALSE(pair.host->readyToStart());
-  pair.nowUs += 1;
-  EXPECT_TRUE(pair.host->readyToStart());
-
   Pair heard;
   heard.guest->poll();
   heard.host->poll();
@@ -208,6 +198,24 @@ TEST(OnlineSession, AHostStartsOnceItHasItsRoundTripOrHasWaitedASecondForIt) {
   ASSERT_TRUE(heard.guest->readyToStart());
   heard.host->poll();
   EXPECT_TRUE(heard.host->readyToStart());
+
+  // The guest's hello that carried the session's number back is lost: the host takes it by its asking again,
+  // with no round trip to go by, and starts after a second.
+  Pair lost;
+  lost.guest->poll();
+  lost.host->poll();
+  lost.guest->poll();
+  while (lost.hostEnd->receive()) {
+  }
+  lost.nowUs += peerAwayUs;
+  lost.guest->poll();
+  lost.host->poll();
+  ASSERT_EQ(lost.host->state(), State::playing);
+  EXPECT_FALSE(lost.host->readyToStart());
+  lost.nowUs += roundTripWaitUs - 1;
+  EXPECT_FALSE(lost.host->readyToStart());
+  lost.nowUs += 1;
+  EXPECT_TRUE(lost.host->readyToStart());
 }
 
 TEST(OnlineSession, ProgramTimePassesOnlyAsFarAsTheOtherSidesKeysAndTheyEnterInStampOrderHostFirst) {
@@ -329,17 +337,25 @@ TEST(OnlineSession, APeerOfAnotherBuildOrProtocolIsRefusedWithBothNamed) {
     pair.exchange();
     for (Session* session : {pair.host.get(), pair.guest.get()}) {
       EXPECT_EQ(session->state(), State::ended);
-      EXPECT_NE(session->endMessage().find("build build-a, protocol 1"), std::string::npos) << session->endMessage();
-      EXPECT_NE(session->endMessage().find("build build-b, protocol 1"), std::string::npos) << session->endMessage();
+      EXPECT_NE(session->endMessage().find("build build-a, protocol 2"), std::string::npos) << session->endMessage();
+      EXPECT_NE(session->endMessage().find("build build-b, protocol 2"), std::string::npos) << session->endMessage();
     }
   }
   {
+    // The host names the other version once the guest's hello carries its session's number back.
     Pair pair;
-    pair.guestEnd->send(encode(Hello{Role::guest, protocolVersion + 1, 1, {1, 2, 3}, "build-a"}));
+    Hello other{Role::guest, protocolVersion + 1, 1, {1, 2, 3}, "build-a"};
+    pair.guestEnd->send(encode(other));
+    pair.host->poll();
+    EXPECT_EQ(pair.host->state(), State::connecting);
+    const std::optional<Received> answer = pair.guestEnd->receive();
+    ASSERT_TRUE(answer);
+    other.session = std::get<Hello>(*decode(answer->bytes)).session;
+    pair.guestEnd->send(encode(other));
     pair.host->poll();
     EXPECT_EQ(pair.host->state(), State::ended);
+    EXPECT_NE(pair.host->endMessage().find("protocol 3"), std::string::npos) << pair.host->endMessage();
     EXPECT_NE(pair.host->endMessage().find("protocol 2"), std::string::npos) << pair.host->endMessage();
-    EXPECT_NE(pair.host->endMessage().find("protocol 1"), std::string::npos) << pair.host->endMessage();
     // The game goes on alone: nothing holds it.
     EXPECT_GT(pair.host->mayRunToUs(), std::int64_t{1} << 62);
   }
@@ -372,13 +388,34 @@ struct RoomEnd : Transport {
   std::string chosen;
 };
 
-TEST(OnlineSession, TheHostPlaysWithTheFirstGuestAndTellsAThirdDeviceTheGameIsFull) {
+TEST(OnlineSession, TheHostPlaysWithTheFirstGuestToCarryItsSessionBackAndTellsAThirdTheGameIsFull) {
   RoomEnd room;
   std::int64_t nowUs = 0;
   Session host(room, SessionOptions{Role::host, "build-a", {10, 20, 30}, [&nowUs] { return nowUs; }});
-  const Bytes hello = encode(Hello{Role::guest, protocolVersion, 1, {1, 2, 3}, "build-a"});
-  room.inbox.push_back({hello, "first"});
-  room.inbox.push_back({hello, "third"});
+  Hello hello{Role::guest, protocolVersion, 1, {1, 2, 3}, "build-a"};
+  // Hellos without this session's number (a guest's first, or one kept from an earlier session of the room)
+  // are answered, and take nothing.
+  room.inbox.push_back({encode(hello), "first"});
+  room.inbox.push_back({encode(hello), "third"});
+  host.poll();
+  EXPECT_EQ(host.state(), State::connecting);
+  ASSERT_EQ(room.sent.size(), 2U);
+  EXPECT_EQ(room.sent[0].first, "first");
+  EXPECT_EQ(room.sent[1].first, "third");
+  hello.session = std::get<Hello>(*decode(room.sent[0].second)).session;
+  EXPECT_NE(hello.session, 0U);
+  EXPECT_EQ(std::get<Hello>(*decode(room.sent[1].second)).session, hello.session);
+  // The same room hosted again: a hello that carried the earlier session's number back takes nothing there.
+  RoomEnd again;
+  Session next(again, SessionOptions{Role::host, "build-a", {10, 20, 30}, [&nowUs] { return nowUs; }});
+  again.inbox.push_back({encode(hello), "first"});
+  next.poll();
+  EXPECT_EQ(next.state(), State::connecting);
+  ASSERT_EQ(again.sent.size(), 1U);
+  EXPECT_NE(std::get<Hello>(*decode(again.sent[0].second)).session, hello.session);
+
+  room.inbox.push_back({encode(hello), "first"});
+  room.inbox.push_back({encode(hello), "third"});
   room.inbox.push_back({encode(Keys{{{500'000, "d"}}}), "third"});
   room.inbox.push_back({encode(Leave{}), "third"});
   host.poll();
@@ -387,20 +424,21 @@ TEST(OnlineSession, TheHostPlaysWithTheFirstGuestAndTellsAThirdDeviceTheGameIsFu
   EXPECT_EQ(host.refused(), 1);
   // The third device's other messages are never acted on: its Leave does not end the game.
   EXPECT_EQ(host.dropped(), 2);
-  ASSERT_EQ(room.sent.size(), 2U);
-  EXPECT_EQ(room.sent[0].first, "first");
-  EXPECT_TRUE(std::holds_alternative<Hello>(*decode(room.sent[0].second)));
-  EXPECT_EQ(room.sent[1].first, "third");
-  EXPECT_TRUE(std::holds_alternative<Full>(*decode(room.sent[1].second)));
+  ASSERT_EQ(room.sent.size(), 3U);
+  EXPECT_EQ(room.sent[2].first, "third");
+  EXPECT_TRUE(std::holds_alternative<Full>(*decode(room.sent[2].second)));
 
-  // The third guest hears it and says so.
-  auto [toGuest, fromHost] = memoryPair();
-  Session third(*fromHost, SessionOptions{Role::guest, "build-a", {1, 2, 3}, [&nowUs] { return nowUs; }});
-  third.poll();
-  toGuest->send(room.sent[1].second);
-  third.poll();
-  EXPECT_EQ(third.state(), State::ended);
-  EXPECT_EQ(third.endMessage(), "This game already has two players");
+  // The third guest, answered and so started, hears "full" as the host's first word after and says so; one that
+  // had not been answered too.
+  for (const std::size_t first : {std::size_t{1}, std::size_t{2}}) {
+    auto [toGuest, fromHost] = memoryPair();
+    Session third(*fromHost, SessionOptions{Role::guest, "build-a", {1, 2, 3}, [&nowUs] { return nowUs; }});
+    third.poll();
+    for (std::size_t i = first; i < room.sent.size(); ++i) toGuest->send(room.sent[i].second);
+    third.poll();
+    EXPECT_EQ(third.state(), State::ended);
+    EXPECT_EQ(third.endMessage(), "This game already has two players");
+  }
 }
 
 TEST(OnlineSession, APauseIsToldAndASideThatSaysNothingElseStillKeepsTheSessionAlive) {

@@ -449,7 +449,9 @@ TEST_F(HeadlessOnline, AThirdJoinerIsToldTheGameIsFullAndTheMatchGoesOn) {
 
 // A stranger on the relay (relay_stranger.py) hears every room's messages, and answers each with copies,
 // flipped bits, reflections, unsealed refusals and leavings, and floods: it learns nothing of the room's
-// code, and the match runs to its end on both sides with every check equal, what it sent dropped.
+// code, and the match runs to its end on both sides with every check equal, what it sent dropped. The same
+// code hosted again, the stranger replays the first room's guest hellos to the new host: the friend who
+// joins after still takes the seat.
 TEST_F(HeadlessOnline, AStrangerOnTheRelayLearnsNoCodeAndCannotRefuseEndSteerOrSplitAMatch) {
   Scratch strangerScratch;
   const std::string command = "/usr/bin/python3 '" QX_SOURCE_DIR "/hosts/headless/tests/relay_stranger.py' " +
@@ -476,6 +478,40 @@ TEST_F(HeadlessOnline, AStrangerOnTheRelayLearnsNoCodeAndCannotRefuseEndSteerOrS
   });
   hostThread.join();
   guestThread.join();
+
+  Scratch secondHost;
+  Scratch secondGuest;
+  test::HeadlessRun secondHostRun;
+  test::HeadlessRun secondGuestRun;
+  std::thread secondHostThread([&] {
+    secondHostRun =
+        secondHost.run(hostScriptOf(10), {"--host", "--room", code, "--relay", relay.url(), "--record", "online.qxr"});
+  });
+  // The new host is in its room once it names it; the relay has the replayed hellos before the friend comes.
+  for (int i = 0; i < 500 && secondHost.read("stderr.txt").find("room ") == std::string::npos; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  std::fputs("replay\n", stranger);
+  std::fflush(stranger);
+  for (int i = 0; i < 500 && strangerScratch.read("out.txt").find("replayed ") == std::string::npos; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  int replayed = 0;
+  const std::string replayedText = strangerScratch.read("out.txt");
+  ASSERT_NE(replayedText.find("replayed "), std::string::npos) << replayedText;
+  ASSERT_EQ(std::sscanf(replayedText.substr(replayedText.find("replayed ")).c_str(), "replayed %d", &replayed), 1);
+  EXPECT_GE(replayed, 1) << replayedText;
+  std::thread secondGuestThread([&] {
+    secondGuestRun =
+        secondGuest.run(guestScriptOf(10), {"--join", code, "--relay", relay.url(), "--record", "online.qxr"});
+  });
+  secondHostThread.join();
+  secondGuestThread.join();
+  ASSERT_EQ(secondGuestRun.status, 0) << secondGuestRun.stderrText;
+  ASSERT_EQ(secondHostRun.status, 0) << secondHostRun.stderrText;
+  EXPECT_EQ(secondHost.read("state.json"), secondGuest.read("state.json"));
+  expectTheSameGame(secondHost, secondGuest, 2);
+
   // Its standard input closed, the stranger stops and says what it did.
   EXPECT_EQ(::pclose(stranger), 0) << strangerScratch.read("err.txt");
   const std::string said = strangerScratch.read("out.txt");
@@ -511,10 +547,22 @@ TEST_F(HeadlessOnline, AGuestOfAnotherBuildIsRefusedWithBothNamed) {
   std::string why;
   const auto guest = online::connectToRelay(relay.url(), code, online::Role::guest, why);
   ASSERT_TRUE(guest) << why;
-  guest->send(online::encode(online::Hello{online::Role::guest, online::protocolVersion, 1, {1, 2, 3}, "other-build"}));
+  online::Hello hello{online::Role::guest, online::protocolVersion, 1, {1, 2, 3}, "other-build"};
+  guest->send(online::encode(hello));
+  // The host names the other build once the guest's hello carries its session's number back.
+  std::optional<online::Received> answer;
+  for (int i = 0; i < 500 && !(answer = guest->receive()); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  ASSERT_TRUE(answer);
+  const std::optional<online::Message> heard = online::decode(answer->bytes);
+  ASSERT_TRUE(heard && std::holds_alternative<online::Hello>(*heard));
+  hello.session = std::get<online::Hello>(*heard).session;
+  guest->send(online::encode(hello));
   hostThread.join();
   EXPECT_EQ(hostRun.status, 2);
-  EXPECT_NE(hostRun.stderrText.find("build other-build, protocol 1"), std::string::npos) << hostRun.stderrText;
+  EXPECT_NE(hostRun.stderrText.find("build other-build, protocol " + std::to_string(online::protocolVersion)),
+            std::string::npos)
+      << hostRun.stderrText;
   EXPECT_NE(hostRun.stderrText.find("; this one runs build "), std::string::npos) << hostRun.stderrText;
 }
 

@@ -6,7 +6,9 @@ It subscribes to everything it may (every room's subjects and the inboxes), and 
 answers with all it can: the message again, the message with a bit flipped, the message sent back to its
 sender (a guest's on the subject the guest reads, the host's on the guest's), and on the subject a guest
 reads, an unsealed "full" and "leave", a copy of the guest's own message and random bytes; every so often
-it floods the room's subjects. It writes "ready" on standard output once the relay has its subscriptions,
+it floods the room's subjects. It keeps each guest's first message (its sealed hello): a line "replay" on
+standard input sends them all again, as to a room of the same code hosted anew, and it writes "replayed N"
+once the relay has them. It writes "ready" on standard output once the relay has its subscriptions,
 keeps every subject and payload it saw in SAW, and stops when its standard input closes, printing how many
 messages it saw and sent.
 """
@@ -36,6 +38,10 @@ sent = 0
 ready = False
 buffer = b""
 out = []
+# Each guest's subject with the first message seen on it, and replays the relay has yet to confirm.
+first_heard = {}
+replaying = None
+commands = b""
 
 
 def publish(subject, payload):
@@ -55,6 +61,7 @@ def answer(subject, payload):
         return
     room, side, name = parts[1], parts[2], parts[3]
     if side == b"g":
+        first_heard.setdefault(subject, payload)
         # Back to the guest that sent it, and every answer a host could give, unsealed or copied.
         reads = b"qxroom.%s.h.%s" % (room, name)
         for reply in (payload, FULL, LEAVE, os.urandom(len(payload) or 8)):
@@ -70,9 +77,23 @@ def answer(subject, payload):
 
 while True:
     readable, _, _ = select.select([connection, sys.stdin], [], [])
-    if sys.stdin in readable and not sys.stdin.buffer.read1(4096):
-        break
+    if sys.stdin in readable:
+        typed = sys.stdin.buffer.read1(4096)
+        if not typed:
+            break
+        commands += typed
+        while b"\n" in commands:
+            line, commands = commands.split(b"\n", 1)
+            if line.strip() == b"replay":
+                for subject, payload in first_heard.items():
+                    publish(subject, payload)
+                replaying = len(first_heard)
+                # The relay's answer to this ping says it has taken them.
+                out.append(b"PING\r\n")
     if connection not in readable:
+        if out:
+            connection.sendall(b"".join(out))
+            out.clear()
         continue
     data = connection.recv(65536)
     if not data:
@@ -100,6 +121,9 @@ while True:
         elif line == b"PONG" and not ready:
             ready = True
             print("ready", flush=True)
+        elif line == b"PONG" and replaying is not None:
+            print("replayed %d" % replaying, flush=True)
+            replaying = None
         elif line.startswith(b"-ERR"):
             print(line.decode(errors="replace"), file=sys.stderr, flush=True)
     if out:

@@ -29,26 +29,37 @@ async function freePort() {
   return port;
 }
 
-// nats-server with tools/relay/relay.conf, its listeners moved to loopback ports of their own.
-async function startRelay(dir) {
+// nats-server with tools/relay/relay.conf, its listeners moved to loopback ports of their own (in a folder of
+// its own under dir, named by name). stop() ends it and start() starts it again on the same ports.
+async function startRelay(dir, name = 'relay') {
   const [tcp, ws] = [await freePort(), await freePort()];
   const config = readFileSync(join(root, 'tools/relay/relay.conf'), 'utf8')
     .replace('listen: 0.0.0.0:4222', `listen: 127.0.0.1:${tcp}`)
     .replace('listen: "0.0.0.0:4223"', `listen: "127.0.0.1:${ws}"`);
   assert.ok(config.includes(`127.0.0.1:${tcp}`) && config.includes(`127.0.0.1:${ws}`), 'the ports were moved');
-  const path = join(dir, 'relay.conf');
+  const path = join(dir, `${name}.conf`);
   writeFileSync(path, config);
-  const server = spawn('nats-server', ['-c', path], { stdio: 'ignore' });
-  for (const deadline = Date.now() + 10000; ;) {
-    const up = await new Promise((resolve) => {
-      const socket = connect(ws, '127.0.0.1', () => { socket.end(); resolve(true); });
-      socket.on('error', () => resolve(false));
-    });
-    if (up) break;
-    assert.ok(Date.now() < deadline, 'the relay started');
-    await new Promise((resolve) => setTimeout(resolve, 100));
-  }
-  return { tcp: `nats://127.0.0.1:${tcp}`, ws: `ws://127.0.0.1:${ws}`, stop: () => server.kill() };
+  let server = null;
+  let exited = null;
+  const start = async () => {
+    server = spawn('nats-server', ['-c', path], { stdio: 'ignore' });
+    exited = new Promise((resolve) => server.on('exit', resolve));
+    for (const deadline = Date.now() + 10000; ;) {
+      const up = await new Promise((resolve) => {
+        const socket = connect(ws, '127.0.0.1', () => { socket.end(); resolve(true); });
+        socket.on('error', () => resolve(false));
+      });
+      if (up) break;
+      assert.ok(Date.now() < deadline, 'the relay started');
+      await new Promise((resolve) => setTimeout(resolve, 100));
+    }
+  };
+  await start();
+  const stop = async () => {
+    server.kill();
+    await exited;
+  };
+  return { tcp: `nats://127.0.0.1:${tcp}`, ws: `ws://127.0.0.1:${ws}`, start, stop };
 }
 
 // Xvfb on a display it chooses itself (-displayfd), so that parallel runs never collide.
@@ -98,8 +109,9 @@ describe('online play on the page', () => {
     rmSync(dir, { recursive: true, force: true });
   });
 
-  // A page that hosts a game through the test's relay (set in Help): its room's code and link.
-  async function hostGame() {
+  // A page that hosts a game through the test's relay (set in Help), or the one given: its room's code and link.
+  async function hostGame(through = relay) {
+    const relay = through;
     const context = await browser.newContext();
     const page = await context.newPage();
     await page.goto(server.url);
@@ -241,6 +253,60 @@ describe('online play on the page', () => {
     await host.context.close();
     await guestContext.close();
   });
+
+  // The relay stopped under a match between two pages and started again on its ports: both pages say they are
+  // reconnecting (not that the other player is gone), and the match goes on with every check equal.
+  test('the relay stopped and started again under a match between two pages: it goes on, every check equal',
+    async () => {
+      const ownRelay = await startRelay(dir, 'dropped');
+      try {
+        const host = await hostGame(ownRelay);
+        const guestContext = await browser.newContext();
+        const guest = await guestContext.newPage();
+        await guest.goto(host.link);
+        await guest.locator('#online-join-relay').click({ timeout: 20000 });
+        const pages = [host.page, guest];
+        for (const page of pages) {
+          await page.waitForFunction(() => /^Online: player [12], room /.test(
+            document.getElementById('online-status')?.textContent ?? ''), null, { timeout: 20000 });
+          await waitForScreen(page, 'the menu', showsMenu);
+        }
+        for (const key of ['b', '2', '0', 'Enter']) await host.page.keyboard.press(key);
+        await waitForScreen(guest, 'the court', showsCourt);
+        const checksOf = (page) => page.evaluate(() =>
+          Module.qxReplays.recording().split('\n').filter((line) => line.startsWith('check ')));
+        const checksReach = (page, count) => page.waitForFunction((least) =>
+          Module.qxReplays.recording().split('\n').filter((line) => line.startsWith('check ')).length >= least,
+        count, { timeout: 30000 });
+        for (const page of pages) await checksReach(page, 2);
+
+        await ownRelay.stop();
+        for (const page of pages) {
+          await page.waitForFunction(() => document.getElementById('online-note')?.textContent ===
+            'Reconnecting to the relay...', null, { timeout: 20000 });
+        }
+        const before = Math.max(...(await Promise.all(pages.map(checksOf))).map((checks) => checks.length));
+        await ownRelay.start();
+        // Both go on: the notice gone, seconds more checked on each side.
+        for (const page of pages) {
+          await page.waitForFunction(() => document.getElementById('online-note')?.style.display === 'none',
+            null, { timeout: 30000 });
+          await checksReach(page, before + 3);
+        }
+        for (const page of pages) {
+          assert.match(await page.locator('#online-status').textContent(), /^Online: player [12], room /);
+          assert.equal(await page.evaluate(() => document.body.dataset.state), 'running');
+        }
+        const [hosted, guested] = [await checksOf(host.page), await checksOf(guest)];
+        const both = Math.min(hosted.length, guested.length);
+        assert.ok(both >= before + 3, `${both} checks on both sides, ${before} before the relay stopped`);
+        assert.deepEqual(guested.slice(0, both), hosted.slice(0, both));
+        await host.context.close();
+        await guestContext.close();
+      } finally {
+        await ownRelay.stop();
+      }
+    });
 
   // The window joins a page's room by its code under an X server of its own, its settings and replays in a
   // scratch home; its A (player 1's left, player 2's on both sides), pressed by xdotool every 60 ms once the
