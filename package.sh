@@ -17,12 +17,11 @@ qx_source_date_epoch "$PWD"
 # Debian's own compiler and linker flags, all hardening on; a release build (QX_RELEASE): no path
 # of this folder in the programs, so that a build from any folder gives the same package.
 flags() { DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get "$1"; }
-cmake -S . -B build-package -G Ninja -DCMAKE_BUILD_TYPE=Release -DQX_RELEASE=ON -DQX_BUILD_TESTS=OFF \
-  -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_INSTALL_BINDIR=games \
+cmake --preset release \
   -DCMAKE_C_FLAGS="$(flags CPPFLAGS) $(flags CFLAGS)" \
   -DCMAKE_CXX_FLAGS="$(flags CPPFLAGS) $(flags CXXFLAGS)" \
   -DCMAKE_EXE_LINKER_FLAGS="$(flags LDFLAGS)" >/dev/null
-cmake --build build-package ${QX_JOBS:+-j "$QX_JOBS"}
+cmake --build --preset release ${QX_JOBS:+-j "$QX_JOBS"}
 rm -f build-package/quorvix_*.deb build-package/SHA256SUMS
 (cd build-package && cpack -G DEB >/dev/null && sha256sum quorvix_*.deb >SHA256SUMS)
 

@@ -3,7 +3,9 @@
 # same built by clang under AddressSanitizer and UndefinedBehaviorSanitizer, the
 # window host under Xvfb, the fuzz targets (every reader of outside input), the web
 # page, the Debian package, the Windows build under Wine, and two builds of both
-# packages compared byte for byte.
+# packages compared byte for byte. The builds are CMakePresets.json's: native
+# (build/, which ./play.sh then plays from) and sanitizer (build-asan/), each
+# with warnings as errors. docs/DEVELOPING.md lists what each step checks.
 # Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -20,20 +22,20 @@ step() {
   if "$@"; then echo "=== $name: passed"; else echo "=== $name: FAILED"; failures+=("$name"); fi
 }
 
+# build_and_test PRESET: configures, builds and tests one configuration of CMakePresets.json.
 build_and_test() {
-  local dir=$1
-  shift
-  cmake -S . -B "$dir" -G Ninja "$@" >/dev/null &&
-    cmake --build "$dir" -j "$jobs" &&
-    ctest --test-dir "$dir" -j "$jobs" --output-on-failure --timeout 900
+  local preset=$1
+  cmake --preset "$preset" >/dev/null &&
+    cmake --build --preset "$preset" -j "$jobs" &&
+    ctest --preset "$preset" -j "$jobs"
 }
 
 step "format" tools/check-format.sh
 step "layers" tools/check-layers.sh
-step "native build and tests" build_and_test build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+step "native build and tests" build_and_test native
 # The window host runs under Xvfb in the first build; here the game and the
 # other hosts run under the sanitizers.
-step "sanitizer build and tests" build_and_test build-asan -DCMAKE_BUILD_TYPE=Debug -DQX_SANITIZE=ON -DQX_BUILD_SDL=OFF -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+step "sanitizer build and tests" build_and_test sanitizer
 [ -x tools/fuzz/run.sh ] && step "fuzzing: every reader, 60 s in all" tools/fuzz/run.sh 60
 [ -x hosts/web/tests/run.sh ] && step "web page" hosts/web/tests/run.sh
 step "Debian package" tests/release/package/run.sh

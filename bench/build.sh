@@ -1,5 +1,5 @@
 # Sourced by the benchmarks: qx_bench_build BUILD_DIR [TARGET ...] configures
-# BUILD_DIR as the tests' build is (when it is not configured yet) and builds
+# BUILD_DIR as the tests' build is (the native preset, when it is not configured yet) and builds
 # the targets there (everything when none is named).
 qx_bench_build() {
   local build=$1
@@ -7,9 +7,7 @@ qx_bench_build() {
   local root
   root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
   if [ ! -f "$build/CMakeCache.txt" ]; then
-    local generator=()
-    command -v ninja >/dev/null && generator=(-G Ninja)
-    cmake -S "$root" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    cmake -S "$root" --preset native -B "$build" >/dev/null
   fi
   local targets=()
   [ $# -gt 0 ] && targets=(--target "$@")

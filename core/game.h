@@ -13,7 +13,7 @@ namespace qx {
 inline constexpr std::size_t titleBufferBytes = 6002;
 
 struct Game {
-  explicit Game(Platform& platform) : platform(platform) {}
+  explicit Game(Platform& machine) : platform(machine) {}
   Platform& platform;
   GameState state;
   SpriteSet sprites;

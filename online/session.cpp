@@ -164,9 +164,9 @@ void Session::handle(const Message& message, const std::string& from) {
           if (takenBefore(m.keys)) return;
           // Keys come in stamp order, each after what the other side had said it sent, not too far ahead
           // of this side, and each side's keys are its own player's.
-          const Role from = options_.role == Role::host ? Role::guest : Role::host;
+          const Role peer = options_.role == Role::host ? Role::guest : Role::host;
           const bool others = std::any_of(m.keys.begin(), m.keys.end(),
-                                          [from](const StampedKey& key) { return othersPaddleKey(from, key.key); });
+                                          [peer](const StampedKey& key) { return othersPaddleKey(peer, key.key); });
           if (m.keys.front().atUs <= peerUpToUs_ ||
               (!peerKeys_.empty() && m.keys.front().atUs < peerKeys_.back().atUs) ||
               m.keys.back().atUs > reachedUs_ + aheadLimitUs || peerKeys_.size() + m.keys.size() > mostHeldKeys ||
@@ -175,7 +175,7 @@ void Session::handle(const Message& message, const std::string& from) {
             return;
           }
           for (const StampedKey& key : m.keys) {
-            peerKeys_.push_back({key.atUs, key.key, from});
+            peerKeys_.push_back({key.atUs, key.key, peer});
             peerKeysTaken_.push_back(key);
           }
           againAt_ = peerKeysTaken_.size();

@@ -62,6 +62,11 @@ class Host {
   // that offers the keys that fit.
   virtual void keyWaitChanged(KeyWait /*kind*/) {}
 
+  // The game wrote text on this row of the text grid (from 1), or cleared
+  // the screen (0): for a host that tells the game's words (a screen reader).
+  // Information only.
+  virtual void textChanged(int /*row*/) {}
+
   // The time of day now.
   virtual TimeOfDay timeOfDay() = 0;
 

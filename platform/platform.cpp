@@ -36,7 +36,10 @@ Platform::Platform(Host& host) : host_(host) {
 
 void Platform::setGraphicsMode() { screen_.clear(); }
 
-void Platform::clearScreen() { screen_.clear(); }
+void Platform::clearScreen() {
+  screen_.clear();
+  host_.textChanged(0);
+}
 
 void Platform::printAt(int row, int column, std::string_view text, bool newline) {
   screen_.locate(row, column);
@@ -44,7 +47,12 @@ void Platform::printAt(int row, int column, std::string_view text, bool newline)
 }
 
 void Platform::print(std::string_view text, bool newline) {
+  const int firstRow = screen_.cursorRow();
   const int bells = screen_.print(text, newline);
+  // The rows the text went on (a newline's move to the next row writes none there).
+  const int lastRow = newline ? firstRow : screen_.cursorRow();
+  if (lastRow < firstRow) host_.textChanged(0);  // scrolled or cleared
+  for (int row = firstRow; row <= lastRow; ++row) host_.textChanged(row);
   for (int i = 0; i < bells; ++i) beep();
 }
 
@@ -91,9 +99,9 @@ void Platform::showFlash() {
   if (!flashUp_) {
     // The picture shown now is the one to come back to.
     if (steadyKept_) pictures.shown.copyTo(pictures.steady);
-    show(screen_);
     flashUp_ = true;
     flashEndsUs_ = scheduleUs_ + pacing::flashShownUs;
+    show(screen_);
     return;
   }
   if (waitingCount_ == waitingFlashCapacity) {

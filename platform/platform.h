@@ -66,6 +66,9 @@ class Platform {
   // flash that comes while another is up follows it, and a picture shown
   // meanwhile comes back after the last one.
   void showFlash();
+  // Whether the picture the host is handed (or holds) is a wall flash, for a
+  // host that shows flashes softly. Information only.
+  bool showsFlash() const { return flashUp_; }
 
   // Keyboard.
   std::string pollKey();

@@ -42,15 +42,26 @@ void appendUtf8(std::string& out, char32_t c) {
 
 }  // namespace
 
-int cellCode(const Pixels& pixels, int row, int column) {
-  std::uint64_t bits = 0;
+namespace {
+
+// The cell's pixels as a glyph's bits; false when it holds a colour text never has.
+bool cellBits(const Pixels& pixels, int row, int column, std::uint64_t& bits) {
+  bits = 0;
   for (int y = 0; y < cellSize; ++y) {
     for (int x = 0; x < cellSize; ++x) {
       const int colour = pixels[((row - 1) * cellSize + y) * screenWidth + (column - 1) * cellSize + x];
-      if (colour != 0 && colour != textColour) return -1;
+      if (colour != 0 && colour != textColour) return false;
       bits = bits << 1 | (colour == textColour ? 1U : 0U);
     }
   }
+  return true;
+}
+
+}  // namespace
+
+int cellCode(const Pixels& pixels, int row, int column) {
+  std::uint64_t bits = 0;
+  if (!cellBits(pixels, row, column, bits)) return -1;
   const auto found = codesByGlyph().find(bits);
   return found == codesByGlyph().end() ? -1 : found->second;
 }
@@ -74,6 +85,30 @@ std::string textGridUtf8(const Pixels& pixels) {
     out += '\n';
   }
   return out;
+}
+
+std::string textRowWords(const Pixels& pixels, int row) {
+  std::string words;
+  int blanks = 0;
+  for (int column = 1; column <= textColumns; ++column) {
+    // (A search of the glyphs rather than cellCode's table: a row at a time needs no table.)
+    std::uint64_t bits = 0;
+    int code = -1;
+    if (cellBits(pixels, row, column, bits)) {
+      for (int c = 0; c < 256 && code < 0; ++c) {
+        if (glyphBits(fontGlyphs()[static_cast<std::size_t>(c)]) == bits) code = c;
+      }
+    }
+    // The court's lines may match the box-drawing glyphs (176 to 223): no words of the game use them.
+    if (code < 0 || code == ' ' || code == 0 || code == 255 || (code >= 176 && code <= 223)) {
+      ++blanks;
+      continue;
+    }
+    if (!words.empty() && blanks > 0) words += blanks >= 3 ? ", " : " ";
+    blanks = 0;
+    appendUtf8(words, cp437ToUnicode()[static_cast<std::size_t>(code)]);
+  }
+  return words;
 }
 
 }  // namespace qx

@@ -18,4 +18,9 @@ std::string readText(const Pixels& pixels, int row, int column, int count);
 // The whole grid, 25 lines of 40 characters, in UTF-8 through code page 437.
 std::string textGridUtf8(const Pixels& pixels);
 
+// The words row (from 1) shows, as a screen reader says them: in UTF-8, a
+// cell that matches no glyph or a box-drawing one (a line of the court) as a blank, blanks
+// between words as one and a gap of three or more as ", ", none at the ends.
+std::string textRowWords(const Pixels& pixels, int row);
+
 }  // namespace qx

@@ -13,8 +13,8 @@ cd "$(dirname "$0")/.."
 # Bottom to top. Anything else the repository holds at its top (hosts/, tests/,
 # tools/, bench/) is above all of them, and so is each folder's own tests/.
 layers=(platform core court input frontend rally program online)
-# The folders of the game proper, above the machine it calls.
-game=(core court input frontend rally program online)
+# The game's folders: all but the platform at the bottom.
+game=("${layers[@]:1}")
 
 git ls-files --cached --others --exclude-standard -- '*.cpp' '*.h' '*.c' '*.inc' |
   awk -v layers="${layers[*]}" -v game="${game[*]}" '

@@ -283,7 +283,7 @@ INSTANTIATE_TEST_SUITE_P(
                     FlashCase{"left", flashLeftWall, {leftWallFlash}},
                     FlashCase{"ceiling", flashCeiling, {ceilingFlash}}, FlashCase{"floor", flashFloor, {floorFlash}},
                     FlashCase{"back", flashBackWall, {rightWallFlash, leftWallFlash, ceilingFlash, floorFlash}}),
-    [](const testing::TestParamInfo<FlashCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<FlashCase>& test) { return std::string(test.param.name); });
 
 TEST_F(CourtTest, TheFlashLinesLieClearOfTheCourt) {
   drawCourt(game);

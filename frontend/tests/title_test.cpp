@@ -232,6 +232,6 @@ INSTANTIATE_TEST_SUITE_P(
                     StopCase{"DataCutShort", cutAfter(imageFile(40, 10), 7 + 60), "Input past end"},
                     StopCase{"TooWide", imageFile(330, 10), "Illegal function call"},
                     StopCase{"TooHigh", imageFile(4, 191), "Illegal function call"}),
-    [](const testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<StopCase>& test) { return std::string(test.param.name); });
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "platform/palette.h"
+#include "platform/services/shown_colours.h"
 
 namespace qx::sdl {
 
@@ -31,7 +31,7 @@ void PictureScaler::setSize(int width, int height, Factors factors) {
   // The taps of a box side of size pixels over a screen side of screen pixels
   // enlarged factor times: linear smoothing of the enlarged picture, sampled
   // at the centres of the box's pixels.
-  auto taps = [](int size, int screen, int factor) {
+  auto tapsOf = [](int size, int screen, int factor) {
     std::vector<Tap> taps(static_cast<std::size_t>(size));
     const int sharp = screen * factor;
     for (int i = 0; i < size; ++i) {
@@ -57,21 +57,28 @@ void PictureScaler::setSize(int width, int height, Factors factors) {
     }
     return taps;
   };
-  columns_ = taps(width_, screenWidth, std::max(1, factors.x));
-  rows_ = taps(height_, screenHeight, std::max(1, factors.y));
+  columns_ = tapsOf(width_, screenWidth, std::max(1, factors.x));
+  rows_ = tapsOf(height_, screenHeight, std::max(1, factors.y));
   across_.assign(static_cast<std::size_t>(width_) * screenHeight, 0);
   out_.assign(static_cast<std::size_t>(width_) * height_, 0);
   known_ = false;
 }
 
+PictureScaler::PictureScaler() { setColours(shownColours(false)); }
+
+void PictureScaler::setColours(const std::array<Rgb, 256>& colours) {
+  for (std::size_t value = 0; value < colours.size(); ++value) colours_[value] = xrgb(colours[value]);
+  known_ = false;
+}
+
 void PictureScaler::makeSourceRow(const Pixels& pixels, int y) {
-  const std::uint32_t colours[4] = {xrgb(palette[0]), xrgb(palette[1]), xrgb(palette[2]), xrgb(palette[3])};
+  const std::uint32_t* colours = colours_.data();
   const std::uint8_t* source = pixels.data() + static_cast<std::size_t>(y) * screenWidth;
   std::uint32_t* row = across_.data() + static_cast<std::size_t>(y) * width_;
   for (int x = 0; x < width_; ++x) {
     const Tap& tap = columns_[static_cast<std::size_t>(x)];
-    const std::uint32_t first = colours[source[tap.first] & 3];
-    row[x] = tap.weight == 0 ? first : mix(first, colours[source[tap.second] & 3], tap.weight);
+    const std::uint32_t first = colours[source[tap.first]];
+    row[x] = tap.weight == 0 ? first : mix(first, colours[source[tap.second]], tap.weight);
   }
 }
 

@@ -1,10 +1,12 @@
 // The picture enlarged to its box on the processor, remaking only the rows that changed.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
 #include "hosts/sdl/layout.h"
+#include "platform/palette.h"
 #include "platform/screen.h"
 
 namespace qx::sdl {
@@ -16,12 +18,15 @@ namespace qx::sdl {
 // changed, so a frame costs what it draws.
 class PictureScaler {
  public:
+  PictureScaler();
   // The box's size and the whole factors; everything is made again at the next scale.
   void setSize(int width, int height, Factors factors);
   int width() const { return width_; }
   int height() const { return height_; }
   // Everything is made again at the next scale.
   void forget() { known_ = false; }
+  // The colour of each pixel value (platform/services/shown_colours.h); the game's palette until set.
+  void setColours(const std::array<Rgb, 256>& colours);
 
   // Makes the box's rows that pixels changed since the last call; their
   // numbers, in order, are in changedRows() afterwards.
@@ -51,6 +56,7 @@ class PictureScaler {
   Pixels previous_{};
   bool known_ = false;
   std::vector<int> changedRows_;
+  std::array<std::uint32_t, 256> colours_{};
 };
 
 }  // namespace qx::sdl

@@ -18,6 +18,7 @@
 #include "platform/program_end.h"
 #include "platform/services/data_directory.h"
 #include "platform/services/file_service.h"
+#include "platform/services/own_keys.h"
 
 namespace qx::sdl {
 
@@ -87,8 +88,19 @@ bool SdlHost::open(std::string& error) {
   }
   applySoundLevel();
   input_.open();
+  input_.useOwnKeys(settings_.keysPlayer1, settings_.keysPlayer2);
+  std::string written;
+  if (!readPauseKey(settings_.keyPause, pauseKey_, written)) pauseKey_.clear();
+  softFlashes_.setOn(settings_.softFlashes == SoftFlashesChoice::on);
   if (observer_ != nullptr) observer_->opened(window_.rendererKind());
   return true;
+}
+
+void SdlHost::showSoftly(const GraphicsScreen& screen) {
+  const bool flash = platform_ != nullptr && platform_->showsFlash();
+  const Pixels* shown =
+      softFlashes_.show(screen.pixels(), flash, platform_ != nullptr ? platform_->programTimeUs() : 0);
+  if (shown != nullptr) window_.showPicture(*shown);
 }
 
 void SdlHost::close() {
@@ -300,6 +312,10 @@ void SdlHost::handleWindowEvent(const SDL_WindowEvent& event) {
 // ---- Keystrokes, the pause, the title, the sound ----------------------------------
 
 void SdlHost::keystroke(const std::string& key) {
+  if (isPauseKey(key, pauseKey_, keyWait_) && !watching()) {
+    setPaused(true);
+    return;
+  }
   // F10 is still the game's key too, as it always was (a replay being watched keeps nothing yet).
   if (key == scanKey(keys::functionKeyScan(10))) keepRecording();
   // Online, the key enters on both sides at its stamp; F8 ends this side's program only.
@@ -308,7 +324,18 @@ void SdlHost::keystroke(const std::string& key) {
   if (watching()) replay_->key(key);
 }
 
+void SdlHost::sayInTitle() {
+  if (!settings_.titleWords || platform_ == nullptr) return;
+  const bool quiet = jumping() || (watching() && clock_.rate() > ProgramClock::realRate);
+  const std::vector<SaidRows::Line> lines = saidRows_.settle(platform_->screen().pixels(), quiet);
+  if (lines.empty()) return;
+  saidLine_ = lines.back().words;
+  updateTitle();
+}
+
 void SdlHost::keyWaitChanged(KeyWait kind) {
+  sayInTitle();
+  keyWait_ = kind;
   input_.keyWaitChanged(kind);
   if (recording_ == nullptr || recording_->started() || watching()) return;
   if (!isPlay(kind)) return;
@@ -386,6 +413,7 @@ void SdlHost::updateTitle() {
   }
   // In full screen a replay's line is drawn over the picture.
   window_.setFullScreenLine(watching() ? title.substr(std::string(windowTitle).size() + 3) : std::string());
+  if (!saidLine_.empty() && !watching()) title += " - " + saidLine_;
   if (online_ != nullptr && !online_->titleLine().empty()) title += " - " + online_->titleLine();
   if (!notice_.empty()) title += " - " + notice_;
   window_.setTitle(title);
@@ -460,7 +488,7 @@ bool SdlHost::replayRestarts() { return replay_ != nullptr && replay_->restarts(
 
 void SdlHost::showPicture(const GraphicsScreen& screen) {
   if (jumping() && replay_->holdsPicture(screen)) return;
-  window_.showPicture(screen.pixels());
+  showSoftly(screen);
 }
 
 void SdlHost::reopenAudio() {

@@ -25,6 +25,8 @@
 #include "online/session.h"
 #include "platform/host.h"
 #include "platform/screen.h"
+#include "platform/services/said_rows.h"
+#include "platform/services/shown_colours.h"
 #include "program/key_source.h"
 
 namespace qx::sdl {
@@ -72,6 +74,8 @@ class SdlHost : public Host, private SdlInput::Target {
   std::string dataDirectory() override;
   void programEnds(int status, const std::string& errorLine) override;
   void keyWaitChanged(KeyWait kind) override;
+  void frameBegins() override { sayInTitle(); }
+  void textChanged(int row) override { saidRows_.changed(row); }
 
   // The session's recording: its file is made when play is reached, and F10 keeps it for ever.
   void setRecording(WindowRecording* recording);
@@ -109,12 +113,19 @@ class SdlHost : public Host, private SdlInput::Target {
   const Settings& settings() const { return settings_; }
   bool paused() const { return input_.paused(); }
   bool soundOn() const { return !settings_.mute; }
+  // The newest picture the window was handed, as it shows it (colour numbers, or a soft flash's).
+  const Pixels& windowPicture() const { return window_.newestPicture(); }
   // How many times the window was drawn, for the benchmark.
   std::int64_t presents() const { return window_.presents(); }
   // Hand the tones and the drawing to this observer too, for the tests and the benchmark (nullptr: none).
   void setObserver(WindowObserver* observer) { observer_ = observer; }
 
  private:
+  // The picture to the window, a wall flash softly when the player asks for it.
+  void showSoftly(const GraphicsScreen& screen);
+  // The game settled: its newest line to the title, when the player asks for it
+  // (nothing while a replay runs faster than 1x or jumps).
+  void sayInTitle();
   // Let time pass to untilUs (idle: longer, until input arrives), handling
   // events and drawing the window when due.
   void run(std::int64_t untilUs, bool idle);
@@ -178,6 +189,14 @@ class SdlHost : public Host, private SdlInput::Target {
   PlayerKeys playerKeys_;
   KeySource* source_ = &playerKeys_;
   std::unique_ptr<WindowReplay> replay_;
+  // A wall flash shown softly, when the player asks for it.
+  SoftFlashes softFlashes_;
+  // The game's rows written, and the newest line said in the title (title_words).
+  SaidRows saidRows_;
+  std::string saidLine_;
+  // The player's own pause key in play ("" for the Pause key alone), and the moment.
+  std::string pauseKey_;
+  KeyWait keyWait_ = KeyWait::none;
   std::int64_t lastPumpRealUs_ = 0;
   std::int64_t titleSecond_ = -1;
   WindowObserver* observer_ = nullptr;

@@ -2,6 +2,7 @@
 #include "hosts/sdl/sdl_input.h"
 
 #include "platform/keyboard.h"
+#include "platform/services/own_keys.h"
 
 namespace qx::sdl {
 
@@ -17,6 +18,22 @@ constexpr std::size_t keyboardSource = 0;
 }  // namespace
 
 SdlInput::SdlInput(Target& target, KeyRepeatRate rate) : target_(target), feed_(1 + padPlayers, rate) { padsFor(0); }
+
+void SdlInput::useOwnKeys(const std::string& player1, const std::string& player2) {
+  OwnKeys own;
+  for (const int player : {1, 2}) {
+    PaddleKeyStrings keys;
+    PaddleKeyStrings game;
+    std::string written;
+    std::string why;
+    if (!readOwnKeys(player == 1 ? player1 : player2, keys, written, why)) continue;
+    for (std::size_t move = 0; move < game.size(); ++move) {
+      game[move] = paddleMoveKey(player, static_cast<PaddleMove>(move));
+    }
+    own.set(player, keys, game);
+  }
+  feed_.setOwnKeys(own);
+}
 
 void SdlInput::padsFor(int player) {
   // Controller n is player n's, or every one this side's: it steers only in that player's turn.

@@ -66,6 +66,10 @@ class SdlInput {
   // steers in (the guest's keys arrive as player 2's); 0: controller n is player n's.
   void padsFor(int player);
 
+  // Each player's own paddle keys, as the settings write them ("a d w x");
+  // words that are no four keys leave the game's.
+  void useOwnKeys(const std::string& player1, const std::string& player2);
+
   // The host's pause: held keys start again with their next press, and the next keystroke ends it.
   void pause();
   // The host ended the pause itself.

@@ -9,7 +9,7 @@
 #include "hosts/sdl/settings_paths.h"
 #include "hosts/sdl/window_icon.h"
 #include "hosts/sdl/window_system.h"
-#include "platform/palette.h"
+#include "platform/services/shown_colours.h"
 #include "platform/text_grid.h"
 
 namespace qx::sdl {
@@ -45,6 +45,9 @@ bool drawsOnTheProcessor(SDL_Renderer* renderer) {
 }  // namespace
 
 bool SdlWindow::open(std::string& error) {
+  const std::array<Rgb, 256> shown = shownColours(settings_.palette == ShownPalette::distinct);
+  for (std::size_t value = 0; value < shown.size(); ++value) colours_[value] = argb(shown[value]);
+  scaler_.setColours(shown);
   settings_.windowWidth = std::clamp(settings_.windowWidth, smallestWindowWidth, largestWindowSide);
   settings_.windowHeight = std::clamp(settings_.windowHeight, smallestWindowHeight, largestWindowSide);
   // Never larger than the screen's usable area (the frame is known once the window is there).
@@ -122,8 +125,7 @@ void SdlWindow::setTitle(const std::string& title) {
 // ---- The picture queue and presenting ------------------------------------------
 
 void SdlWindow::showPicture(const Pixels& pixels) {
-  const Pixels& newest = queueSize_ > 0 ? queue_[(queueHead_ + queueSize_ - 1) % queueCapacity] : displayed_;
-  if (pixels == newest) return;
+  if (pixels == newestPicture()) return;
   if (queueSize_ == 0) queuedSinceUs_ = clock_.nowUs();
   if (queueSize_ < queueCapacity) {
     queue_[(queueHead_ + queueSize_) % queueCapacity] = pixels;
@@ -184,11 +186,10 @@ bool SdlWindow::uploadPicture() {
   void* texels = nullptr;
   int pitch = 0;
   if (SDL_LockTexture(picture_, nullptr, &texels, &pitch) != 0) return false;
-  const std::uint32_t colours[4] = {argb(palette[0]), argb(palette[1]), argb(palette[2]), argb(palette[3])};
   for (int y = 0; y < screenHeight; ++y) {
     auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(texels) + y * pitch);
     const std::uint8_t* source = displayed_.data() + y * screenWidth;
-    for (int x = 0; x < screenWidth; ++x) row[x] = colours[source[x] & 3];
+    for (int x = 0; x < screenWidth; ++x) row[x] = colours_[source[x]];
   }
   SDL_UnlockTexture(picture_);
   uploaded_ = true;

@@ -63,6 +63,10 @@ class SdlWindow {
 
   // The picture to show next (nothing when it is the newest already).
   void showPicture(const Pixels& pixels);
+  // The newest picture handed to the window: the one it shows, or will.
+  const Pixels& newestPicture() const {
+    return queueSize_ > 0 ? queue_[(queueHead_ + queueSize_ - 1) % queueCapacity] : displayed_;
+  }
   // Draw the next picture if a refresh is due and the wait to untilUs leaves
   // room for it (always when held: the game stands still).
   void presentIfDue(std::int64_t nowUs, std::int64_t untilUs, bool held);
@@ -141,6 +145,8 @@ class SdlWindow {
   SDL_Texture* scaled_ = nullptr;   // the picture enlarged by whole factors
   SDL_Texture* boxed_ = nullptr;    // the picture in its box, made by scaler_ (software renderer)
   PictureScaler scaler_;
+  // The colour of each shown pixel value, in the palette the settings chose.
+  std::array<std::uint32_t, 256> colours_{};
   Factors boxedFactors_;
   int windowedWidth_ = 0;
   int windowedHeight_ = 0;

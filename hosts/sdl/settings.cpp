@@ -6,6 +6,7 @@
 
 #include "online/relay/relay.h"
 #include "platform/services/file_service.h"
+#include "platform/services/own_keys.h"
 #include "platform/services/quoted_text.h"
 #include "platform/services/settings_file.h"
 
@@ -17,7 +18,8 @@ namespace {
 struct Field {
   std::string_view name;
   std::variant<bool Settings::*, int Settings::*, std::string Settings::*, Scaling Settings::*,
-               KeyRepeatRate Settings::*, ScreenshotAspect Settings::*>
+               KeyRepeatRate Settings::*, ScreenshotAspect Settings::*, ShownPalette Settings::*,
+               SoftFlashesChoice Settings::*>
       member;
 };
 
@@ -37,6 +39,12 @@ const Field fields[] = {
     {"relay", &Settings::relay},
     {"relay_page", &Settings::relayPage},
     {"page_address", &Settings::pageAddress},
+    {"keys_player1", &Settings::keysPlayer1},
+    {"keys_player2", &Settings::keysPlayer2},
+    {"key_pause", &Settings::keyPause},
+    {"palette", &Settings::palette},
+    {"soft_flashes", &Settings::softFlashes},
+    {"title_words", &Settings::titleWords},
 };
 
 // The relay's default is the one every side uses without a --relay.
@@ -158,8 +166,12 @@ std::vector<std::string> readSettings(std::string_view text, const std::string& 
     }
     std::string value;
     if (!readSettingValue(*spec, line.value, value)) {
-      report(line.name + " = " + quotedText(line.value, '"') + " is not " + settingExpects(*spec) + "; using " +
-             valueOf(settings, *field));
+      // Keys say what is wrong with them: a key given twice, a word that is no key.
+      std::string why;
+      PaddleKeyStrings keys;
+      if (spec->kind == SettingKind::keys) readOwnKeys(line.value, keys, value, why);
+      report(line.name + " = " + quotedText(line.value, '"') + " is not " + settingExpects(*spec) +
+             (why.empty() ? "" : " (" + why + ")") + "; using " + valueOf(settings, *field));
       continue;
     }
     set(settings, *field, value);

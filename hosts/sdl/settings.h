@@ -20,6 +20,13 @@ enum class Scaling {
 // What F12 writes: the 320 x 200 screen, or the 4:3 picture the player sees.
 enum class ScreenshotAspect { original = 0, display = 1 };
 
+// The colours shown: the game's palette or the distinct one (platform/palette.h).
+enum class ShownPalette { game = 0, distinct = 1 };
+
+// Soft wall flashes (platform/services/shown_colours.h): auto is off in the
+// window, which hears of no system's wish for reduced motion.
+enum class SoftFlashesChoice { automatic = 0, on = 1, off = 2 };
+
 inline constexpr int smallestWindowWidth = setting("window_width").lowest;
 inline constexpr int smallestWindowHeight = setting("window_height").lowest;
 inline constexpr int largestWindowSide = setting("window_width").highest;
@@ -45,6 +52,13 @@ struct Settings {
   std::string relay;
   std::string relayPage;
   std::string pageAddress;
+  // Each player's own paddle keys, as the table writes them ("a d w x").
+  std::string keysPlayer1;
+  std::string keysPlayer2;
+  std::string keyPause;  // a character, or "pause" for the Pause key alone
+  ShownPalette palette{};
+  SoftFlashesChoice softFlashes{};
+  bool titleWords{};  // the game's newest line in the title
 
   bool operator==(const Settings&) const = default;
 };

@@ -29,7 +29,8 @@ qx_web_build() {
   qx_web_environment
   if [ ! -f "$native/build.ninja" ]; then
     # The native runner here is the wasm one's reference, without the export (FFmpeg, GIFLIB).
-    cmake -S "$root" -B "$native" -G Ninja -DQX_BUILD_SDL=OFF -DQX_BUILD_TESTS=OFF -DQX_EXPORT=OFF >/dev/null
+    cmake -S "$root" --preset native -B "$native" -DQX_BUILD_SDL=OFF -DQX_BUILD_TESTS=OFF -DQX_EXPORT=OFF \
+      -DQX_WARNINGS_AS_ERRORS=OFF >/dev/null
   fi
   local native_targets=(fontgen arrconv titleart quorvix-icon)
   local target
@@ -39,8 +40,7 @@ qx_web_build() {
   cmake --build "$native" --target "${native_targets[@]}"
   # Optimised for size: the page's first visit has a budget (tests/size.test.mjs).
   if [ ! -f "$web/build.ninja" ] || ! grep -q '^CMAKE_BUILD_TYPE:STRING=MinSizeRel$' "$web/CMakeCache.txt"; then
-    emcmake cmake -S "$root" -B "$web" -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel \
-      -DQX_BUILD_SDL=OFF -DQX_BUILD_TESTS=OFF \
+    emcmake cmake -S "$root" --preset web \
       -DQX_FONTGEN="$native/fontgen" -DQX_HOST_TOOLS="$native/tools" >/dev/null
   fi
   cmake --build "$web" --target "${targets[@]}"

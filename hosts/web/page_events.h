@@ -7,17 +7,18 @@ namespace qx::web {
 
 // What happened on the page, with a source and a value.
 enum EventKind {
-  noEvent = 0,        // none is queued
-  keyDown = 1,        // source, page key
-  keyUp = 2,          // source, page key
-  padDown = 3,        // source, direction: left, right, up, down
-  padUp = 4,          // source, direction
-  releaseAll = 5,     // source, or -1 for every source
-  pauseNow = 6,       // the page is hidden or lost focus, or the Pause key or button
-  resumeNow = 7,      // a tap on the paused page: ends the pause, and is dropped
-  repeatRate = 8,     // the held-key setting: a KeyRepeatRate
-  replayControl = 9,  // a replay's key or on-screen control: a ReplayControl
-  padButton = 10,     // source, a controller's button pressed (the standard mapping's number)
+  noEvent = 0,          // none is queued
+  keyDown = 1,          // source, page key
+  keyUp = 2,            // source, page key
+  padDown = 3,          // source, direction: left, right, up, down
+  padUp = 4,            // source, direction
+  releaseAll = 5,       // source, or -1 for every source
+  pauseNow = 6,         // the page is hidden or lost focus, or the Pause key or button
+  resumeNow = 7,        // a tap on the paused page: ends the pause, and is dropped
+  repeatRate = 8,       // the held-key setting: a KeyRepeatRate
+  replayControl = 9,    // a replay's key or on-screen control: a ReplayControl
+  padButton = 10,       // source, a controller's button pressed (the standard mapping's number)
+  choicesChanged = 11,  // own keys, the palette or soft flashes changed in the page's settings
 };
 
 // What a replay's keys and on-screen controls ask for.

@@ -67,6 +67,8 @@ Module['qxSettings'] = (function () {
       values[name] = value;
       keep();
     },
+    // A setting's row of the table.
+    spec: spec,
     // The place of a choice's value among its words, as the host numbers them.
     wordNumber: (name) => spec(name).words.indexOf(values[name]),
     // The tones' amplitude, from 0 to 1, for the volume set.

@@ -13,10 +13,11 @@
 #include "platform/cp437.h"
 #include "platform/keyboard.h"
 #include "platform/pacing.h"
-#include "platform/palette.h"
 #include "platform/platform.h"
 #include "platform/program_end.h"
+#include "platform/services/own_keys.h"
 #include "platform/services/pad_buttons.h"
+#include "platform/services/said_rows.h"
 #include "platform/tone_timer.h"
 
 // The page's side (page.js): Module.qxPage.
@@ -37,6 +38,15 @@ EM_JS(void, qx_page_moment, (const char* moment, int pads, int turn),
       { Module.qxPage.moment(UTF8ToString(moment), pads, turn); });
 EM_JS(void, qx_page_ended, (int status, const char* errorLine),
       { Module.qxPage.ended(status, UTF8ToString(errorLine)); });
+// The page's settings (page_settings.js): a setting's value into out; the
+// palette's number; whether flashes are soft (auto: the system's wish for
+// reduced motion).
+EM_JS(void, qx_page_setting, (const char* name, char* out, int size),
+      { stringToUTF8(Module.qxSettings.get(UTF8ToString(name)) || '', out, size); });
+EM_JS(int, qx_page_palette, (), { return Module.qxSettings.wordNumber('palette'); });
+EM_JS(int, qx_page_soft_flashes, (), { return Module.qxPage.softFlashes() ? 1 : 0; });
+// A line the game wrote, for the page's screen reader, and the row it is on.
+EM_JS(void, qx_page_say, (int row, const char* text), { Module.qxPage.say(row, UTF8ToString(text)); });
 EM_JS(int, qx_page_seconds_of_day, (), {
   // Seconds rounded to the nearest whole second.
   const now = new Date(Date.now() + 500);
@@ -137,8 +147,43 @@ WebHost::WebHost() : clockMs_(emscripten_get_now()) {
   for (const InputSource source : {InputSource::touchPad2, InputSource::gamepad2}) {
     feed_.setOwner(static_cast<std::size_t>(source), 2);
   }
+  takeChoices();
+}
+
+void WebHost::takeChoices() {
+  OwnKeys own;
+  for (const int player : {1, 2}) {
+    char words[64] = {};
+    qx_page_setting(player == 1 ? "keys_player1" : "keys_player2", words, sizeof words);
+    PaddleKeyStrings keys;
+    PaddleKeyStrings game;
+    std::string written;
+    std::string why;
+    if (!readOwnKeys(words, keys, written, why)) continue;
+    for (std::size_t move = 0; move < game.size(); ++move) {
+      game[move] = paddleMoveKey(player, static_cast<PaddleMove>(move));
+    }
+    own.set(player, keys, game);
+  }
+  feed_.setOwnKeys(own);
+  char pause[16] = {};
+  qx_page_setting("key_pause", pause, sizeof pause);
+  std::string written;
+  if (!readPauseKey(pause, pauseKey_, written)) pauseKey_.clear();
+  const std::array<Rgb, 256> colours = shownColours(qx_page_palette() == 1);
   for (std::size_t c = 0; c < canvasColours_.size(); ++c) {
-    canvasColours_[c] = {palette[c].red, palette[c].green, palette[c].blue, 0xFF};
+    canvasColours_[c] = {colours[c].red, colours[c].green, colours[c].blue, 0xFF};
+  }
+  softFlashes_.setOn(qx_page_soft_flashes() == 1);
+  canvasDrawn_ = false;
+  shownDrawn_ = false;
+}
+
+void WebHost::sayText() {
+  if (platform_ == nullptr) return;
+  const bool quiet = speed_ > 1 || jumping();
+  for (const SaidRows::Line& line : saidRows_.settle(platform_->screen().pixels(), quiet)) {
+    qx_page_say(line.row, line.words.c_str());
   }
 }
 
@@ -184,6 +229,7 @@ void WebHost::playReplay(const replay::Replay& replay, std::int64_t fromUs, doub
 }
 
 void WebHost::keyWaitChanged(KeyWait kind) {
+  sayText();
   keyWait_ = kind;
   feed_.setKeyWait(kind);
   padButtons_.setKeyWait(kind);
@@ -312,6 +358,7 @@ void WebHost::takeEvents() {
         if (replay_) replay_->control(value);
         break;
       case repeatRate: feed_.setRate(value == 1 ? KeyRepeatRate::fast : KeyRepeatRate::reference); break;
+      case choicesChanged: takeChoices(); break;
       default: break;
     }
     deliver(pauseEnded);
@@ -337,6 +384,11 @@ void WebHost::deliver(bool pauseEnded) {
   if (pauseEnded) resume();
   if (platform_ == nullptr) return;
   for (const std::string& key : keys_) {
+    // The player's own pause key pauses in play, as the Pause key does.
+    if (isPauseKey(key, pauseKey_, keyWait_) && !watching()) {
+      pause();
+      break;
+    }
     // Online, F8 ends this side's program alone; the session tells the other side.
     source_->press(*platform_, key, nowUs());
     delivered_ = true;
@@ -370,8 +422,12 @@ void WebHost::resume() {
 }
 
 void WebHost::showPicture(const GraphicsScreen& screen) {
-  if (shownDrawn_ && std::memcmp(shown_.data(), screen.pixels().data(), shown_.size()) == 0) return;
-  shown_ = screen.pixels();
+  const bool flash = platform_ != nullptr && platform_->showsFlash();
+  const Pixels* picture =
+      softFlashes_.show(screen.pixels(), flash, platform_ != nullptr ? platform_->programTimeUs() : 0);
+  if (picture == nullptr) return;
+  if (shownDrawn_ && std::memcmp(shown_.data(), picture->data(), shown_.size()) == 0) return;
+  shown_ = *picture;
   shownDrawn_ = false;
 }
 
@@ -405,7 +461,7 @@ void WebHost::drawPicture() {
     for (int r = top; r < y; ++r) {
       for (int x = left; x <= right; ++x) {
         const std::size_t i = row(r) + static_cast<std::size_t>(x);
-        std::memcpy(&canvas_[i * 4], canvasColours_[shown_[i] & 3].data(), 4);
+        std::memcpy(&canvas_[i * 4], canvasColours_[shown_[i]].data(), 4);
         drawn_[i] = shown_[i];
       }
     }

@@ -17,6 +17,8 @@
 #include "platform/screen.h"
 #include "platform/services/key_feed.h"
 #include "platform/services/pad_buttons.h"
+#include "platform/services/said_rows.h"
+#include "platform/services/shown_colours.h"
 #include "program/key_source.h"
 
 namespace qx::web {
@@ -57,6 +59,8 @@ class WebHost : public Host {
   void showPicture(const GraphicsScreen& screen) override;
   void startTone(int frequencyHz, float durationTicks, std::int64_t startUs, std::int64_t durationUs) override;
   void keyWaitChanged(KeyWait kind) override;
+  void frameBegins() override { sayText(); }
+  void textChanged(int row) override { saidRows_.changed(row); }
   TimeOfDay timeOfDay() override;
   std::string dataDirectory() override { return "/data"; }
   void programEnds(int status, const std::string& errorLine) override;
@@ -100,6 +104,12 @@ class WebHost : public Host {
   bool jumping() const { return replay_ && replay_->jumping(); }
   // Put the picture on the canvas if it changed since it was last put there.
   void drawPicture();
+  // The player's choices in the page's settings: own keys, the palette, soft flashes.
+  void takeChoices();
+  // The rows the game wrote since it last settled, to the page's screen
+  // reader: each as it reads now, less what was said of it already; nothing
+  // while a replay runs faster than it was played, or jumps.
+  void sayText();
   // Online (online_game.h): the session's step to program time toUs.
   // Playing alone: start again once a room's session begins.
   friend class OnlineGame;
@@ -134,7 +144,12 @@ class WebHost : public Host {
   Pixels drawn_{};
   bool canvasDrawn_ = false;
   CanvasPixels canvas_{};
-  std::array<std::array<std::uint8_t, 4>, 4> canvasColours_{};
+  std::array<std::array<std::uint8_t, 4>, 256> canvasColours_{};
+  SoftFlashes softFlashes_;
+  // The rows the game wrote, for the page's screen reader.
+  SaidRows saidRows_;
+  // The player's own pause key in play ("" for the Pause key alone).
+  std::string pauseKey_;
   // The room's session began while the program played alone.
   bool onlineStarts_ = false;
 };

@@ -132,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(
                     FieldCase{"LettersBecomeCapitals", {"a", "z"}, "AZ", "AZ"},
                     FieldCase{"CapitalsStay", {"Q", "-"}, "Q-", "Q-"},
                     FieldCase{"IgnoredCodes", {"\t", std::string(1, 31), qx::scanKey(72), "8", enter}, "8", "8 "}),
-    [](const testing::TestParamInfo<FieldCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<FieldCase>& test) { return std::string(test.param.name); });
 
 TEST_F(OptionsTest, EscapeIsAnOrdinaryCharacterOfTheField) {
   type({escape});
@@ -194,7 +194,7 @@ INSTANTIATE_TEST_SUITE_P(
                     SpeedCase{"Slowest", {"1", "5"}, 180, "15"}, SpeedCase{"Fraction", {".", "5"}, 6, ".5"},
                     SpeedCase{"DigitAndLetter", {"5", "a"}, 60, "5A"}, SpeedCase{"LetterAlone", {"A", enter}, 0, "A"},
                     SpeedCase{"RefusedThenAccepted", {"1", "6", "9", "9", "3", enter}, 36, "3"}),
-    [](const testing::TestParamInfo<SpeedCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<SpeedCase>& test) { return std::string(test.param.name); });
 
 class RefusedSpeedTest : public OptionsTest, public testing::WithParamInterface<std::vector<std::string>> {};
 

@@ -35,7 +35,7 @@ struct Wire {
 };
 
 struct HostEnd : Transport {
-  explicit HostEnd(Wire& wire) : wire(wire) {}
+  explicit HostEnd(Wire& relay) : wire(relay) {}
   void send(std::span<const std::uint8_t> bytes) override { sendTo(chosen, bytes); }
   void sendTo(const std::string& peer, std::span<const std::uint8_t> bytes) override {
     wire.toGuest[peer].emplace_back(bytes.begin(), bytes.end());
@@ -52,7 +52,7 @@ struct HostEnd : Transport {
 };
 
 struct GuestEnd : Transport {
-  GuestEnd(Wire& wire, std::string name) : wire(wire), name(std::move(name)) {}
+  GuestEnd(Wire& relay, std::string guestName) : wire(relay), name(std::move(guestName)) {}
   void send(std::span<const std::uint8_t> bytes) override {
     wire.toHost.push_back({Bytes(bytes.begin(), bytes.end()), name});
   }

@@ -289,7 +289,7 @@ TEST(OnlineSession, EachSidesKeysAreItsOwnPlayersAndWhatItHoldsOfTheOthersIsBoun
     Message message;
   };
   // Each sent by the guest to the host and, with the other player's keys, by the host to the guest.
-  const auto cases = [at](const std::string& othersKey) {
+  const auto cases = [&](const std::string& othersKey) {
     return std::vector<Case>{
         {"the other player's paddle key", Keys{{{at, "b"}, {at, othersKey}}}},
         {"keys stamped beyond the window ahead", Keys{{{1'000'000 + aheadLimitUs + 1, "b"}}}},

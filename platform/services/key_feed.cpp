@@ -59,8 +59,20 @@ bool KeyFeed::deliver(const std::string& key, std::vector<std::string>& keys) {
   return false;
 }
 
+void KeyFeed::translate(std::size_t source, std::vector<std::string>& keys, std::size_t from) const {
+  if (source != noSource && sources_[source].player != 0) return;
+  for (std::size_t k = from; k < keys.size(); ++k) keys[k] = ownKeys_.translate(keys[k], keyWait_);
+}
+
 bool KeyFeed::press(std::size_t source, const std::string& key, std::int64_t nowUs, std::vector<std::string>& keys) {
   if (key.empty() || source >= sources_.size()) return false;
+  const std::size_t from = keys.size();
+  const bool ended = pressOn(source, key, nowUs, keys);
+  translate(source, keys, from);
+  return ended;
+}
+
+bool KeyFeed::pressOn(std::size_t source, const std::string& key, std::int64_t nowUs, std::vector<std::string>& keys) {
   // Not held on in the pause: its end is a press of its own.
   if (paused_) return deliver(key, keys);
   Source& from = sources_[source];
@@ -80,7 +92,10 @@ bool KeyFeed::press(std::size_t source, const std::string& key, std::int64_t now
 
 bool KeyFeed::stroke(const std::string& key, std::vector<std::string>& keys) {
   if (key.empty()) return false;
-  return deliver(key, keys);
+  const std::size_t from = keys.size();
+  const bool ended = deliver(key, keys);
+  translate(noSource, keys, from);
+  return ended;
 }
 
 void KeyFeed::release(std::size_t source, const std::string& key) {
@@ -109,6 +124,7 @@ void KeyFeed::releaseAll() {
 
 void KeyFeed::due(std::int64_t nowUs, std::vector<std::string>& keys) {
   if (paused_) return;
+  const std::size_t from = keys.size();
   if (takesOver_ != noSource) {
     Source& source = sources_[takesOver_];
     source.given = true;
@@ -117,6 +133,7 @@ void KeyFeed::due(std::int64_t nowUs, std::vector<std::string>& keys) {
     takesOver_ = noSource;
   }
   repeat_.due(nowUs, keys);
+  translate(held_, keys, from);
 }
 
 std::int64_t KeyFeed::nextDueUs() const {

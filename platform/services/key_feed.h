@@ -9,6 +9,7 @@
 #include "platform/key_wait.h"
 #include "platform/keyboard.h"
 #include "platform/services/key_repeat.h"
+#include "platform/services/own_keys.h"
 
 namespace qx {
 
@@ -37,6 +38,9 @@ class KeyFeed {
   void setOwner(std::size_t source, int player);
   // What the game waits for now (Host::keyWaitChanged).
   void setKeyWait(KeyWait kind);
+  // The players' own keys: in play, a keystroke of one from a source that
+  // belongs to nobody (the keyboard) is handed out as the game's key.
+  void setOwnKeys(const OwnKeys& keys) { ownKeys_ = keys; }
 
   // key went down on source at nowUs: its keystroke is added to keys, and it
   // repeats while held, unless its source may not feed the game now. True
@@ -80,11 +84,14 @@ class KeyFeed {
     bool stale = false;
   };
 
+  bool pressOn(std::size_t source, const std::string& key, std::int64_t nowUs, std::vector<std::string>& keys);
   // Whether source may feed the game now.
   bool feeds(std::size_t source) const;
   // A keystroke for the keyboard, unless it ends the pause and is dropped. True when it ended the pause.
   bool deliver(const std::string& key, std::vector<std::string>& keys);
   void letGo(std::size_t source);
+  // The keystrokes from keys[from] on as the game is given them, when they come from source.
+  void translate(std::size_t source, std::vector<std::string>& keys, std::size_t from) const;
 
   std::vector<Source> sources_;
   KeyRepeat repeat_;
@@ -93,6 +100,7 @@ class KeyFeed {
   std::size_t takesOver_ = noSource;
   std::uint64_t presses_ = 0;
   KeyWait keyWait_ = KeyWait::none;
+  OwnKeys ownKeys_;
   bool paused_ = false;
 };
 

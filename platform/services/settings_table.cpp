@@ -4,6 +4,8 @@
 #include <charconv>
 #include <initializer_list>
 
+#include "platform/services/own_keys.h"
+
 namespace qx {
 
 namespace {
@@ -55,6 +57,15 @@ bool readSettingValue(const Setting& setting, std::string_view word, std::string
       return true;
     }
     case SettingKind::text: value = word; return true;
+    case SettingKind::keys: {
+      PaddleKeyStrings keys;
+      std::string why;
+      return readOwnKeys(word, keys, value, why);
+    }
+    case SettingKind::key: {
+      std::string key;
+      return readPauseKey(word, key, value);
+    }
   }
   return false;
 }
@@ -87,6 +98,8 @@ std::string settingExpects(const Setting& setting) {
       return words;
     }
     case SettingKind::text: break;
+    case SettingKind::keys: return "four different keys for left, right, up and down";
+    case SettingKind::key: return "one character, or pause";
   }
   return "a line of text";
 }

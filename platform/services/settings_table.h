@@ -14,6 +14,8 @@ enum class SettingKind {
   whole = 1,   // a whole number from lowest to highest
   choice = 2,  // one of its words
   text = 3,    // any text on one line
+  keys = 4,    // a player's four paddle keys (platform/services/own_keys.h)
+  key = 5,     // one key: a character, or pause for the Pause key
 };
 
 // The hosts that keep a setting: the window, the page, or both.
@@ -43,7 +45,7 @@ struct Setting {
 };
 
 // Every setting, in the order a new settings file lists them.
-inline constexpr std::array<Setting, 16> settingsTable{{
+inline constexpr std::array<Setting, 22> settingsTable{{
     {"fullscreen",
      SettingKind::onOff,
      "off",
@@ -195,6 +197,67 @@ inline constexpr std::array<Setting, 16> settingsTable{{
      "",
      "The page's on-screen pads and keys: auto (on a touch screen), on or off.",
      SettingHosts::page},
+    {"keys_player1",
+     SettingKind::keys,
+     "a d w x",
+     {},
+     0,
+     0,
+     "",
+     "Player 1's paddle keys for left, right, up and down: four different keys,\n"
+     "each one character or left, right, up or down for the cursor keys. In play\n"
+     "they stand for the game's keys (recordings keep the game's).",
+     SettingHosts::both},
+    {"keys_player2",
+     SettingKind::keys,
+     "j l i ,",
+     {},
+     0,
+     0,
+     "",
+     "Player 2's paddle keys, as player 1's; a key both players give is player 1's.",
+     SettingHosts::both},
+    {"key_pause",
+     SettingKind::key,
+     "pause",
+     {},
+     0,
+     0,
+     "",
+     "A key that pauses in play besides the Pause key: one character, or pause\n"
+     "for the Pause key alone (elsewhere the character is the game's).",
+     SettingHosts::both},
+    {"palette",
+     SettingKind::choice,
+     "game",
+     {"game", "distinct"},
+     0,
+     0,
+     "",
+     "The colours shown: game (black, cyan, magenta, white) or distinct (blue,\n"
+     "orange and white that stay apart for every kind of colour vision).",
+     SettingHosts::both},
+    {"soft_flashes",
+     SettingKind::choice,
+     "auto",
+     {"auto", "on", "off"},
+     0,
+     0,
+     "",
+     "Softer wall flashes for players who must avoid flashing: the lit line and\n"
+     "the arrows' blink at half contrast, at most three a second. auto: on when\n"
+     "the system asks for reduced motion (the page), on or off.",
+     SettingHosts::both},
+    {"title_words",
+     SettingKind::onOff,
+     "off",
+     {},
+     0,
+     0,
+     "",
+     "The game's newest line in the window's title, for screen readers that\n"
+     "read it: on or off.",
+     SettingHosts::window},
 }};
 
 // The setting of that name; a name that is not in the table does not compile
@@ -268,7 +331,7 @@ constexpr std::size_t writeSettingsTableJson(SettingHosts host, char* out) {
     } while (left > 0);
     while (count > 0) put(digits[--count]);
   };
-  constexpr std::string_view kinds[] = {"on-off", "whole", "choice", "text"};
+  constexpr std::string_view kinds[] = {"on-off", "whole", "choice", "text", "keys", "key"};
   put('[');
   bool first = true;
   for (const Setting& setting : settingsTable) {

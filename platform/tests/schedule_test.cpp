@@ -133,20 +133,20 @@ TEST_F(ScheduleTest, AnIdlePollThatSleptOnEndsAtThePollAfterItsFirstKey) {
 TEST_F(ScheduleTest, AnEndTheHostAsksForComesInAWaitThatLasts) {
   // Asked for while the game computes, or in a wait that lasts no time.
   for (const bool inWaits : {false, true}) {
-    LateHost host;
-    Platform platform(host);
-    host.endAsked = true;
-    host.endInWaits = inWaits;
-    platform.checkPoint();
-    platform.pause(0);
-    host.endAsked = false;
+    LateHost late;
+    Platform machine(late);
+    late.endAsked = true;
+    late.endInWaits = inWaits;
+    machine.checkPoint();
+    machine.pause(0);
+    late.endAsked = false;
     try {
-      platform.pause(1);
+      machine.pause(1);
       ADD_FAILURE() << "the wait went on, " << inWaits;
     } catch (const ProgramEnd& end) {
       EXPECT_EQ(end.status, 143);
-      EXPECT_TRUE(platform.inWait());
-      EXPECT_EQ(platform.waitFromUs(), 0);
+      EXPECT_TRUE(machine.inWait());
+      EXPECT_EQ(machine.waitFromUs(), 0);
     }
   }
 }

@@ -74,8 +74,8 @@ std::vector<std::uint8_t> shrunk(const qx::arr::Picture& drawn, int size) {
   const std::vector<std::uint8_t> rgb = qx::arr::rgbFromPicture(drawn);
   std::vector<std::uint8_t> out(static_cast<std::size_t>(size * size * 3));
   // In units of 1/size of a drawn pixel: output pixel i covers [i * iconSize, (i + 1) * iconSize).
-  const auto overlap = [size](int out, int in) {
-    return std::max(0, std::min((out + 1) * iconSize, (in + 1) * size) - std::max(out * iconSize, in * size));
+  const auto overlap = [size](int outPixel, int in) {
+    return std::max(0, std::min((outPixel + 1) * iconSize, (in + 1) * size) - std::max(outPixel * iconSize, in * size));
   };
   for (int y = 0; y < size; ++y) {
     for (int x = 0; x < size; ++x) {

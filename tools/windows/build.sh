@@ -95,17 +95,16 @@ qx_windows_build() {
   qx_source_date_epoch "$root"
   sdl2=$(qx_windows_sdl2 "$root") && headers=$(qx_windows_headers "$root") || return 1
   if [ ! -f "$native/build.ninja" ]; then
-    cmake -S "$root" -B "$native" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQX_BUILD_SDL=OFF \
-      -DQX_BUILD_TESTS=OFF >/dev/null || return 1
+    cmake -S "$root" --preset native -B "$native" -DCMAKE_BUILD_TYPE=Release -DQX_BUILD_SDL=OFF \
+      -DQX_BUILD_TESTS=OFF -DQX_WARNINGS_AS_ERRORS=OFF >/dev/null || return 1
   fi
   cmake --build "$native" -j "${QX_JOBS:-$(nproc)}" --target fontgen arrconv titleart quorvix-icon quorvix-ico ||
     return 1
   # pkg-config answers for Windows only.
   export PKG_CONFIG_LIBDIR=$sdl2/lib/pkgconfig
   # Configured every time, so that a build folder made before takes today's choices too.
-  cmake -S "$root" -B "$game" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQX_RELEASE=ON \
-    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
-    -DQX_WINDOWS_PREFIX="$sdl2;$headers" -DSDL2_DIR="$sdl2/lib/cmake/SDL2" -DQX_BUILD_TESTS=OFF \
+  cmake -S "$root" --preset windows \
+    -DQX_WINDOWS_PREFIX="$sdl2;$headers" -DSDL2_DIR="$sdl2/lib/cmake/SDL2" \
     -DQX_FONTGEN="$native/fontgen" -DQX_HOST_TOOLS="$native/tools" >/dev/null || return 1
   cmake --build "$game" -j "${QX_JOBS:-$(nproc)}" --target windows_package || return 1
   local zip

@@ -134,8 +134,12 @@ TEST(HeadlessLimits, EveryOutputIsWrittenWholeAndLeavesNoTemporaryFile) {
       // Through a link, the file it names is written, beside it; the link stays.
       ASSERT_EQ(::mkdir(scratch.path("real").c_str(), 0755), 0);
       scratch.write("real/out.bin", "the old file");
-      if (!linked) ASSERT_EQ(::rename(scratch.path("real/out.bin").c_str(), scratch.path("out.bin").c_str()), 0);
-      if (linked) ASSERT_EQ(::symlink("real/out.bin", scratch.path("out.bin").c_str()), 0);
+      if (!linked) {
+        ASSERT_EQ(::rename(scratch.path("real/out.bin").c_str(), scratch.path("out.bin").c_str()), 0);
+      }
+      if (linked) {
+        ASSERT_EQ(::symlink("real/out.bin", scratch.path("out.bin").c_str()), 0);
+      }
       const Finished done = run(scratch, output.script("out.bin"), output.arguments("out.bin"));
       EXPECT_EQ(done.status, 0) << output.name << ": " << done.stderrText;
       const std::string written = scratch.read("out.bin");

@@ -337,7 +337,7 @@ TEST_P(LateHostReplay, ARecordingOfLateWakesPlaysInTheRunnerWithEveryCheck) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ends, LateHostReplay, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "ByHost" : "ByF8"; });
+                         [](const ::testing::TestParamInfo<bool>& test) { return test.param ? "ByHost" : "ByF8"; });
 
 }  // namespace
 }  // namespace qx

@@ -17,12 +17,14 @@
 #include <vector>
 
 #include "hosts/sdl/end_signals.h"
+#include "hosts/sdl/screenshot.h"
 #include "hosts/sdl/sdl_host.h"
 #include "online/session.h"
 #include "online/transport.h"
 #include "platform/keyboard.h"
 #include "platform/platform.h"
 #include "platform/program_end.h"
+#include "platform/services/shown_colours.h"
 #include "platform/text_grid.h"
 
 // Under the sanitizers: the libraries SDL loads and unloads (X, OpenGL, sound)
@@ -291,6 +293,36 @@ TEST_F(SdlHostTest, WindowKeysNeverReachTheGameAndF12WritesThePicture) {
   std::remove(second.c_str());
   ASSERT_EQ(chdir(previous), 0);
   rmdir(directory);
+}
+
+// Soft flashes: the window shows a wall flash at half contrast and the next
+// one within a third of a second not at all, while F12's picture of it is
+// the game's.
+class SoftFlashTest : public SdlHostTest {
+ protected:
+  SoftFlashTest() {
+    Settings settings;
+    settings.softFlashes = SoftFlashesChoice::on;
+    settings.palette = ShownPalette::distinct;
+    host = std::make_unique<SdlHost>(settings);
+  }
+};
+
+TEST_F(SoftFlashTest, AFlashIsShownHalfWayAndF12SavesTheGamesPicture) {
+  platform->drawLine(10, 10, 100, 10, 1);
+  platform->showPicture();
+  platform->drawLine(0, 20, 319, 20, 3);  // the lit line
+  platform->showFlash();
+  const Pixels& shown = host->windowPicture();
+  EXPECT_EQ(shown[20 * screenWidth + 5], halfWay(0, 3));
+  EXPECT_EQ(shown[10 * screenWidth + 50], 1);
+  EXPECT_EQ(screenshotPng(shown, ScreenshotAspect::original),
+            screenshotPng(platform->screen().pixels(), ScreenshotAspect::original));
+  platform->pause(100);  // the flash is over, the screen shown again
+  EXPECT_EQ(host->windowPicture()[20 * screenWidth + 5], 3);
+  platform->drawLine(0, 30, 319, 30, 3);
+  platform->showFlash();
+  EXPECT_EQ(host->windowPicture()[30 * screenWidth + 5], 0) << "a second flash within a third of a second";
 }
 
 // An error stop keeps its message in the window until a key; a line that the

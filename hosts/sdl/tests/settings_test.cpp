@@ -322,7 +322,9 @@ TEST(SettingsFile, AFolderThatCannotBeWrittenIsSaidAsIs) {
   fs::create_directory(locked);
   // Root writes in any folder it may not: a file system mounted read-only stops it too.
   const bool mounted = geteuid() == 0 && ::mount("tmpfs", locked.c_str(), "tmpfs", MS_RDONLY, "size=64k") == 0;
-  if (!mounted) ASSERT_EQ(chmod(locked.c_str(), 0555), 0);
+  if (!mounted) {
+    ASSERT_EQ(chmod(locked.c_str(), 0555), 0);
+  }
   if (!mounted && access(locked.c_str(), W_OK) == 0) GTEST_SKIP() << "this user writes into a folder of mode 555";
   const std::string path = locked + "/quorvix.ini";
   std::string error;
@@ -443,7 +445,9 @@ TEST(CommandLine, TheHelpOffersWhatTheBuildHasAndReadsWellInAMessageBox) {
       }
       for (const std::string& word : onlineWords) EXPECT_EQ(help.find(word) != std::string::npos, online) << word;
       // A proportional font keeps no column made of spaces.
-      if (forBox) EXPECT_EQ(help.find("  "), std::string::npos);
+      if (forBox) {
+        EXPECT_EQ(help.find("  "), std::string::npos);
+      }
     }
   }
 }

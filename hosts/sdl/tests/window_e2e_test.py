@@ -25,6 +25,12 @@ its comment, unknown name, capitals, '#' comments, mode and a meanwhile edit
 through F9, and its long screenshot_folder takes F12's picture; under nohup
 SIGHUP leaves the window open.
 
+With --scenario choices the settings file gives player 1 keys of its own, the
+distinct palette and soft flashes: a key given twice is reported with its line;
+then the window shows the distinct colours, F12's picture stays in the game's
+palette, the title carries the game's newest line, player 1's own up key
+moves the paddle up and the own pause key pauses.
+
 With --scenario error it starts quorvix with a title file that is not one
 (error 54): the message must stay in the window until a key, the line must be
 on standard error, the exit status 1; SIGTERM while the message is up ends
@@ -32,11 +38,12 @@ with 128 + 15. With --scenario no-display it starts
 quorvix without any display: one line on standard error and exit status 1.
 
 window_e2e_test.py --quorvix PATH --xgrab PATH --title FILE [--other PATH]
-                   [--scenario play|error|no-display|settings|files|focus]
+                   [--scenario play|error|no-display|settings|files|focus|choices]
 Exit status 0 passed, 1 failed, 77 skipped (no Xvfb or xdotool).
 """
 
 import os
+import re
 import shutil
 import signal
 import stat
@@ -735,6 +742,79 @@ def wait_for_still(env, xgrab, window, path, still, seconds):
             return True
     return False
 
+# The distinct palette's colours of the players (platform/palette.h).
+DISTINCT = {1: (0x00, 0xBB, 0x55), 2: (0x88, 0x22, 0x77)}
+
+
+def rows_of(shot, colour, left, right):
+    """The mean row of the pixels of colour between the columns left and right (of the window)."""
+    width, height, pixels = shot
+    rows = [y for y in range(height) for x in range(left, right)
+            if tuple(pixels[(y * width + x) * 3:(y * width + x) * 3 + 3]) == colour]
+    return sum(rows) / len(rows) if rows else None
+
+
+def choice_cases(arguments, env, work):
+    """Own keys, the distinct palette and soft flashes from the settings file."""
+    folder = os.path.dirname(settings_file(env))
+    os.makedirs(folder)
+    with open(settings_file(env), "w") as file:
+        file.write("palette = distinct\nsoft_flashes = on\nkeys_player1 = h h u m\n")
+    program, window, stderr_path = start(arguments, env, work, name="^Quorvix - Settings: quorvix.ini line")
+    expect_end(env, program, "F8", 0)
+    expected = "quorvix: %s line 3: keys_player1 = \"h h u m\" is not four different keys" % settings_file(env)
+    errors = open(stderr_path).read()
+    if expected not in errors or "(h is given twice); using a d w x" not in errors:
+        raise Failure("a key given twice: standard error holds %r, expected %r" % (errors, expected))
+    print("a key given twice: reported with its line, the game's keys used")
+
+    with open(settings_file(env), "a") as file:
+        file.write("title_words = on\nkey_pause = p\n")
+    set_values(env, keys_player1="h k u m")
+    program, window, stderr_path = start(arguments, env, work)
+    shot_path = os.path.join(work, "window.ppm")
+    reach_play_keys(env)
+    # Player 1's paddle on the left half of the window, in the distinct green.
+    left = (0, geometry(env, window)[0] // 2)
+
+    def paddle_row():
+        return rows_of(grab(env, arguments.xgrab, window, shot_path), DISTINCT[1], *left)
+
+    if wait_for(paddle_row, 10) is None:
+        raise Failure("play shows no pixel of the distinct palette's green")
+    # The title carries the game's newest line: in play, the scores.
+    if not wait_for(lambda: re.match(r"^Quorvix - [0-9]+, [0-9]+$", xdotool(env, "getwindowname", window)), 5):
+        raise Failure("with title_words = on the title is %r in play" % xdotool(env, "getwindowname", window))
+    shot = grab(env, arguments.xgrab, window, shot_path)
+    if (0x55, 0xFF, 0xFF) in colours_of(shot):
+        raise Failure("the distinct palette still shows the game's cyan")
+    # (The ball may happen to cover a checked place: then take another.)
+    for n in range(1, 6):
+        xdotool(env, "key", "F12")
+        png = os.path.join(env["HOME"], "Pictures", "quorvix-%d.png" % n)
+        if not wait_for(lambda: os.path.isfile(png) and os.path.getsize(png) > 0, 5):
+            raise Failure("F12 wrote no quorvix-%d.png" % n)
+        time.sleep(0.2)
+        problems = check_png(png)
+        if not problems:
+            break
+    if problems:
+        raise Failure("F12's picture with the distinct palette:\n  " + "\n  ".join(problems))
+    print("the window shows the distinct palette; F12's picture is in the game's")
+    before = paddle_row()
+    for _ in range(12):
+        xdotool(env, "key", "--clearmodifiers", "u")
+    if not wait_for(lambda: paddle_row() is not None and paddle_row() < before - 20, 10):
+        raise Failure("player 1's own up key did not move the paddle up (mean row %s, then %s)"
+                      % (before, paddle_row()))
+    print("player 1's own up key moved the paddle up")
+    xdotool(env, "key", "--clearmodifiers", "p")
+    if not wait_for(lambda: xdotool(env, "getwindowname", window).startswith("Quorvix (paused)"), 5):
+        raise Failure("the own pause key did not pause: the title is %r" % xdotool(env, "getwindowname", window))
+    print("the own pause key paused the game")
+    expect_end(env, program, "F8", 0)
+    return 0
+
 
 def run(arguments):
     if arguments.scenario == "no-display":
@@ -774,6 +854,8 @@ def run(arguments):
             return window_manager_cases(arguments, env, work)
         if arguments.scenario == "files":
             return file_cases(arguments, env, work)
+        if arguments.scenario == "choices":
+            return choice_cases(arguments, env, work)
         if arguments.scenario == "focus":
             env["QX_SDL_TONES"] = os.path.join(work, "tones.txt")
         stderr_path = os.path.join(work, "stderr.txt")
@@ -878,4 +960,4 @@ def run(arguments):
 if __name__ == "__main__":
     main(__doc__, run, ("quorvix", "xgrab", "title"), {"other": "another program with a window, for the focus scenario"},
          lambda parser: parser.add_argument("--scenario", default="play", choices=(
-             "play", "error", "no-display", "settings", "files", "focus", "window", "window-manager")))
+             "play", "error", "no-display", "settings", "files", "focus", "window", "window-manager", "choices")))

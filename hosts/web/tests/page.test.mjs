@@ -126,7 +126,10 @@ describe('the page', () => {
       localStorage.setItem('quorvix.settings',
         JSON.stringify({ sound: false, volume: 20, repeat: 'fast', pauseHidden: false, controls: 'on' }));
     });
-    const kept = { mute: 'on', volume: '45', key_repeat: 'fast', pause_when_inactive: 'off', on_screen_controls: 'on' };
+    const kept = {
+      mute: 'on', volume: '45', key_repeat: 'fast', pause_when_inactive: 'off', on_screen_controls: 'on',
+      keys_player1: 'a d w x', keys_player2: 'j l i ,', key_pause: 'pause', palette: 'game', soft_flashes: 'auto',
+    };
     for (const load of ['first', 'again']) {
       if (load === 'first') await page.goto(server.url);
       else await page.reload();

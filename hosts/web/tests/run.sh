@@ -42,7 +42,8 @@ export QX_SCRIPTS_DIR=$here/scripts
 export QX_CHROMIUM=${QX_CHROMIUM:-/usr/bin/chromium}
 export QX_PAGE_SOURCE_DIR=$root/hosts/web
 cd "$here"
-node --test size.test.mjs page.test.mjs devices.test.mjs hosting.test.mjs equivalence.test.mjs replays.test.mjs
+node --test size.test.mjs page.test.mjs devices.test.mjs hosting.test.mjs equivalence.test.mjs replays.test.mjs \
+  access.test.mjs
 # Online play runs two pages at once (and a runner): on its own, so that it
 # does not take the processor from the others.
 node --test online.test.mjs

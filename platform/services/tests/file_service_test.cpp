@@ -146,7 +146,9 @@ TEST(FileService, AReplacedFileIsTheOldOneOrTheWholeNewOne) {
     EXPECT_EQ(readAll(target), "new text");
     const bool linked = c.before == Before::link || c.before == Before::danglingLink;
     EXPECT_EQ(fs::is_symlink(target), linked);
-    if (c.before == Before::link) EXPECT_EQ(readAll(folder.path() + "/someone"), "new text");
+    if (c.before == Before::link) {
+      EXPECT_EQ(readAll(folder.path() + "/someone"), "new text");
+    }
   }
 }
 

@@ -94,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(RefusedPicture{"too_wide", 321, 1, "321 pixels wide; at most 320"},
                     RefusedPicture{"too_high", 1, 191, "191 rows high; at most 190"},
                     RefusedPicture{"too_much_data", 320, 75, "needs 6004 data bytes; the title holds at most 6002"}),
-    [](const testing::TestParamInfo<RefusedPicture>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<RefusedPicture>& test) { return std::string(test.param.name); });
 
 TEST(ArrFormat, NamesThePixelOfAFifthColour) {
   // Given a 3 x 2 picture in the four colours except one grey pixel at (2, 1)
@@ -152,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(
                     RefusedFile{"no_rows", arrBytes(4, 2, 0, 4), "empty"},
                     RefusedFile{"too_wide", arrBytes(85, 642, 1, 85), "321 pixels wide"},
                     RefusedFile{"too_high", arrBytes(195, 2, 191, 195), "191 rows high"}),
-    [](const testing::TestParamInfo<RefusedFile>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<RefusedFile>& test) { return std::string(test.param.name); });
 
 TEST(ArrFormat, DecodesAFileWithAnySegmentAndTrailingBytes) {
   // Given a 1 x 1 white picture saved from segment 1234, offset ABCD, with two bytes after its data
