@@ -8,6 +8,13 @@
 
 namespace qx {
 
+// The machine's rules, numbered as the replay format that records them. The
+// first rules took a wait for a tone out of its frame's work and left the
+// keystrokes typed in play for the question that ends it; the current ones
+// add the wait to the frame and give a question only keys of its own. A
+// recording made under the first rules plays back under them.
+enum class MachineRules { first = 1, current = 2 };
+
 class Platform;
 class GraphicsScreen;
 
@@ -69,6 +76,9 @@ class Host {
 
   // The time of day now.
   virtual TimeOfDay timeOfDay() = 0;
+
+  // The machine's rules this run keeps: a watched replay's own, else today's.
+  virtual MachineRules rules() { return MachineRules::current; }
 
   // Where the program's own data (the title file) lives when it is not in the
   // working directory.

@@ -5,7 +5,8 @@
 
 namespace qx::pacing {
 
-// A frame's own work, before its delay turns.
+// A frame's own work, before its delay turns; a wait for a tone in the frame
+// is part of its work and adds to it.
 inline constexpr int frameWorkMs = 40;
 // One empty turn of the frame delay or the pause after a miss.
 inline constexpr int delayTurnMs = 1;

@@ -32,6 +32,7 @@ bool noSuchFile(const std::string& path) {
 Platform::Platform(Host& host) : host_(host) {
   host_.attach(*this);
   startTime_ = host_.timeOfDay();
+  rules_ = host_.rules();
 }
 
 void Platform::setGraphicsMode() { screen_.clear(); }
@@ -292,7 +293,7 @@ void Platform::setKeyWait(KeyWait kind) {
   // Keystrokes of play that no frame took (a paddle key's repeats through the
   // miss tones, or before F1) are play's: the prompt that ends it waits for
   // keys of its own, or takes those typed after F1 for it.
-  if (isPlay(keyWait_) && !isPlay(kind)) keyboard_.dropTypedBeforeEvent();
+  if (isPlay(keyWait_) && !isPlay(kind) && rules_ == MachineRules::current) keyboard_.dropTypedBeforeEvent();
   if (!isPlay(keyWait_) && isPlay(kind)) keyboard_.beginMoment();
   keyWait_ = kind;
   host_.keyWaitChanged(kind);
@@ -320,8 +321,12 @@ void Platform::frameBegins() {
 }
 
 void Platform::frameDelay(int delayTurns) {
+  // Program time stands still while the game computes, so what has passed of
+  // the frame so far is its waits for tones; the frame's own work comes on top.
   const std::int64_t frameMs = pacing::frameWorkMs + static_cast<std::int64_t>(delayTurns) * pacing::delayTurnMs;
-  waitUntil(frameStartUs_ + frameMs * pacing::usPerMs);
+  // Under the first rules the frame counted from its start, a wait for a tone inside it.
+  const std::int64_t fromUs = rules_ == MachineRules::current ? scheduleUs_ : frameStartUs_;
+  waitUntil(fromUs + frameMs * pacing::usPerMs);
 }
 
 void Platform::pause(int turns) {

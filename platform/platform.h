@@ -89,8 +89,9 @@ class Platform {
   void beep();
 
   // Pacing. frameBegins marks the start of a frame; frameDelay waits until the
-  // frame has lasted its work time plus delayTurns turns; pause waits turns
-  // turns with the screen shown.
+  // frame has lasted its work plus delayTurns turns, where the work is its
+  // work time and every wait for a tone in it; pause waits turns turns with
+  // the screen shown.
   void frameBegins();
   void frameDelay(int delayTurns);
   void pause(int turns);
@@ -100,6 +101,8 @@ class Platform {
   // start plus program time.
   TimeOfDay timeOfDay() const;
   TimeOfDay startTimeOfDay() const { return startTime_; }
+  // The machine's rules this run keeps, as its host said at the start.
+  MachineRules rules() const { return rules_; }
   void seedRandom(int seed16) { random_.seed(seed16); }
   float random() { return random_.next(); }
   std::uint64_t randomState() const { return random_.state(); }
@@ -191,8 +194,9 @@ class Platform {
   std::int64_t flashEndsUs_ = 0;
   std::size_t waitingFirst_ = 0;
   std::size_t waitingCount_ = 0;
-  std::int64_t frameStartUs_ = 0;
   std::int64_t toneEndUs_ = 0;
+  std::int64_t frameStartUs_ = 0;
+  MachineRules rules_ = MachineRules::current;
   KeyWait keyWait_ = KeyWait::none;
 
   // The schedule: program time, and the wait now running.

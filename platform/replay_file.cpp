@@ -185,9 +185,10 @@ std::optional<std::string> keyFromWord(std::string_view word) {
 }
 
 std::string headerLines(const Header& header) {
-  return std::string(firstLine) + "\nversion " + header.version + "\nbuild " + header.build + "\nhost " + header.host +
-         "\ndate " + header.date + "\nclock " + twoDigits(header.clock.hours) + ":" + twoDigits(header.clock.minutes) +
-         ":" + twoDigits(header.clock.seconds) + "\n";
+  return std::string(firstLinePrefix) + std::to_string(static_cast<int>(header.rules)) + "\nversion " + header.version +
+         "\nbuild " + header.build + "\nhost " + header.host + "\ndate " + header.date + "\nclock " +
+         twoDigits(header.clock.hours) + ":" + twoDigits(header.clock.minutes) + ":" + twoDigits(header.clock.seconds) +
+         "\n";
 }
 
 std::string keyLine(const KeyRecord& key) { return "key " + std::to_string(key.atUs) + " " + keyWord(key.key) + "\n"; }
@@ -213,18 +214,21 @@ Replay parse(std::string_view text) {
   while (headLines < headerSize && lines.next(head[headLines])) ++headLines;
 
   LineReader reader;
-  constexpr std::string_view versionPrefix = "quorvix replay ";
   if (headLines == 0) {
     reader.number = 1;
     reader.fail(text.empty() ? "the file is empty" : "the file stops short in its first line");
   }
   reader.number = 1;
-  if (head[0] != firstLine) {
-    if (head[0].substr(0, versionPrefix.size()) == versionPrefix) {
-      reader.fail("a replay of format version " + std::string(head[0].substr(versionPrefix.size())) +
-                  "; this program reads version " + std::to_string(formatVersion));
-    }
-    reader.fail("not a replay file (its first line is not \"" + std::string(firstLine) + "\")");
+  if (head[0].substr(0, firstLinePrefix.size()) != firstLinePrefix) {
+    reader.fail("not a replay file (its first line is not \"" + std::string(firstLinePrefix) +
+                std::to_string(formatVersion) + "\")");
+  }
+  const std::string_view version = head[0].substr(firstLinePrefix.size());
+  if (version == "1") {
+    replay.header.rules = MachineRules::first;
+  } else if (version != std::to_string(formatVersion)) {
+    reader.fail("a replay of format version " + std::string(version) + "; this program reads versions 1 to " +
+                std::to_string(formatVersion));
   }
   if (headLines < headerSize) {
     reader.number = static_cast<std::int64_t>(headLines) + 1;

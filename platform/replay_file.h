@@ -13,8 +13,10 @@
 
 namespace qx::replay {
 
-inline constexpr int formatVersion = 1;
-inline constexpr std::string_view firstLine = "quorvix replay 1";
+// The format written; a version is the machine's rules its recordings were
+// made under (MachineRules), and every version up to this one is read.
+inline constexpr int formatVersion = static_cast<int>(MachineRules::current);
+inline constexpr std::string_view firstLinePrefix = "quorvix replay ";
 // A check line every second of program time.
 inline constexpr std::int64_t checkIntervalUs = timelineSecondUs;
 // The largest replay file read: an hour of play takes about half a megabyte.
@@ -26,6 +28,8 @@ struct Header {
   std::string host;     // the host that recorded it
   std::string date;     // the date it was recorded, YYYY-MM-DD
   TimeOfDay clock;      // the time of day the program started from
+  // The machine's rules it was recorded under: its format version.
+  MachineRules rules = MachineRules::current;
 };
 
 struct KeyRecord {

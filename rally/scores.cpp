@@ -15,6 +15,7 @@ constexpr int promptRow = 24;
 constexpr int promptColumn = 13;
 
 // The miss count shows two digits; the hundredth miss starts it again at 0.
+// Every player count but 2 keeps a miss count, as it passes no turn.
 constexpr float highestMissCount = 99;
 // A match is won at 21, or at once at 11 while the other still has 0.
 constexpr float winningScore = 21;
@@ -25,7 +26,7 @@ constexpr float shutoutScore = 11;
 void showScores(Game& game) {
   GameState& s = game.state;
   game.platform.checkPoint();
-  if (s.playerCount == 1 && s.score1 > highestMissCount) s.score1 = 0;
+  if (s.playerCount != 2 && s.score1 > highestMissCount) s.score1 = 0;
   game.platform.checkPoint();
   game.platform.printNumber2(scoreRow, score1Column, s.score1);
   game.platform.checkPoint();

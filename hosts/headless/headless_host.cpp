@@ -304,6 +304,10 @@ void HeadlessHost::startTone(int frequencyHz, float durationTicks, std::int64_t 
   stopOnSignal();
 }
 
+MachineRules HeadlessHost::rules() {
+  return options_.replay != nullptr ? options_.replay->header.rules : MachineRules::current;
+}
+
 TimeOfDay HeadlessHost::timeOfDay() {
   // Seconds rounded to the nearest whole second, as the clock reports them.
   const std::int64_t start = options_.clock.hours * 3600 + options_.clock.minutes * 60 + options_.clock.seconds;

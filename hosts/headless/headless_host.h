@@ -84,6 +84,7 @@ class HeadlessHost : public Host {
   void startTone(int frequencyHz, float durationTicks, std::int64_t startUs, std::int64_t durationUs) override;
   void frameBegins() override;
   TimeOfDay timeOfDay() override;
+  MachineRules rules() override;
   std::string dataDirectory() override { return options_.dataDirectory; }
   void programEnds(int status, const std::string& errorLine) override;
 

@@ -13,14 +13,6 @@ namespace qx::sdl {
 
 namespace {
 
-// How fast the buffers' program time follows the callbacks (a critically
-// damped loop); a jump this large resets it.
-constexpr double phaseGain = 0.05;
-constexpr double paceGain = phaseGain * phaseGain / 4;
-constexpr double clockResetUs = 100'000;
-// Tones that follow each other within this gap are joined (the platform starts
-// the next tone when it sees the last one has ended, a little after its end).
-constexpr double joinUs = 3'000;
 // A change of level glides over this many samples (1.3 ms), ending at its time.
 constexpr std::int64_t gainGlideSamples = 64;
 // The device's thread is held once no tone has been due for this long (program time).
@@ -48,14 +40,10 @@ bool SdlAudio::open(std::string& error) {
     close();
     return false;
   }
-  synth_ = SquareSynth(obtained_.freq);
-  // Each buffer is filled about one buffer ahead of the moment it stands for,
-  // so a tone started just before a callback still starts at its own time.
-  // The lead covers one buffer and the join's gap: a tone that follows the
-  // last one is seen before the last one's end is rendered.
-  leadUs_ = 1e6 * obtained_.samples / obtained_.freq + joinUs;
-  nominalUsPerSample_ = 1e6 / obtained_.freq;
-  usPerSample_ = nominalUsPerSample_;
+  // Each buffer is filled one buffer and a margin ahead of the moment it
+  // stands for, so a tone started just before a callback still starts at its
+  // own time, and one that follows the last is seen before the last one ends.
+  tones_ = TonePlacer(obtained_.freq, obtained_.samples);
   SDL_PauseAudioDevice(device_, 0);
   return true;
 }
@@ -127,47 +115,27 @@ void SdlAudio::callback(void* self, Uint8* stream, int length) {
 }
 
 void SdlAudio::fill(float* out, int count) {
-  // The program time of this buffer's first sample: a second-order loop that
-  // follows the callbacks' times, learning the device's own pace, so that the
-  // callbacks' jitter does not move the tones and a device that runs a little
-  // fast or slow does not drift away from program time.
-  const double target = static_cast<double>(clock_.nowUs()) - leadUs_;
-  const double predicted = bufferTimeUs_ + usPerSample_ * lastCount_;
-  const double error = target - predicted;
-  if (resumed_.exchange(false)) bufferTimeKnown_ = false;
-  if (!bufferTimeKnown_ || std::fabs(error) > clockResetUs) {
-    bufferTimeUs_ = target;
-    usPerSample_ = nominalUsPerSample_;
-    bufferTimeKnown_ = true;
-  } else {
-    bufferTimeUs_ = predicted + error * phaseGain;
-    usPerSample_ += error * paceGain / std::max(1, lastCount_);
-    usPerSample_ = std::clamp(usPerSample_, nominalUsPerSample_ * 0.9, nominalUsPerSample_ * 1.1);
-  }
-  lastCount_ = count;
+  if (resumed_.exchange(false)) tones_.restart();
+  tones_.bufferAsked(clock_.nowUs(), count);
 
-  const double rate = synth_.sampleRate();
   const std::uint32_t w = written_.load(std::memory_order_acquire);
   std::uint32_t r = read_.load(std::memory_order_relaxed);
   for (; r != w; ++r) {
     const Request& request = ring_[r % ringSize];
-    const double start =
-        static_cast<double>(synth_.position()) + (static_cast<double>(request.startUs) - bufferTimeUs_) / usPerSample_;
     if (request.isGain) {
       // A change asked for late glides in as soon as it can.
       if (changeDue_) appliedGain_ = changeGain_;
       changeDue_ = true;
       changeGain_ = request.gain;
-      changeSample_ = std::max(static_cast<std::int64_t>(std::ceil(start)), synth_.position() + gainGlideSamples);
+      changeSample_ = std::max(static_cast<std::int64_t>(std::ceil(tones_.sampleAt(request.startUs))),
+                               tones_.position() + gainGlideSamples);
       continue;
     }
-    // The length is kept exactly in the device's samples.
-    const double length = static_cast<double>(request.durationUs) * rate / 1e6;
-    synth_.schedule(timerFrequencyHz(request.frequencyHz), start, length, joinUs * rate / 1e6);
+    tones_.add(timerFrequencyHz(request.frequencyHz), request.startUs, request.durationUs);
   }
   read_.store(r, std::memory_order_release);
-  const std::int64_t first = synth_.position();
-  synth_.render(out, static_cast<std::size_t>(count));
+  const std::int64_t first = tones_.position();
+  tones_.render(out, static_cast<std::size_t>(count));
 
   if (gainDropped_.exchange(false)) {
     // The ring had no room for a change: glide to the latest level now.

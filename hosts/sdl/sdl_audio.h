@@ -19,8 +19,8 @@ inline constexpr int audioBufferSamples = 256;  // 5.3 ms
 
 // Tones in program time, handed to the sound thread without a lock. The
 // sound thread places each tone by program time (startUs) and keeps its
-// length (durationUs) exactly; a tone that follows the last one within a few
-// milliseconds is joined to it.
+// length (durationUs) exactly; a tone that starts where the last one ends
+// follows it without a gap (TonePlacer).
 class SdlAudio {
  public:
   explicit SdlAudio(const ProgramClock& clock) : clock_(clock) {}
@@ -91,18 +91,12 @@ class SdlAudio {
   std::atomic<bool> resumed_{false};
 
   // Sound thread only.
-  SquareSynth synth_{audioSampleRate};
+  TonePlacer tones_{audioSampleRate, audioBufferSamples};
   float appliedGain_ = 1.0f;
   // The change of level still to come: it glides in over the samples up to changeSample_.
   bool changeDue_ = false;
   float changeGain_ = 1.0f;
   std::int64_t changeSample_ = 0;
-  double bufferTimeUs_ = 0;  // program time of the first sample of the buffer being filled
-  bool bufferTimeKnown_ = false;
-  int lastCount_ = 0;
-  double leadUs_ = 0;
-  double nominalUsPerSample_ = 1e6 / audioSampleRate;
-  double usPerSample_ = nominalUsPerSample_;
 };
 
 }  // namespace qx::sdl

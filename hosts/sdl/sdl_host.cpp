@@ -536,6 +536,8 @@ void SdlHost::startTone(int frequencyHz, float durationTicks, std::int64_t start
   if (observer_ != nullptr) observer_->tone(startUs, frequencyHz, durationTicks);
 }
 
+MachineRules SdlHost::rules() { return replay_ != nullptr ? replay_->rules() : MachineRules::current; }
+
 TimeOfDay SdlHost::timeOfDay() {
   // A replay starts from the time of day its recording started from, an online game from the host's.
   if (replay_ != nullptr) return replay_->startClock();

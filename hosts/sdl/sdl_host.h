@@ -75,6 +75,7 @@ class SdlHost : public Host, private SdlInput::Target {
   void showPicture(const GraphicsScreen& screen) override;
   void startTone(int frequencyHz, float durationTicks, std::int64_t startUs, std::int64_t durationUs) override;
   TimeOfDay timeOfDay() override;
+  MachineRules rules() override;
   std::string dataDirectory() override;
   void programEnds(int status, const std::string& errorLine) override;
   void keyWaitChanged(KeyWait kind) override;

@@ -34,6 +34,7 @@ class WindowReplay {
   // The watching's line: "replay 2x 01:23 (paused)", or where a jump goes.
   std::string titleLine(std::int64_t nowUs) const;
   TimeOfDay startClock() const { return keys_.replay().header.clock; }
+  MachineRules rules() const { return keys_.replay().header.rules; }
 
   // A key of the player, which steers the watching.
   void key(const std::string& key);

@@ -23,6 +23,7 @@ class ReplayWatching {
   ReplayKeys& keys() { return keys_; }
   const ReplayKeys& keys() const { return keys_; }
   TimeOfDay startClock() const { return keys_.replay().header.clock; }
+  MachineRules rules() const { return keys_.replay().header.rules; }
   // A jump runs program time without pacing (on to its end after a take over too).
   bool jumping() const { return keys_.jumping(); }
 

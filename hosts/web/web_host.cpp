@@ -483,6 +483,8 @@ void WebHost::startTone(int frequencyHz, float, std::int64_t startUs, std::int64
                static_cast<double>(durationUs) / 1000.0, static_cast<double>(nowUs()) / 1000.0);
 }
 
+MachineRules WebHost::rules() { return watching() ? replay_->rules() : MachineRules::current; }
+
 TimeOfDay WebHost::timeOfDay() {
   if (watching()) return replay_->startClock();
   if (online_) return online_->session().startClock();

@@ -62,6 +62,7 @@ class WebHost : public Host {
   void frameBegins() override { sayText(); }
   void textChanged(int row) override { saidRows_.changed(row); }
   TimeOfDay timeOfDay() override;
+  MachineRules rules() override;
   std::string dataDirectory() override { return "/data"; }
   void programEnds(int status, const std::string& errorLine) override;
 

@@ -100,4 +100,54 @@ void SquareSynth::render(float* out, std::size_t count) {
   }
 }
 
+namespace {
+
+// How fast the buffers' program time follows the requests (a critically
+// damped loop); a jump this large resets it.
+constexpr double phaseGain = 0.05;
+constexpr double paceGain = phaseGain * phaseGain / 4;
+constexpr double clockResetUs = 100'000;
+// The learned pace stays within this share of the nominal one.
+constexpr double paceRange = 0.1;
+
+}  // namespace
+
+TonePlacer::TonePlacer(double sampleRate, int bufferSamples)
+    : synth_(sampleRate),
+      leadUs_(1e6 * bufferSamples / sampleRate + followMarginUs),
+      nominalUsPerSample_(1e6 / sampleRate),
+      usPerSample_(nominalUsPerSample_) {}
+
+void TonePlacer::bufferAsked(std::int64_t nowUs, int count) {
+  const double target = static_cast<double>(nowUs) - leadUs_;
+  const double predicted = bufferTimeUs_ + usPerSample_ * lastCount_;
+  const double error = target - predicted;
+  if (!timeKnown_ || std::fabs(error) > clockResetUs) {
+    bufferTimeUs_ = target;
+    usPerSample_ = nominalUsPerSample_;
+    timeKnown_ = true;
+  } else {
+    bufferTimeUs_ = predicted + error * phaseGain;
+    usPerSample_ += error * paceGain / std::max(1, lastCount_);
+    usPerSample_ =
+        std::clamp(usPerSample_, nominalUsPerSample_ * (1 - paceRange), nominalUsPerSample_ * (1 + paceRange));
+  }
+  lastCount_ = count;
+}
+
+double TonePlacer::sampleAt(std::int64_t us) const {
+  return static_cast<double>(synth_.position()) + (static_cast<double>(us) - bufferTimeUs_) / usPerSample_;
+}
+
+bool TonePlacer::add(double frequencyHz, std::int64_t startUs, std::int64_t durationUs) {
+  // The length is kept exactly in the device's samples, so program time and
+  // the samples part by the device's drift over a tone; a tone that follows
+  // the last one in program time therefore starts at its last sample, not at
+  // the sample its start falls on.
+  const double start = startUs == lastEndUs_ ? synth_.lastEnd() : sampleAt(startUs);
+  if (!synth_.schedule(frequencyHz, start, static_cast<double>(durationUs) * synth_.sampleRate() / 1e6)) return false;
+  lastEndUs_ = startUs + durationUs;
+  return true;
+}
+
 }  // namespace qx

@@ -70,4 +70,53 @@ class SquareSynth {
   std::size_t stepCount_ = 0;
 };
 
+// How far ahead of the moment it stands for a device's buffer is filled,
+// beyond the buffer itself: a tone that starts where the last one ends must be
+// handed over before the last one's end is rendered. The margin covers the
+// game thread's late wake (a few milliseconds), a device that hands out its
+// buffers in bursts, and one whose pace differs from the clock by up to 10 %
+// over a run of tones of 220 ms (the longest the game plays in one run).
+inline constexpr double followMarginUs = 25'000;
+
+// Tones in program time played by a device that asks for its samples at its
+// own pace. Each buffer's program time follows the device's requests through a
+// second-order loop that learns the device's pace, so that the requests'
+// jitter does not move the tones and a device that runs a little fast or slow
+// does not drift away from program time. A tone is placed by its program time
+// and keeps its length in samples; one that starts where the last one ends in
+// program time follows it sample for sample, whatever the device's pace. For
+// the sound thread only.
+class TonePlacer {
+ public:
+  TonePlacer(double sampleRate, int bufferSamples);
+
+  // A buffer of count samples is asked for at program time nowUs; the tones
+  // and changes for it are placed after this call.
+  void bufferAsked(std::int64_t nowUs, int count);
+  // The device stood still: the buffers' program time is found anew.
+  void restart() { timeKnown_ = false; }
+  // The sample at which program time us falls.
+  double sampleAt(std::int64_t us) const;
+  // Queue a tone of the timer's frequencyHz from program time startUs for
+  // durationUs. Returns false when the queue is full.
+  bool add(double frequencyHz, std::int64_t startUs, std::int64_t durationUs);
+  void render(float* out, std::size_t count) { synth_.render(out, count); }
+
+  std::int64_t position() const { return synth_.position(); }
+  double sampleRate() const { return synth_.sampleRate(); }
+  double leadUs() const { return leadUs_; }
+  // The device's pace as learned: program time per sample.
+  double usPerSample() const { return usPerSample_; }
+
+ private:
+  SquareSynth synth_;
+  double leadUs_;
+  double nominalUsPerSample_;
+  double usPerSample_;
+  double bufferTimeUs_ = 0;  // program time of the first sample of the buffer asked for
+  bool timeKnown_ = false;
+  int lastCount_ = 0;
+  std::int64_t lastEndUs_ = -1;  // program time at which the last tone ends
+};
+
 }  // namespace qx

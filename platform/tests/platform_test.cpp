@@ -80,6 +80,18 @@ TEST_F(PlatformTest, LeavingPlayForAQuestionDropsPlaysTypeAheadButKeepsWhatCameA
   EXPECT_EQ(platform.pollKey(), "2");
 }
 
+TEST(PlatformRules, UnderTheFirstRulesAQuestionTakesPlaysTypeAhead) {
+  // A recording of the first rules plays back as it was made: a key typed in
+  // play that no frame took answers the question that ends play.
+  test::TestHost host;
+  host.machineRules = MachineRules::first;
+  Platform platform{host};
+  platform.setKeyWait(KeyWait::twoPlayersFirst);
+  host.press("d");
+  platform.setKeyWait(KeyWait::gameSpeed);
+  EXPECT_EQ(platform.pollKey(), "d");
+}
+
 TEST_F(PlatformTest, AnUnarmedFunctionKeyIsAnOrdinaryKeystroke) {
   host.press(scanKey(keys::f1Scan));
   EXPECT_EQ(platform.pollKey(), scanKey(keys::f1Scan));
@@ -184,13 +196,13 @@ TEST_F(PlatformTest, AFrameLastsItsWorkTimePlusOneMillisecondPerTurn) {
   EXPECT_EQ(host.nowUs(), (2 * pacing::frameWorkMs + 180) * ms);
 }
 
-TEST_F(PlatformTest, WaitsInsideAFrameCountTowardItsTime) {
+TEST_F(PlatformTest, AWaitForAToneInAFrameMakesTheFrameLongerByTheWait) {
   platform.frameBegins();
   platform.playTone(220, 2);  // 110 ms
   platform.playTone(110, 2);  // waits for the first
   EXPECT_EQ(host.nowUs(), 109890);
-  platform.frameDelay(0);
-  EXPECT_EQ(host.nowUs(), 109890);  // already longer than the work time
+  platform.frameDelay(6);
+  EXPECT_EQ(host.nowUs(), 109890 + (pacing::frameWorkMs + 6) * ms);  // the wait is part of the frame's work
 }
 
 TEST_F(PlatformTest, PictureIsHeldThroughAFrameAndShownWhileWaitingForKeys) {

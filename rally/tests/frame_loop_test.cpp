@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
 #include "core/flow.h"
 #include "core/game.h"
 #include "platform/pacing.h"
@@ -97,11 +101,18 @@ TEST(FrameDelay, MakesOneTurnForEveryWholeStepOfTheDelayCount) {
   EXPECT_EQ(delayTurnsFor(0.1F), 0);
 }
 
+// Notes when each frame begins.
+class FrameHost : public test::TestHost {
+ public:
+  explicit FrameHost(MachineRules rules) { machineRules = rules; }
+  void frameBegins() override { frameStartsUs.push_back(nowUs()); }
+  std::vector<std::int64_t> frameStartsUs;
+};
+
 // A game whose sprites are columns of different heights, so the screen tells
 // which sprite went where.
-class FrameTest : public testing::Test {
- protected:
-  FrameTest() {
+struct FrameGame {
+  explicit FrameGame(MachineRules rules = MachineRules::current) : host(rules) {
     for (int number = 0; number < spriteCount; ++number) {
       game.sprites.arrays[static_cast<std::size_t>(number)] = columnSprite(spriteHeight(number), 3);
     }
@@ -129,10 +140,12 @@ class FrameTest : public testing::Test {
     EXPECT_THROW(runFrameLoop(game), test::TestTimeLimit);
   }
 
-  test::TestHost host;
+  FrameHost host;
   Platform platform{host};
   Game game{platform};
 };
+
+class FrameTest : public testing::Test, protected FrameGame {};
 
 TEST_F(FrameTest, PutBallDrawsTheSpriteOfTheSlotAndErasesItExactly) {
   game.state.ballX = 11;
@@ -175,6 +188,58 @@ TEST_F(FrameTest, AFrameThatGoesOnErasesItsBallAfterTheDelay) {
   const ScreenPoint place = ballPlace(game.state, 7);
   EXPECT_EQ(columnLength(platform.screen().pixels(), place.x, place.y), spriteHeight(6));
   EXPECT_EQ(litPixels(platform.screen().pixels()), spriteHeight(6)) << "the first frame's ball is gone";
+}
+
+TEST(FrameLength, AFrameThatWaitsForAToneIsLongerByTheWait) {
+  // A return sounds 440 Hz for a tick, then waits for it to sound 880 Hz; a
+  // ball at a side wall and the floor at once sounds two bounce tones, the
+  // second after the first's half tick.
+  constexpr std::int64_t tickUs = 54'945;
+  constexpr std::int64_t halfTickUs = 27'473;
+  struct Case {
+    const char* what;
+    float speed;
+    float x, y, z, velX, velY, velZ;  // before the frame's step
+    std::int64_t waitUs;
+  };
+  const Case cases[] = {
+      {"plain", 0, 0, 0, 61, 0, 0, -2, 0},
+      {"return", 0, -75, 0, 93, 0, 0, 2, tickUs},
+      {"double bounce", 0, 117, 44, 95, 3, 2, -2, halfTickUs},
+      {"plain", 15, 0, 0, 61, 0, 0, -2, 0},
+      {"return", 15, -75, 0, 93, 0, 0, 2, tickUs},
+      {"double bounce", 15, 117, 44, 95, 3, 2, -2, halfTickUs},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.what << " at speed " << c.speed);
+    FrameGame play;
+    GameState& s = play.game.state;
+    s.delayCount = 12 * c.speed;
+    s.ballX = c.x;
+    s.ballY = c.y;
+    s.ballZ = c.z;
+    s.ballVelX = c.velX;
+    s.ballVelY = c.velY;
+    s.ballVelZ = c.velZ;
+    const std::int64_t delayUs = delayTurnsFor(s.delayCount) * pacing::delayTurnMs * pacing::usPerMs;
+    const std::int64_t frameUs = c.waitUs + pacing::frameWorkMs * pacing::usPerMs + delayUs;
+
+    const GameState start = s;
+    play.runUntil(frameUs);  // the first frame ends, the second stops in its delay
+
+    ASSERT_EQ(play.host.frameStartsUs.size(), 2U);
+    EXPECT_EQ(play.host.tones.size() >= 2, c.waitUs > 0);
+    EXPECT_EQ(play.host.frameStartsUs[1] - play.host.frameStartsUs[0], frameUs);
+
+    // A recording of the first rules plays back as it was made: the wait was
+    // taken out of the frame's work and delay.
+    FrameGame first(MachineRules::first);
+    first.game.state = start;
+    first.runUntil(frameUs);
+    ASSERT_GE(first.host.frameStartsUs.size(), 2U);
+    EXPECT_EQ(first.host.frameStartsUs[1] - first.host.frameStartsUs[0],
+              std::max(c.waitUs, pacing::frameWorkMs * pacing::usPerMs + delayUs));
+  }
 }
 
 TEST_F(FrameTest, AMissOrAClosedMatchLeavesTheFrameForItsFlowPoint) {

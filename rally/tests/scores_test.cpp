@@ -91,20 +91,23 @@ TEST_F(ScoresTest, TheMatchEndsAt21OrAt11To0) {
 }
 
 TEST_F(ScoresTest, AOnePlayerMissCountNeverEndsAndStartsAgainAfter99) {
+  // A player count other than 2 (a 3 stored by the players question) keeps the one-player count.
   struct Case {
+    float players;
     float count;
     float kept;
     const char* shown;
   };
-  const Case cases[] = {{11, 11, "11"}, {21, 21, "21"}, {99, 99, "99"}, {100, 0, " 0"}};
+  const Case cases[] = {{1, 11, 11, "11"}, {1, 21, 21, "21"}, {1, 99, 99, "99"}, {1, 100, 0, " 0"},
+                        {3, 99, 99, "99"}, {3, 100, 0, " 0"}, {0, 100, 0, " 0"}, {9, 21, 21, "21"}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.count);
+    SCOPED_TRACE(testing::Message() << c.players << " players, " << c.count << " misses");
 
-    showScoresOf(1, c.count, 0);
+    showScoresOf(c.players, c.count, 0);
 
     EXPECT_EQ(game.state.score1, c.kept);
     EXPECT_FALSE(game.state.matchOver);
-    EXPECT_EQ(textAt(platform.screen(), 3, 5, 2), c.shown);
+    EXPECT_EQ(row3(), rowWith(5, c.shown));
   }
 }
 

@@ -35,6 +35,7 @@ class TestHost : public Host {
     tones.push_back({startUs, frequencyHz, durationTicks, durationUs});
   }
   TimeOfDay timeOfDay() override { return clock; }
+  MachineRules rules() override { return machineRules; }
   std::string dataDirectory() override { return dataDir; }
   void programEnds(int status, const std::string& errorLine) override {
     endStatus = status;
@@ -52,6 +53,8 @@ class TestHost : public Host {
   // Called after each picture is shown, for tests that follow when each one came.
   std::function<void()> onShow;
   TimeOfDay clock{};
+  // The rules the platform keeps, read when it is made.
+  MachineRules machineRules = MachineRules::current;
   std::string dataDir = ".";
   int endStatus = -1;
   std::string endLine;

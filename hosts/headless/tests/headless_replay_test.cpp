@@ -169,7 +169,7 @@ TEST_F(ReplayTest, AnotherVersionOrADamagedLineIsRefusedWithItsLine) {
     std::string message;
   };
   const std::vector<Case> cases = {
-      {0, "quorvix replay 2", "line 1: a replay of format version 2; this program reads version 1"},
+      {0, "quorvix replay 3", "line 1: a replay of format version 3; this program reads versions 1 to 2"},
       {keyLine, "key 1 ab", "line " + std::to_string(keyLine + 1) + ": not a key: ab"},
       {keyLine + 1, "key -5 a", "line " + std::to_string(keyLine + 2) + ": the program time is not"},
       {checkLine, withWord(lines[checkLine], 2, "0123"), "line " + std::to_string(checkLine + 1) + ": the hash is not"},

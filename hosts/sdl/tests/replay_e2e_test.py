@@ -131,7 +131,7 @@ def record(arguments, env, work, home):
     replay = new()[0]
     with open(replay) as file:
         lines = file.read().splitlines()
-    if lines[0] != "quorvix replay 1" or "host window" not in lines or not lines[-1].startswith("end "):
+    if lines[0] != "quorvix replay 2" or "host window" not in lines or not lines[-1].startswith("end "):
         raise Failure("the window's replay is not whole: %r ... %r" % (lines[:6], lines[-1:]))
     dump = os.path.join(work, "end.dump")
     result = subprocess.run([arguments.headless, "--replay", replay, "--end-dump", dump], cwd=work,
@@ -346,7 +346,7 @@ def watch(arguments, env, work, home):
     # Another format version: refused with its line, status 2.
     future = os.path.join(work, "future.qxr")
     with open(future, "w") as file:
-        file.write("quorvix replay 2\n" + "\n".join(lines[1:]) + "\n")
+        file.write("quorvix replay 3\n" + "\n".join(lines[1:]) + "\n")
     result = subprocess.run([arguments.quorvix, "--replay", future], cwd=work, env=env, capture_output=True,
                             text=True, timeout=20)
     if result.returncode != 2 or "refused" not in result.stderr or "line 1" not in result.stderr:

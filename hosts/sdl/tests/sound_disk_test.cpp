@@ -90,6 +90,7 @@ float peakOf(const std::vector<float>& s, const Run& run) {
 }
 
 int failures = 0;
+constexpr int missCount = 3;
 
 void check(bool ok, const std::string& what) {
   std::printf("%s %s\n", ok ? "ok  " : "FAIL", what.c_str());
@@ -137,9 +138,15 @@ int attempt(const std::string& path) {
     platform.playTone(1000, 4);
     check(!audio.held(), "the device's thread let go for the next tone");
     platform.pause(500);
-    // ...and two that follow each other, as a return's two tones do.
+    // ...and two that follow each other, as a return's two tones do...
     platform.playTone(880, 1);
     platform.playTone(660, 1);
+    // ...and misses, 220 Hz then 110 Hz, two ticks each, with the pause after each.
+    for (int miss = 0; miss < missCount; ++miss) {
+      platform.pause(300);
+      platform.playTone(220, 2);
+      platform.playTone(110, 2);
+    }
     host.waitUntilUs(platform.toneEndUs() + 300'000);
     audio.close();
   }
@@ -154,9 +161,19 @@ int attempt(const std::string& path) {
   std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
   std::printf("%zu samples at %.0f Hz\n", samples.size(), rate);
 
-  const std::vector<Run> runs = soundingRuns(samples, static_cast<std::size_t>(rate * 0.002));
-  check(runs.size() == 3, "three stretches of sound (found " + std::to_string(runs.size()) + ")");
-  if (runs.size() != 3) return failures;
+  // Split at a quarter of a millisecond of quiet: a run of tones that follow
+  // one another has no quiet sample but at an edge of the wave.
+  const std::vector<Run> runs = soundingRuns(samples, static_cast<std::size_t>(rate * 0.00025));
+  check(runs.size() == 3U + missCount,
+        std::to_string(3 + missCount) + " stretches of sound (found " + std::to_string(runs.size()) + ")");
+  if (runs.size() != 3U + missCount) {
+    for (const Run& run : runs) {
+      std::printf("     sound from %.4f s for %.4f s at %.1f Hz\n", static_cast<double>(run.first) / rate,
+                  static_cast<double>(run.last - run.first + 1) / rate,
+                  frequencyOf(samples, run.first, run.last, rate));
+    }
+    return failures;
+  }
 
   const double tick = 1.0 / qx::pacing::clockTicksPerSecond;
   auto lengthOf = [&](const Run& run) { return static_cast<double>(run.last - run.first + 1) / rate; };
@@ -180,6 +197,16 @@ int attempt(const std::string& path) {
         describe("the first of them (Hz)", middle(runs[2], 0.05, 0.45), qx::timerFrequencyHz(880)));
   check(within(middle(runs[2], 0.55, 0.95), qx::timerFrequencyHz(660), 0.02),
         describe("the second of them (Hz)", middle(runs[2], 0.55, 0.95), qx::timerFrequencyHz(660)));
+  // Every miss is one run of both its tones, to the sample (an edge spreads over one).
+  for (std::size_t miss = 3; miss < runs.size(); ++miss) {
+    const Run& run = runs[miss];
+    check(std::fabs(static_cast<double>(run.last - run.first + 1) - 4 * tick * rate) <= 3,
+          describe("a miss's length, one run (s)", lengthOf(run), 4 * tick));
+    check(within(middle(run, 0.05, 0.45), qx::timerFrequencyHz(220), 0.02),
+          describe("its first tone (Hz)", middle(run, 0.05, 0.45), qx::timerFrequencyHz(220)));
+    check(within(middle(run, 0.55, 0.95), qx::timerFrequencyHz(110), 0.02),
+          describe("its second tone (Hz)", middle(run, 0.55, 0.95), qx::timerFrequencyHz(110)));
+  }
   for (const Run& run : runs) {
     const double dbfs = 20 * std::log10(peakOf(samples, run));
     check(dbfs > -13.5 && dbfs < -10.5, describe("peak level (dBFS)", dbfs, -12));

@@ -121,7 +121,7 @@ describe('the page\'s replays', () => {
     await page.waitForFunction(async () => /\nend \d+ program 0 /.test((await Module.qxReplays.list())[0].text));
     const [game] = await kept(page);
     assert.equal(game.players, 2);
-    assert.match(game.text, /^quorvix replay 1\n(?:.+\n){1}build .+\nhost page\n/);
+    assert.match(game.text, /^quorvix replay 2\n(?:.+\n){1}build .+\nhost page\n/);
 
     const row = await openList(page);
     assert.equal(await row.count(), 1);
@@ -213,7 +213,7 @@ describe('the page\'s replays', () => {
       const data = new DataTransfer();
       data.items.add(new File([text], 'future.qxr'));
       document.getElementById('screen').dispatchEvent(new DragEvent('drop', { dataTransfer: data, bubbles: true }));
-    }, recorded.replace('quorvix replay 1', 'quorvix replay 2'));
+    }, recorded.replace('quorvix replay 2', 'quorvix replay 3'));
     await page.waitForFunction(() => document.getElementById('replay-status').textContent.startsWith('Replay refused'));
     assert.match(await page.locator('#replay-status').innerText(), /refused: line 1:/);
     assert.equal(await page.evaluate(() => document.body.dataset.replay), 'off');

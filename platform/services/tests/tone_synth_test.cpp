@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <complex>
+#include <cstdint>
 #include <cstdio>
 #include <vector>
 
@@ -109,6 +110,94 @@ TEST(ToneSynth, BandLimitedMuchCleanerThanANaiveSquare) {
   const double rough = aliasShare(naive, rate, f);
   EXPECT_LT(clean, rough / 10) << "band-limited " << clean << ", naive " << rough;
   std::printf("alias share: band-limited %.2e, naive %.2e\n", clean, rough);
+}
+
+// Stretches of sound, split where at least two samples in a row are silent.
+struct SoundRun {
+  std::size_t first, last;
+};
+std::vector<SoundRun> soundingRuns(const std::vector<float>& s) {
+  std::vector<SoundRun> runs;
+  std::size_t quiet = 2;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == 0.0f) {
+      ++quiet;
+      continue;
+    }
+    if (quiet >= 2) runs.push_back({i, i});
+    runs.back().last = i;
+    quiet = 0;
+  }
+  return runs;
+}
+
+double frequencyBetween(const std::vector<float>& s, std::size_t from, std::size_t to) {
+  const std::vector<float> part(s.begin() + static_cast<std::ptrdiff_t>(from),
+                                s.begin() + static_cast<std::ptrdiff_t>(to));
+  const auto crossings = risingCrossings(part);
+  if (crossings.size() < 2) return 0;
+  return static_cast<double>(crossings.size() - 1) * 48000 / (crossings.back() - crossings.front());
+}
+
+// Misses (220 Hz then 110 Hz, two ticks each, the second handed over when the
+// first has ended in program time, a millisecond late) played by a device that
+// asks for its buffers at its own pace: every miss is one run of sound of both
+// tones' length, and the misses stay apart by their program time.
+TEST(TonePlacer, AToneThatStartsWhereTheLastEndsFollowsItOnEveryDevicePace) {
+  struct Device {
+    const char* what;
+    double pace;  // real time per sample against the clock: 0.94 takes its samples 6 % fast
+    int burst;    // buffers asked for at once
+  };
+  const Device devices[] = {{"fast", 0.94, 1}, {"true", 1.0, 1}, {"slow", 1.06, 1}, {"bursty", 1.0, 4}};
+  constexpr double rate = 48000;
+  constexpr int bufferSamples = 256;
+  constexpr std::int64_t toneUs = 109'890;  // two ticks
+  constexpr std::int64_t lateWakeUs = 1'000;
+  constexpr std::int64_t missesApartUs = 1'500'000;
+  const std::int64_t missesAtUs[] = {2'000'000, 2'000'000 + missesApartUs, 2'000'000 + 2 * missesApartUs};
+  for (const Device& device : devices) {
+    SCOPED_TRACE(device.what);
+    struct Handed {
+      std::int64_t atUs;  // when the game thread hands it over
+      double frequencyHz;
+      std::int64_t startUs;
+    };
+    std::vector<Handed> handed;
+    for (const std::int64_t missUs : missesAtUs) {
+      handed.push_back({missUs + lateWakeUs, timerFrequencyHz(220), missUs});
+      handed.push_back({missUs + toneUs + lateWakeUs, timerFrequencyHz(110), missUs + toneUs});
+    }
+    TonePlacer placer(rate, bufferSamples);
+    std::vector<float> out;
+    std::size_t next = 0;
+    const double bufferUs = 1e6 * bufferSamples / rate * device.pace;
+    for (int buffer = 0; buffer < 1500; ++buffer) {
+      const auto askedUs = static_cast<std::int64_t>((buffer / device.burst) * device.burst * bufferUs);
+      placer.bufferAsked(askedUs, bufferSamples);
+      for (; next < handed.size() && handed[next].atUs <= askedUs; ++next) {
+        ASSERT_TRUE(placer.add(handed[next].frequencyHz, handed[next].startUs, toneUs));
+      }
+      out.resize(out.size() + bufferSamples);
+      placer.render(out.data() + out.size() - bufferSamples, bufferSamples);
+    }
+    ASSERT_EQ(next, handed.size());
+
+    const std::vector<SoundRun> runs = soundingRuns(out);
+    ASSERT_EQ(runs.size(), std::size(missesAtUs));
+    const double runSamples = 2 * toneUs * rate / 1e6;  // 219.8 ms
+    for (const SoundRun& run : runs) {
+      SCOPED_TRACE(run.first);
+      EXPECT_NEAR(static_cast<double>(run.last - run.first + 1), runSamples, 3);  // each edge spreads over a sample
+      const auto at = [&](double share) { return run.first + static_cast<std::size_t>(runSamples * share); };
+      EXPECT_NEAR(frequencyBetween(out, at(0.05), at(0.45)), timerFrequencyHz(220), 1);
+      EXPECT_NEAR(frequencyBetween(out, at(0.55), at(0.95)), timerFrequencyHz(110), 1);
+    }
+    // A device that takes its samples fast plays more of them between the misses.
+    const double apartSamples = static_cast<double>(missesApartUs) * rate / 1e6 / device.pace;
+    EXPECT_NEAR(static_cast<double>(runs[1].first - runs[0].first), apartSamples, rate / 1000);
+    EXPECT_NEAR(static_cast<double>(runs[2].first - runs[1].first), apartSamples, rate / 1000);
+  }
 }
 
 }  // namespace

@@ -19,6 +19,7 @@ every folder of the user's is named so):
   after a miss and the next serve F8 ends the program with status 0 and nothing
   on standard error. The sound, on SDL's disk driver, holds the rally's tones
   at the pitch the game asked for (the tone timer's frequencies, as on Linux),
+  every miss one sound of 219.8 ms to the sample, 220 Hz then 110 Hz,
   and the settings file has been written under the prefix's %APPDATA%;
 - wasapi: with a private HOME whose .asoundrc is a null ALSA device, SDL's
   WASAPI driver opens (no "no audio device" line) and F8 ends with status 0;
@@ -255,7 +256,8 @@ def check_sound(recording, tones_log):
         raise Failure("the game asked for the tones %s, expected the bounce (880 Hz) and a miss (220, 110 Hz) among"
                       " them" % sorted(asked))
     samples = read_samples(recording)
-    runs = sounding_runs(samples)
+    # Split at a quarter of a millisecond of quiet: tones that follow one another have none.
+    runs = sounding_runs(samples, minimum_gap=12)
     if not runs:
         raise Failure("the recording (%d samples) is silent" % len(samples))
     expected = sorted(timer_frequency(hz) for hz in asked)
@@ -265,19 +267,32 @@ def check_sound(recording, tones_log):
         if not any(abs(measured - hz) <= hz * 0.02 for hz in expected):
             raise Failure("a sound at %.3f s is at %.1f Hz, none of the tones asked for (%s)"
                           % (first / SAMPLE_RATE, measured, ", ".join("%.1f" % hz for hz in expected)))
-    # A miss: 220 Hz then 110 Hz, two ticks each, without a gap.
+    # Every miss: 220 Hz then 110 Hz, two ticks each, one sound to the sample (an edge of the wave spreads
+    # over one). Only a miss sounds 220 or 110 Hz, and its tones end their sound (the pause follows); bounce
+    # tones of the same frame may come before them, joined.
     miss_length = 4 * TICK_S * SAMPLE_RATE
+    bounce_length = 0.5 * TICK_S * SAMPLE_RATE
+    misses = 0
     for first, last in runs:
         length = last - first + 1
-        if abs(length - miss_length) > miss_length * 0.05:
+        tail = frequency(samples, max(first, last - 1200), last - 20)
+        if abs(tail - timer_frequency(220)) <= 220 * 0.02:
+            raise Failure("a miss at %.3f s breaks off after its first tone" % (first / SAMPLE_RATE))
+        if abs(tail - timer_frequency(110)) > 110 * 0.02:
             continue
-        high = frequency(samples, first + int(0.05 * length), first + int(0.45 * length))
-        low = frequency(samples, first + int(0.55 * length), first + int(0.95 * length))
-        if abs(high - timer_frequency(220)) <= 220 * 0.02 and abs(low - timer_frequency(110)) <= 110 * 0.02:
-            print("sound: %d tones, at the frequencies asked for; a miss at %.3f s: %.1f Hz then %.1f Hz, %.3f s"
-                  % (len(runs), first / SAMPLE_RATE, high, low, length / SAMPLE_RATE))
-            return
-    raise Failure("no miss (220 Hz then 110 Hz, %.3f s) in the recording's %d sounds" % (4 * TICK_S, len(runs)))
+        misses += 1
+        start = last + 1 - miss_length
+        high = frequency(samples, int(start + 0.05 * miss_length), int(start + 0.45 * miss_length))
+        bounces = round((length - miss_length) / bounce_length)
+        if (bounces < 0 or abs(length - miss_length - bounces * bounce_length) > 3
+                or abs(high - timer_frequency(220)) > 220 * 0.02):
+            raise Failure("a miss at %.3f s is %.4f s of sound, %.1f Hz before its 110 Hz; expected one sound of"
+                          " %.4f s at 220 Hz then 110 Hz" % (first / SAMPLE_RATE, length / SAMPLE_RATE, high,
+                                                             miss_length / SAMPLE_RATE))
+    if misses == 0:
+        raise Failure("no miss (220 Hz then 110 Hz, %.3f s) in the recording's %d sounds" % (4 * TICK_S, len(runs)))
+    print("sound: %d tones, at the frequencies asked for; %d misses, each one sound of %.4f s, 220 Hz then 110 Hz"
+          % (len(runs), misses, miss_length / SAMPLE_RATE))
 
 
 def expect_end(env, program, window, key):
