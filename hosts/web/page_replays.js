@@ -71,7 +71,7 @@ Module['qxReplays'] = (function () {
   function saveCurrent() {
     if (!keep) return;
     const record = Object.assign({}, current);
-    saving = saving.then(() => save(record)).then(listChanged).catch(function () {});
+    saving = saving.then(() => save(record)).catch(function () {});
   }
 
   // ---- Playing a replay -------------------------------------------------------
@@ -197,26 +197,18 @@ Module['qxReplays'] = (function () {
   }
   // The list is busy (aria-busy) from the moment the panel opens until its rows are in. The rows are
   // built aside and put in at once, so the list never stands empty between the old rows and the new;
-  // a call overtaken by a later one (a double click, a game kept while the list is read) puts in nothing.
+  // a call overtaken by a later one (a double click) puts in nothing.
   let listing = 0;
-  function showPanel() {
+  async function showPanel() {
+    const call = ++listing;
     panel.hidden = false;
     shareNote.textContent = '';
-    return fillList();
-  }
-  // A game kept while the panel is open shows in it at once.
-  function listChanged() {
-    if (!panel.hidden) fillList();
-  }
-  async function fillList() {
-    const call = ++listing;
     rows.setAttribute('aria-busy', 'true');
     const records = await list();
     if (call !== listing) return;
     const built = [];
     for (const record of records) {
       const row = document.createElement('li');
-      row.dataset.id = record.id;
       const players = record.players === 1 ? '1 player' : record.players + ' players';
       const score = record.players === 2 ? record.score[0] + '\u2013' + record.score[1] : String(record.score[0]);
       const facts = document.createElement('span');
@@ -230,14 +222,7 @@ Module['qxReplays'] = (function () {
         }));
       built.push(row);
     }
-    // The button that has the focus keeps it in its game's new row.
-    const focused = rows.contains(document.activeElement) ? document.activeElement : null;
-    const focusedRow = focused !== null ? focused.closest('li') : null;
-    const focusedButton = focusedRow !== null ? Array.from(focusedRow.querySelectorAll('button')).indexOf(focused) : -1;
     rows.replaceChildren.apply(rows, built);
-    const again = focusedRow !== null ? built.find((row) => row.dataset.id === focusedRow.dataset.id) : undefined;
-    const toFocus = again !== undefined ? again.querySelectorAll('button')[focusedButton] : undefined;
-    if (toFocus !== undefined) toFocus.focus();
     rows.setAttribute('aria-busy', 'false');
   }
   byId('replays-open').addEventListener('click', showPanel);

@@ -269,8 +269,7 @@ describe('the page\'s replays', () => {
     assert.ok(ids[0] > 21, 'this game is kept');
     assert.deepEqual(ids.slice(1), Array.from({ length: 19 }, (_, i) => 21 - i), 'the oldest two are gone');
     assert.equal(await (await openList(page)).count(), 20);
-    // Opened twice at once, while the game goes on being kept: one row a game, and the list never
-    // stands empty on the way.
+    // Opened twice at once: one row a game, and the list never stands empty on the way.
     await page.click('#replays-close');
     const seen = await page.evaluate(() => new Promise((resolve) => {
       const rows = document.getElementById('replay-list');
@@ -279,7 +278,7 @@ describe('the page\'s replays', () => {
         counts.push(rows.children.length);
         if (rows.getAttribute('aria-busy') === 'false') {
           watch.disconnect();
-          resolve({ counts, ids: [...rows.children].map((row) => row.dataset.id) });
+          resolve({ counts, ids: [...rows.children].map((row) => row.textContent) });
         }
       });
       watch.observe(rows, { childList: true, attributes: true });
