@@ -78,7 +78,7 @@ std::vector<std::uint8_t> encode(const Message& message) {
           out.byte(static_cast<std::uint8_t>(m.clock.minutes));
           out.byte(static_cast<std::uint8_t>(m.clock.seconds));
           out.text(m.build.substr(0, 255));
-          out.u64(m.session);
+          if (m.protocol >= sessionNumberVersion) out.u64(m.session);
           return;
         }
         out.byte(protocolVersion);
@@ -123,7 +123,7 @@ std::optional<Message> decode(std::span<const std::uint8_t> bytes) {
     std::uint8_t seconds = 0;
     hello.protocol = version;
     if (!in.byte(role) || !in.byte(hello.number) || !in.byte(hours) || !in.byte(minutes) || !in.byte(seconds) ||
-        !in.text(hello.build) || (!in.done() && (!in.u64(hello.session) || !in.done()))) {
+        !in.text(hello.build) || (version >= sessionNumberVersion && !in.u64(hello.session)) || !in.done()) {
       return std::nullopt;
     }
     if (role != static_cast<std::uint8_t>(Role::host) && role != static_cast<std::uint8_t>(Role::guest)) {

@@ -15,6 +15,8 @@ namespace qx::online {
 // The protocol's version: the first byte of every message. A hello keeps its
 // layout in every version, so that a peer of another one is named when refused.
 inline constexpr std::uint8_t protocolVersion = 2;
+// The first version whose hellos carry the session's number.
+inline constexpr std::uint8_t sessionNumberVersion = 2;
 
 // A message is at most this long; the relay refuses longer ones.
 inline constexpr std::size_t largestMessageBytes = 512;
@@ -31,7 +33,7 @@ enum class Role : std::uint8_t { host = 1, guest = 2 };
 // session: the host's fresh random number for this session, in its answers;
 // a guest's hellos carry it back once it has heard one (0 before), and the
 // host plays only with a guest whose hello did. It follows the build, and a
-// hello of an earlier version without it decodes as 0.
+// hello of an earlier version has none and decodes as 0.
 struct Hello {
   Role role = Role::host;
   std::uint8_t protocol = protocolVersion;

@@ -41,6 +41,12 @@ TEST(OnlineProtocol, EveryKindComesBackAsItWasSent) {
   ASSERT_EQ(keys.keys.size(), 3U);
   EXPECT_EQ(keys.keys[1].key, scanKey(keys::f1Scan));
   EXPECT_EQ(std::get<Check>(*decode(encode(messages[3]))).hash, 0xfedcba9876543210);
+  // A hello of the first version has no session's number, and comes back as it was sent.
+  const std::vector<std::uint8_t> first = encode(Hello{Role::guest, 1, 2, {1, 2, 8}, ""});
+  const std::optional<Message> firstBack = decode(first);
+  ASSERT_TRUE(firstBack);
+  EXPECT_EQ(std::get<Hello>(*firstBack).session, 0U);
+  EXPECT_EQ(encode(*firstBack), first);
 }
 
 std::vector<std::uint8_t> withByte(std::vector<std::uint8_t> bytes, std::size_t at, std::uint8_t value) {
@@ -79,6 +85,7 @@ std::vector<std::vector<std::uint8_t>> notMessages() {
       withByte(hello, 4, 24),  // hour 24
       withByte(hello, 7, 4),   // build longer than the message
       resized(hello, hello.size() - 1),
+      resized(hello, hello.size() - 8),  // a hello of this version without the session's number
       std::vector<std::uint8_t>(largestMessageBytes + 1, protocolVersion),
   };
 }

@@ -47,6 +47,22 @@ using namespace std::string_literals;
 namespace qx {
 namespace {
 
+// A socket listening on a free loopback port, and the port (0 when none could be had).
+int listenOnLoopback(int& port) {
+  const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  port = 0;
+  if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(listener, 8) != 0) {
+    return listener;
+  }
+  socklen_t size = sizeof address;
+  ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size);
+  port = ntohs(address.sin_port);
+  return listener;
+}
+
 using test::Scratch;
 
 using Relay = test::RelayServer;
@@ -57,16 +73,8 @@ class DelayingProxy {
  public:
   DelayingProxy(int targetPort, int meanMs, int jitterMs)
       : targetPort_(targetPort), meanMs_(meanMs), jitterMs_(jitterMs) {
-    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(listener_, 8) != 0) {
-      return;
-    }
-    socklen_t size = sizeof address;
-    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size);
-    port = ntohs(address.sin_port);
+    listener_ = listenOnLoopback(port);
+    if (port == 0) return;
     acceptor_ = std::thread([this] { acceptAll(); });
   }
   ~DelayingProxy() {
@@ -668,16 +676,8 @@ TEST_F(HeadlessOnline, ARelayStoppedFor20sAndStartedAgainLeavesTheMatchGoingWher
 class FullRelay {
  public:
   explicit FullRelay(std::string answer) : answer_(std::move(answer)) {
-    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(listener_, 8) != 0) {
-      return;
-    }
-    socklen_t size = sizeof address;
-    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size);
-    port = ntohs(address.sin_port);
+    listener_ = listenOnLoopback(port);
+    if (port == 0) return;
     acceptor_ = std::thread([this] {
       for (;;) {
         const int client = ::accept(listener_, nullptr, nullptr);

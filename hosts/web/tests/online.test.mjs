@@ -204,6 +204,8 @@ describe('online play on the page', () => {
       await page.waitForFunction(() => /^Online: player [12], room .*input delay \d+ ms/.test(
         document.getElementById('online-status')?.textContent ?? ''), null, { timeout: 20000 });
       await waitForScreen(page, 'the menu', showsMenu);
+      // A session that plays marks the page, so that a new version waits for its end.
+      assert.equal(await page.evaluate(() => document.body.dataset.online), 'playing');
     }
     assert.match(await guest.locator('#online-status').textContent(), /player 2/);
     // A third page that has the link is told the game is full, and plays on alone.
