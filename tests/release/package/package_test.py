@@ -152,8 +152,9 @@ def check_runner_options(runner, manual_page, version):
     with gzip.open(manual_page, "rt") as page:
         text = page.read()
     options = text[text.index(".SH OPTIONS"):text.index(".SH", text.index(".SH OPTIONS") + 1)]
-    # The term of each option's paragraph, the line after .TP: .BI \-\-clock " HH:MM:SS".
-    terms = re.findall(r"^\.TP\n(.*)$", options, re.M)
+    # The term of each option's paragraph, the line after .TP (or .TQ, a second term of one paragraph):
+    # .BI \-\-clock " HH:MM:SS".
+    terms = re.findall(r"^\.T[PQ]\n(.*)$", options, re.M)
     described = {name.replace("\\-", "-") for term in terms for name in re.findall(r"\\-\\-[a-z](?:[a-z]|\\-)*", term)}
     if len(helped) < 10 or helped != described:
         raise Failure("--help names %s; the manual page's OPTIONS %s" % (sorted(helped), sorted(described)))
