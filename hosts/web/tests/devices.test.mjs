@@ -489,16 +489,26 @@ describe('the page on other devices', () => {
       const pad = (index) => ({ id: 'test pad', index, connected: true, mapping: 'standard', timestamp: 0,
         axes: [0, 0, 0, 0], buttons: Array.from({ length: 17 }, button) });
       window.qxTestPads = [pad(0), pad(1)];
-      navigator.getGamepads = () => [window.qxTestPads[0], window.qxTestPads[1], null, null];
+      // Every read of the controllers is counted, so a test can wait for the page to see a release.
+      window.qxTestReads = 0;
+      navigator.getGamepads = () => {
+        window.qxTestReads += 1;
+        return [window.qxTestPads[0], window.qxTestPads[1], null, null];
+      };
     });
     const set = (pad, button, pressed) =>
       page.evaluate(([p, b, down]) => { window.qxTestPads[p].buttons[b].pressed = down; }, [pad, button, pressed]);
     // A button held until the page shows what it leads to (the page reads the controllers every 16 ms).
+    // The page has read the controllers since the last change: it has seen a button let go.
+    const seenLetGo = async () => {
+      const reads = await page.evaluate(() => window.qxTestReads);
+      await page.waitForFunction((before) => window.qxTestReads > before, reads, { timeout: 20000 });
+    };
     const press = async (pad, button, what, check) => {
       await set(pad, button, true);
       await waitForScreen(page, what, check);
       await set(pad, button, false);
-      await page.waitForTimeout(300);  // seen as let go before the next press
+      await seenLetGo();
     };
     const [a, b, leftShoulder, back, start, dpadUp, dpadDown, dpadRight] = [0, 1, 4, 8, 9, 12, 13, 15];
     const speedDigit = (digit) => showsText(12, 31, digit);
@@ -534,7 +544,7 @@ describe('the page on other devices', () => {
     await set(0, start, true);
     await until(() => document.body.dataset.paused === 'true');
     await set(0, start, false);
-    await page.waitForTimeout(300);  // seen as let go before the next press
+    await seenLetGo();
     await set(0, start, true);
     await until(() => document.body.dataset.paused === 'false');
     await set(0, start, false);
@@ -546,7 +556,7 @@ describe('the page on other devices', () => {
       await set(0, back, false);
       if (shown) break;
       assert.ok(attempt < 4, 'Back never went back to the menu');
-      await page.waitForTimeout(300);
+      await seenLetGo();
     }
     // Any button closes Help.
     await page.getByRole('button', { name: 'Help' }).click();
@@ -555,20 +565,20 @@ describe('the page on other devices', () => {
     await set(0, b, false);
     await waitForScreen(page, 'the menu after Help', showsMenu);
     // Back at the menu asks F8's question: B goes on, A ends the game.
-    await page.waitForTimeout(300);
+    await seenLetGo();
     await set(0, back, true);
     await until(asked);
     await set(0, back, false);
-    await page.waitForTimeout(300);
+    await seenLetGo();
     await set(0, b, true);
     await until(notAsked);
     await set(0, b, false);
     await waitForScreen(page, 'the menu still', showsMenu);
-    await page.waitForTimeout(300);
+    await seenLetGo();
     await set(0, back, true);
     await until(asked);
     await set(0, back, false);
-    await page.waitForTimeout(300);
+    await seenLetGo();
     await set(0, a, true);
     await waitForState(page, 'ended');
     await page.close();
