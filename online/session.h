@@ -15,14 +15,19 @@
 
 namespace qx::online {
 
-// The input delay never goes below a frame (pacing: 40 ms of work and 1 ms a turn).
+// The input delay never goes below a frame (pacing: 40 ms of work and 1 ms a turn), and a hold longer than
+// one is told.
 inline constexpr std::int64_t shortestDelayUs = 41'000;
-// Added to half the round trip for the time a message takes to be handled.
+// Added for the time a message takes to be handled and the step of "sent up to".
 inline constexpr std::int64_t delayMarginUs = 20'000;
+// Nor above this, far inside what the other side takes ahead (aheadLimitUs), whatever a link measures.
+inline constexpr std::int64_t longestDelayUs = 2'000'000;
+// A round trip (from the echo of a clock) longer than this is no measure of the link but of a hole in it.
+inline constexpr std::int64_t longestTripUs = 10'000'000;
 // The guest says hello again this often until the host answers.
 inline constexpr std::int64_t helloRepeatUs = 250'000;
 // A side held this long says so; one that hears nothing this long ends the session.
-inline constexpr std::int64_t waitingNoticeUs = 2'000'000;
+inline constexpr std::int64_t waitingNoticeUs = shortestDelayUs;
 inline constexpr std::int64_t silenceLimitUs = 15'000'000;
 // A "sent up to" goes out when it has moved this far, and always before a side holds.
 inline constexpr std::int64_t sentUpToStepUs = 10'000;
@@ -49,8 +54,13 @@ inline constexpr std::size_t mostHeldKeys = 4096;
 // (the checks would tell if they computed apart).
 std::string commitOf(const std::string& build);
 
-// Half the round trip plus the margin, and at least a frame.
+// The input delay before the link is measured as it goes: half the round trip for the way, as much again for
+// the difference of the two programs' start (about a one-way delay), plus the margin; at least a frame.
 std::int64_t inputDelayFor(std::int64_t roundTripUs);
+
+// The input delay from the running estimates: half the round trip, twice its mean deviation (the jitter), how
+// far one program is ahead of the other, and the margin; from a frame to longestDelayUs.
+std::int64_t inputDelayFor(std::int64_t roundTripUs, std::int64_t jitterUs, std::int64_t leadUs);
 
 // A guest's paddle key of player 1 as player 2's key for the same move (the
 // down keys both as the comma); any other key as it is.
@@ -116,7 +126,18 @@ class Session {
   // the time its own program takes to start is not counted in the round trip.
   bool readyToStart() const;
   std::int64_t inputDelayUs() const { return delayUs_; }
+  // The round trip: at the hellos, then the running estimate; and its mean deviation.
   std::int64_t roundTripUs() const { return roundTripUs_; }
+  std::int64_t jitterUs() const { return jitterUs_; }
+  // How far this side's program time is ahead of the other's at the same moment (negative: behind).
+  std::int64_t leadUs() const { return leadUs_; }
+  // The player whose keys steer now (1 or 2; platform.steeringPlayer()), 0 where the delay rule holds (the
+  // menu, the prompts, the time between points). The side of the player in turn leads: its keys enter at
+  // once and it runs as far as the other side's promise; the other follows its "sent up to", and its keys
+  // enter at the input delay. Outside a rally the input delay follows the running estimates.
+  void steering(int player);
+  // The input delay a key pressed now takes: 0 while this side leads, else the input delay.
+  std::int64_t keyDelayUs() const;
   // Messages that were not this protocol's, of the wrong size, out of place, or from a guest the host does not
   // play with: dropped.
   std::int64_t dropped() const { return dropped_; }
@@ -129,9 +150,11 @@ class Session {
   std::string relayNotice() const;
 
   // A key pressed on this side at program time nowUs: sent with its stamp
-  // (nowUs plus the input delay) and entered at that time here too. The
-  // paddle keys of either player steer this side's own.
-  void pressLocal(const std::string& key, std::int64_t nowUs);
+  // (nowUs plus keyDelayUs(), never before earliestUs, the first time the
+  // host's wait can take a key at, nor before a key already entered) and
+  // entered at that time here too. The paddle keys of either player steer
+  // this side's own.
+  void pressLocal(const std::string& key, std::int64_t nowUs, std::int64_t earliestUs = 0);
   // This side's program time has reached nowUs: say how far its keys are
   // sent (at once when flush, as before holding).
   void reached(std::int64_t nowUs, bool flush);
@@ -164,6 +187,9 @@ class Session {
   bool takenBefore(const std::vector<StampedKey>& keys);
   void end(const std::string& message);
   void compareChecks();
+  void sendSentUpTo(bool always = false);
+  // What a "sent up to" tells of the link: a round trip and how far the other side's program is.
+  void measureLink(const SentUpTo& sent);
 
   Transport& transport_;
   SessionOptions options_;
@@ -174,6 +200,18 @@ class Session {
   TimeOfDay startClock_;
   std::int64_t delayUs_ = shortestDelayUs + delayMarginUs;
   std::int64_t roundTripUs_ = 0;
+  std::int64_t jitterUs_ = 0;
+  std::int64_t leadUs_ = 0;
+  bool leadKnown_ = false;
+  // The last real clock the other side sent, and when it came.
+  std::int64_t peerClockUs_ = 0;
+  std::int64_t peerClockHeardUs_ = -1;
+  int steering_ = 0;
+  // Two sides that both took the lead (their moments apart by more than the input delay) would wait for each
+  // other for ever: a leader held longer than a frame keys at the input delay until the moment changes.
+  bool leadHeld_ = false;
+  std::int64_t lastEnteredUs_ = 0;
+  Role lastEnteredFrom_ = Role::host;
   std::int64_t dropped_ = 0;
   std::int64_t refused_ = 0;
   bool peerPaused_ = false;
