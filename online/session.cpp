@@ -33,7 +33,10 @@ std::string seconds(std::int64_t us) {
 std::int64_t inputDelayFor(std::int64_t roundTripUs) { return std::max(shortestDelayUs, roundTripUs + delayMarginUs); }
 
 std::int64_t inputDelayFor(std::int64_t roundTripUs, std::int64_t jitterUs, std::int64_t leadUs) {
-  const std::int64_t delay = roundTripUs / 2 + 2 * jitterUs + (leadUs < 0 ? -leadUs : leadUs) + delayMarginUs;
+  // In a rally the follower runs a one-way delay and a step of "sent up to" behind the leader; its keys must
+  // cover that as much as the programs' offset at a prompt.
+  const std::int64_t offset = std::max(leadUs < 0 ? -leadUs : leadUs, roundTripUs / 2 + followerLagUs);
+  const std::int64_t delay = roundTripUs / 2 + 2 * jitterUs + offset + delayMarginUs;
   return std::clamp(delay, shortestDelayUs, longestDelayUs);
 }
 
@@ -283,7 +286,10 @@ void Session::handleHello(const Hello& hello, const std::string& from) {
 
 bool Session::readyToStart() const {
   if (state_ != State::playing) return false;
-  return options_.role == Role::guest || roundTripKnown_ || options_.realUs() - playingSinceUs_ >= roundTripWaitUs;
+  // The guest's answer reaches the host a one-way delay after the guest has it: the guest waits as long, so
+  // that the two programs start together.
+  if (options_.role == Role::guest) return options_.realUs() - playingSinceUs_ >= roundTripUs_ / 2;
+  return roundTripKnown_ || options_.realUs() - playingSinceUs_ >= roundTripWaitUs;
 }
 
 void Session::steering(int player) {
@@ -319,8 +325,10 @@ void Session::reached(std::int64_t nowUs, bool flush) {
   reachedUs_ = std::max(reachedUs_, nowUs);
   if (state_ != State::playing) return;
   // Every key pressed from now on is stamped after this.
-  promisedUs_ = std::max(promisedUs_, nowUs + keyDelayUs() - 1);
-  if (promisedUs_ > sentUpToUs_ && (flush || promisedUs_ - sentUpToUs_ >= sentUpToStepUs)) {
+  const std::int64_t delay = keyDelayUs();
+  promisedUs_ = std::max(promisedUs_, nowUs + delay - 1);
+  // A leader's word is what its follower runs to: it goes at every step.
+  if (promisedUs_ > sentUpToUs_ && (flush || delay == 0 || promisedUs_ - sentUpToUs_ >= sentUpToStepUs)) {
     sentUpToUs_ = promisedUs_;
     sendSentUpTo();
   }
@@ -454,7 +462,7 @@ bool Session::holdingNotice(bool holding) {
   const std::int64_t now = options_.realUs();
   if (holdingSinceUs_ < 0) holdingSinceUs_ = now;
   // Leading, this side waits for nothing: the other side took the lead too, and this one gives it up.
-  if (now - holdingSinceUs_ > shortestDelayUs && steering_ == (options_.role == Role::host ? 1 : 2)) {
+  if (now - holdingSinceUs_ > leadGivenUpUs && steering_ == (options_.role == Role::host ? 1 : 2)) {
     leadHeld_ = true;
   }
   if (noticeGiven_ || now - holdingSinceUs_ < waitingNoticeUs) return false;

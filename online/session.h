@@ -29,8 +29,15 @@ inline constexpr std::int64_t helloRepeatUs = 250'000;
 // A side held this long says so; one that hears nothing this long ends the session.
 inline constexpr std::int64_t waitingNoticeUs = shortestDelayUs;
 inline constexpr std::int64_t silenceLimitUs = 15'000'000;
-// A "sent up to" goes out when it has moved this far, and always before a side holds.
+// No key is stamped before this program time: each side has sent the other every key before it from the
+// start, so that neither holds for the other's first word.
+inline constexpr std::int64_t firstStampUs = shortestDelayUs;
+// A "sent up to" goes out when it has moved this far, and always before a side holds (a leader's at every step).
 inline constexpr std::int64_t sentUpToStepUs = 10'000;
+// How far a follower runs behind its leader beyond a one-way delay, at most: the leader's word goes at its
+// step (a window's frame of 16 ms), the follower takes it at its own, and each says how far it has sent only
+// every sentUpToStepUs.
+inline constexpr std::int64_t followerLagUs = 60'000;
 // A side that has sent nothing this long (held, paused, at a prompt) says how far it has sent again, so
 // that silence means the other side is gone.
 inline constexpr std::int64_t keepAliveUs = 1'000'000;
@@ -42,6 +49,9 @@ inline constexpr std::int64_t peerAwayUs = 3'000'000;
 inline constexpr std::uint8_t rejoinHello = 0;
 // A relay connection down this long is said to be lost (the session still takes it back when it returns).
 inline constexpr std::int64_t relayLostUs = 60'000'000;
+// A side that leads never waits for the other but when both took the lead (their moments apart by more than
+// the input delay, which a rally's length never is): held this long, it keys at the input delay.
+inline constexpr std::int64_t leadGivenUpUs = 500'000;
 // A host whose hellos are done waits this long at most for its round trip before its program starts.
 inline constexpr std::int64_t roundTripWaitUs = 1'000'000;
 // What a side holds of the other's is bounded: keys and checks stamped further than this ahead of the
@@ -59,7 +69,8 @@ std::string commitOf(const std::string& build);
 std::int64_t inputDelayFor(std::int64_t roundTripUs);
 
 // The input delay from the running estimates: half the round trip, twice its mean deviation (the jitter), how
-// far one program is ahead of the other, and the margin; from a frame to longestDelayUs.
+// far one program is ahead of the other (at least as far as a follower is behind its leader: half the round
+// trip and followerLagUs), and the margin; from a frame to longestDelayUs.
 std::int64_t inputDelayFor(std::int64_t roundTripUs, std::int64_t jitterUs, std::int64_t leadUs);
 
 // A guest's paddle key of player 1 as player 2's key for the same move (the
@@ -120,7 +131,8 @@ class Session {
   void setClock(const TimeOfDay& clock) {
     if (state_ == State::connecting) options_.clock = clock;
   }
-  // The hellos are done and the program may start: at once on a guest; on a host once it has its round
+  // The hellos are done and the program may start: on a guest half its round trip after (when the host has
+  // its answer, so that both start together); on a host once it has its round
   // trip (from its answer to the hello that carried its session's number back) or has waited roundTripWaitUs
   // for it (a guest whose first such hello was lost and came back by asking again), so that
   // the time its own program takes to start is not counted in the round trip.
@@ -208,7 +220,7 @@ class Session {
   std::int64_t peerClockHeardUs_ = -1;
   int steering_ = 0;
   // Two sides that both took the lead (their moments apart by more than the input delay) would wait for each
-  // other for ever: a leader held longer than a frame keys at the input delay until the moment changes.
+  // other for ever: a leader held longer than leadGivenUpUs keys at the input delay until the moment changes.
   bool leadHeld_ = false;
   std::int64_t lastEnteredUs_ = 0;
   Role lastEnteredFrom_ = Role::host;
@@ -243,9 +255,9 @@ class Session {
   bool noticeGiven_ = false;
 
   // What this side has promised and what the other has.
-  std::int64_t promisedUs_ = 0;
-  std::int64_t sentUpToUs_ = 0;
-  std::int64_t peerUpToUs_ = 0;
+  std::int64_t promisedUs_ = firstStampUs - 1;
+  std::int64_t sentUpToUs_ = firstStampUs - 1;
+  std::int64_t peerUpToUs_ = firstStampUs - 1;
   std::int64_t lastLocalStampUs_ = 0;
   std::int64_t reachedUs_ = 0;
   std::deque<SessionKey> localKeys_;

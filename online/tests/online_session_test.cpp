@@ -110,10 +110,14 @@ TEST(OnlineSession, TheInputDelayCoversTheWayTheJitterAndTheProgramsOffsetAndIsA
   struct Case {
     std::int64_t tripUs, jitterUs, leadUs, delayUs;
   };
+  // A follower runs half a round trip and followerLagUs behind its leader: the least offset.
+  const std::int64_t lag = followerLagUs;
   for (const Case& c :
-       {Case{0, 0, 0, shortestDelayUs}, Case{100'000, 0, 0, 50'000 + delayMarginUs},
-        Case{100'000, 10'000, 55'000, 125'000 + delayMarginUs}, Case{100'000, 10'000, -55'000, 125'000 + delayMarginUs},
-        Case{300'000, 40'000, 160'000, 390'000 + delayMarginUs}, Case{20'000'000, 0, 0, longestDelayUs}}) {
+       {Case{0, 0, 0, lag + delayMarginUs}, Case{100'000, 0, 0, 100'000 + lag + delayMarginUs},
+        Case{100'000, 10'000, 150'000, 220'000 + delayMarginUs},
+        Case{100'000, 10'000, -150'000, 220'000 + delayMarginUs},
+        Case{300'000, 40'000, 160'000, 150'000 + 80'000 + 150'000 + lag + delayMarginUs},
+        Case{300'000, 40'000, 400'000, 630'000 + delayMarginUs}, Case{20'000'000, 0, 0, longestDelayUs}}) {
     EXPECT_EQ(inputDelayFor(c.tripUs, c.jitterUs, c.leadUs), c.delayUs) << c.tripUs << " " << c.leadUs;
   }
 }
@@ -245,7 +249,7 @@ TEST(OnlineSession, ProgramTimePassesOnlyAsFarAsTheOtherSidesKeysAndTheyEnterInS
   ASSERT_EQ(pair.host->state(), State::playing);
   const std::int64_t delay = pair.host->inputDelayUs();
   ASSERT_EQ(delay, pair.guest->inputDelayUs());
-  EXPECT_EQ(pair.host->mayRunToUs(), 0);
+  EXPECT_EQ(pair.host->mayRunToUs(), firstStampUs - 1);
 
   pair.guest->pressLocal("a", 1000);
   pair.host->pressLocal("d", 1000);
@@ -501,7 +505,15 @@ TEST(OnlineSession, ThePlayerInTurnKeysAtOnceTheOtherAtTheDelayAndAPromiseIsKept
   Pair pair;
   pair.exchange();
   ASSERT_EQ(pair.host->state(), State::playing);
+  // At a prompt the delay follows the link as measured (here a round trip of nothing): the same on both sides.
+  pair.host->reached(1, true);
+  pair.guest->reached(1, true);
+  pair.host->poll();
+  pair.guest->poll();
+  pair.host->steering(0);
+  pair.guest->steering(0);
   const std::int64_t delay = pair.host->inputDelayUs();
+  ASSERT_EQ(delay, pair.guest->inputDelayUs());
   // The stamp of a key pressed on a side at a moment, read from what the other side is sent.
   const auto stampOf = [&pair](bool host, int steering, std::int64_t atUs) {
     Session& session = host ? *pair.host : *pair.guest;
@@ -553,8 +565,8 @@ TEST(OnlineSession, ThePlayerInTurnKeysAtOnceTheOtherAtTheDelayAndAPromiseIsKept
   EXPECT_EQ(last, 7 * s + 5);
 }
 
-// Both sides lead (their moments apart): they would wait for each other for ever, so a leader held longer than
-// a frame keys and promises at the delay, and both go on.
+// Both sides lead (their moments apart): they would wait for each other for ever, so a leader held for
+// leadGivenUpUs keys and promises at the delay, and both go on.
 TEST(OnlineSession, TwoSidesThatBothLeadDoNotWaitForEachOtherForEver) {
   Pair pair;
   pair.exchange();
@@ -564,13 +576,13 @@ TEST(OnlineSession, TwoSidesThatBothLeadDoNotWaitForEachOtherForEver) {
   pair.guest->steering(2);
   std::int64_t hostUs = 0;
   std::int64_t guestUs = 0;
-  for (int tick = 0; tick < 200; ++tick) {
+  for (int tick = 0; tick < 2000; ++tick) {
     pair.nowUs += 1000;
     hostUs = hostStep.step(hostUs, hostUs + 1000, [](const SessionKey&) {});
     guestUs = guestStep.step(guestUs, guestUs + 1000, [](const SessionKey&) {});
   }
-  EXPECT_GT(hostUs, 200'000 - 2 * shortestDelayUs);
-  EXPECT_GT(guestUs, 200'000 - 2 * shortestDelayUs);
+  EXPECT_GT(hostUs, 2'000'000 - 2 * leadGivenUpUs);
+  EXPECT_GT(guestUs, 2'000'000 - 2 * leadGivenUpUs);
 }
 
 // Two sides in real time through a link of 50 ms each way, give or take 10 ms, on a clock the test moves: each
