@@ -293,8 +293,11 @@ bool Session::readyToStart() const {
 }
 
 void Session::steering(int player) {
+  const std::int64_t before = keyDelayUs();
   if (player != steering_) leadHeld_ = false;
   steering_ = player;
+  // The lead came: the other side runs to this one's horizon and then waits for its first word past it.
+  if (keyDelayUs() < before) leadCame_ = true;
   // Outside a rally the input delay follows the link; inside one it stays as the rally began.
   if (player == 0 && leadKnown_) delayUs_ = inputDelayFor(roundTripUs_, jitterUs_, leadUs_);
 }
@@ -325,10 +328,9 @@ void Session::reached(std::int64_t nowUs, bool flush) {
   reachedUs_ = std::max(reachedUs_, nowUs);
   if (state_ != State::playing) return;
   // Every key pressed from now on is stamped after this.
-  const std::int64_t delay = keyDelayUs();
-  promisedUs_ = std::max(promisedUs_, nowUs + delay - 1);
-  // A leader's word is what its follower runs to: it goes at every step.
-  if (promisedUs_ > sentUpToUs_ && (flush || delay == 0 || promisedUs_ - sentUpToUs_ >= sentUpToStepUs)) {
+  promisedUs_ = std::max(promisedUs_, nowUs + keyDelayUs() - 1);
+  if (promisedUs_ > sentUpToUs_ && (flush || leadCame_ || promisedUs_ - sentUpToUs_ >= sentUpToStepUs)) {
+    leadCame_ = false;
     sentUpToUs_ = promisedUs_;
     sendSentUpTo();
   }

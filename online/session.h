@@ -32,8 +32,9 @@ inline constexpr std::int64_t silenceLimitUs = 15'000'000;
 // No key is stamped before this program time: each side has sent the other every key before it from the
 // start, so that neither holds for the other's first word.
 inline constexpr std::int64_t firstStampUs = shortestDelayUs;
-// A "sent up to" goes out when it has moved this far, and always before a side holds (a leader's at every step).
-inline constexpr std::int64_t sentUpToStepUs = 10'000;
+// A "sent up to" goes out when it has moved this far (a frame of a display at 60 Hz), and always before a side
+// holds: some 60 a second, which the relay's front lets through (docs/ONLINE.md, "The relay's limits").
+inline constexpr std::int64_t sentUpToStepUs = 16'000;
 // How far a follower runs behind its leader beyond a one-way delay, at most: the leader's word goes at its
 // step (a window's frame of 16 ms), the follower takes it at its own, and each says how far it has sent only
 // every sentUpToStepUs.
@@ -222,6 +223,8 @@ class Session {
   // Two sides that both took the lead (their moments apart by more than the input delay) would wait for each
   // other for ever: a leader held longer than leadGivenUpUs keys at the input delay until the moment changes.
   bool leadHeld_ = false;
+  // The lead came to this side and its horizon is not yet passed: its first word past it goes at once.
+  bool leadCame_ = false;
   std::int64_t lastEnteredUs_ = 0;
   Role lastEnteredFrom_ = Role::host;
   std::int64_t dropped_ = 0;

@@ -18,8 +18,9 @@ real time, the slower side's.
 Rooms: 1, 2, 4, 8, 16, 24, 32, 48, ... rooms play at once for a while, each side pressing a paddle key every
 150 ms or so; for each runner, the real time it held program time for the other side; meanwhile a client of
 the benchmark's own times round trips through the relay (a message to itself every 20 ms), and the relay's
-message counts and processor time are read. A room stalls when a side held for more than a frame (41 ms) at
-once after its first second (while the other side's program starts, it holds); a level stalls when more than
+message counts and processor time are read. A room stalls when a side held for more than 100 ms at once after
+its first second (while the other side's program starts, it holds; where the lead changes hands the former
+leader holds about a round trip and two steps of "sent up to", some 50 ms on loopback); a level stalls when more than
 half of its rooms do (a room here and there on a busy machine is the machine's), and the growth stops at the
 first level that stalls, or at the largest asked for.
 
@@ -47,6 +48,8 @@ import urllib.request
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 CODE_ALPHABET = "0123456789ABCDEFGHJKMNPQRSTVWXYZ"
 FRAME_US = 41_000
+# A room stalls when a side holds longer than this at once: more than a lead changing hands costs on loopback.
+STALL_US = 100_000
 # The numbers of rooms tried, in turn, up to the first that stalls.
 LEVELS = [1, 2, 4, 8, 16, 24, 32, 48, 64, 96, 128, 192, 256, 384, 512]
 
@@ -393,7 +396,7 @@ def rooms_level(runner, data, relays, workdir, count, seconds):
             behind.append((end_real - timing["start"] - end_program - side_held) / 1000)
         held.append(room_held / 1000)
         longest.append(room_longest / 1000)
-        if room_longest > FRAME_US:
+        if room_longest > STALL_US:
             stalled += 1
     return {
         "rooms": count,
@@ -445,7 +448,7 @@ def levels(runner, data, relays, workdir, args):
     where = "one relay" if len(relays) == 1 else (f"a cluster of {len(relays)} nodes (each room's host on one node, "
                                                   "its guest on the next; the trip crosses a route)")
     print(f"\nRooms of two runners at speed 0 on {where}, {args.room_seconds} s of play each level; "
-          "a room stalls when a side holds more than a frame (41 ms) at once, a level when more than half its rooms do:")
+          "a room stalls when a side holds more than 100 ms at once, a level when more than half its rooms do:")
     print("  rooms  msgs/s in  msgs/s out  kB/s in  relay CPU  relay trip median  99 %  "
           "held/room mean  max  longest hold  CPU lag max  stalled" + ("  players, CPU by node" if len(relays) > 1 else ""))
     for count in LEVELS:
@@ -462,7 +465,7 @@ def levels(runner, data, relays, workdir, args):
               f"{level['held_max']:5.1f}  {level['longest']:9.1f} ms  {level['behind_max']:8.1f} ms  "
               f"{level['stalled']:7d}{nodes}", flush=True)
         if level["stalled"] * 2 > count:
-            print(f"  stalls start at {count} rooms: {level['stalled']} of them held longer than a frame")
+            print(f"  stalls start at {count} rooms: {level['stalled']} of them held longer than 100 ms")
             break
 
 

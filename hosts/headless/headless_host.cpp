@@ -241,7 +241,7 @@ void HeadlessHost::runKeysTo(std::int64_t targetUs) {
     } else if (held) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     } else {
-      // Paced, the session is looked at as often as a window online looks at it.
+      // Paced, the session is looked at as often as a window online looks at it, at 60 Hz.
       std::this_thread::sleep_for(std::chrono::microseconds(std::min(targetUs - nowUs_, online::sentUpToStepUs)));
     }
   }
