@@ -33,9 +33,10 @@ std::string seconds(std::int64_t us) {
 std::int64_t inputDelayFor(std::int64_t roundTripUs) { return std::max(shortestDelayUs, roundTripUs + delayMarginUs); }
 
 std::int64_t inputDelayFor(std::int64_t roundTripUs, std::int64_t jitterUs, std::int64_t leadUs) {
-  // In a rally the follower runs a one-way delay and a step of "sent up to" behind the leader; its keys must
-  // cover that as much as the programs' offset at a prompt.
-  const std::int64_t offset = std::max(leadUs < 0 ? -leadUs : leadUs, roundTripUs / 2 + followerLagUs);
+  // This side's promise must reach the other side ahead of where that is: further the further this side is
+  // behind it (a side ahead needs no more). In a rally a follower runs a one-way delay and followerLagUs behind
+  // its leader, and the delay is the follower's there, so it covers that too.
+  const std::int64_t offset = std::max(-leadUs, roundTripUs / 2 + followerLagUs);
   const std::int64_t delay = roundTripUs / 2 + 2 * jitterUs + offset + delayMarginUs;
   return std::clamp(delay, shortestDelayUs, longestDelayUs);
 }

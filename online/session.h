@@ -70,8 +70,8 @@ std::string commitOf(const std::string& build);
 std::int64_t inputDelayFor(std::int64_t roundTripUs);
 
 // The input delay from the running estimates: half the round trip, twice its mean deviation (the jitter), how
-// far one program is ahead of the other (at least as far as a follower is behind its leader: half the round
-// trip and followerLagUs), and the margin; from a frame to longestDelayUs.
+// far this side's program is behind the other's (leadUs negative; at least as far as a follower is behind its
+// leader: half the round trip and followerLagUs), and the margin; from a frame to longestDelayUs.
 std::int64_t inputDelayFor(std::int64_t roundTripUs, std::int64_t jitterUs, std::int64_t leadUs);
 
 // A guest's paddle key of player 1 as player 2's key for the same move (the

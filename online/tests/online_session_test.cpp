@@ -106,7 +106,7 @@ TEST(OnlineSession, TheInputDelayCoversTheWayTheJitterAndTheProgramsOffsetAndIsA
   EXPECT_EQ(inputDelayFor(0), shortestDelayUs);
   EXPECT_EQ(inputDelayFor(10'000), shortestDelayUs);
   EXPECT_EQ(inputDelayFor(300'000), 300'000 + delayMarginUs);
-  // From the running estimates: round trip, jitter, lead (ahead or behind alike).
+  // From the running estimates: round trip, jitter, how far this side is ahead.
   struct Case {
     std::int64_t tripUs, jitterUs, leadUs, delayUs;
   };
@@ -114,10 +114,11 @@ TEST(OnlineSession, TheInputDelayCoversTheWayTheJitterAndTheProgramsOffsetAndIsA
   const std::int64_t lag = followerLagUs;
   for (const Case& c :
        {Case{0, 0, 0, lag + delayMarginUs}, Case{100'000, 0, 0, 100'000 + lag + delayMarginUs},
-        Case{100'000, 10'000, 150'000, 220'000 + delayMarginUs},
+        // Behind the other side: as far again; ahead: no more than a follower needs.
         Case{100'000, 10'000, -150'000, 220'000 + delayMarginUs},
-        Case{300'000, 40'000, 160'000, 150'000 + 80'000 + 150'000 + lag + delayMarginUs},
-        Case{300'000, 40'000, 400'000, 630'000 + delayMarginUs}, Case{20'000'000, 0, 0, longestDelayUs}}) {
+        Case{100'000, 10'000, 150'000, 50'000 + 20'000 + 50'000 + lag + delayMarginUs},
+        Case{300'000, 40'000, -160'000, 150'000 + 80'000 + 150'000 + lag + delayMarginUs},
+        Case{300'000, 40'000, -400'000, 630'000 + delayMarginUs}, Case{20'000'000, 0, 0, longestDelayUs}}) {
     EXPECT_EQ(inputDelayFor(c.tripUs, c.jitterUs, c.leadUs), c.delayUs) << c.tripUs << " " << c.leadUs;
   }
 }

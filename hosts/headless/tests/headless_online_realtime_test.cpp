@@ -68,16 +68,14 @@ struct Timing {
       }
     }
   }
-  // The moment at program time atUs, and the one before it.
-  std::pair<Moment, Moment> momentAt(std::int64_t atUs) const {
+  // The moment at program time atUs.
+  Moment momentAt(std::int64_t atUs) const {
     Moment now{0, 0, 0};
-    Moment before{0, 0, 0};
     for (const Moment& moment : moments) {
       if (moment.atUs > atUs) break;
-      before = now;
       now = moment;
     }
-    return {now, before};
+    return now;
   }
 };
 
@@ -152,7 +150,7 @@ TEST_F(HeadlessOnlineRealTime, AtFiftyMsEachWayAThirtySecondMatchTakesNoMoreThan
     // The keys this side's script pressed in play (the host's menu keys before them), in the order they entered.
     std::vector<std::int64_t> pressed;
     for (const std::int64_t atUs : timing.pressedUs) {
-      if (timing.momentAt(atUs).first.player != 0) pressed.push_back(atUs);
+      if (timing.momentAt(atUs).player != 0) pressed.push_back(atUs);
     }
     int atOnce = 0;
     for (const replay::Replay* replay : replays) {
@@ -160,10 +158,11 @@ TEST_F(HeadlessOnlineRealTime, AtFiftyMsEachWayAThirtySecondMatchTakesNoMoreThan
       ASSERT_GE(entered.size(), pressed.size()) << side;
       atOnce = 0;
       for (std::size_t i = 0; i < pressed.size(); ++i) {
-        const auto [moment, before] = timing.momentAt(pressed[i]);
+        const Timing::Moment moment = timing.momentAt(pressed[i]);
         EXPECT_EQ(moment.player, player) << side << " pressed a key out of its turn at " << pressed[i];
         // Pressed in its turn it enters then: in the first wait after, a microsecond after it at most.
-        const std::int64_t horizonUs = moment.atUs + before.delayUs;
+        // The input delay as the moment came is the one the side had promised with as it followed.
+        const std::int64_t horizonUs = moment.atUs + moment.delayUs;
         if (pressed[i] > horizonUs) {
           EXPECT_LE(entered[i].atUs - pressed[i], 1) << side << " key " << i << " pressed at " << pressed[i];
           EXPECT_GE(entered[i].atUs, pressed[i]) << side << " key " << i;
