@@ -95,9 +95,11 @@ Module['qxOnline'] = (function () {
   relayField.value = relay() === defaultRelay ? '' : relay();
   relayField.addEventListener('change', () => setRelay(relayField.value.trim()));
 
-  // A join link: #join=CODE, with &relay=URL when the host's relay is not the page's own.
-  const link = /^#join=([0-9A-Za-z-]{1,40})(?:&relay=([^&]*))?$/.exec(location.hash);
-  if (link !== null) {
+  // A join link: #join=CODE, with &relay=URL when the host's relay is not the page's own; at the page's start,
+  // or pasted into the page while it runs.
+  function takeLink() {
+    const link = /^#join=([0-9A-Za-z-]{1,40})(?:&relay=([^&]*))?$/.exec(location.hash);
+    if (link === null) return;
     history.replaceState(null, '', location.pathname);
     let linkRelay = null;
     try {
@@ -105,10 +107,13 @@ Module['qxOnline'] = (function () {
     } catch (error) {
       linkRelay = link[2];
     }
-    Module['postRun'] = (Module['postRun'] || []).concat(function () {
-      withModule((loaded) => loaded.join(link[1], linkRelay));
-    });
+    const joinIt = () => withModule((loaded) => loaded.join(link[1], linkRelay));
+    // Once the program has ended, no room would start.
+    if (document.body.dataset.state === 'running') joinIt();
+    else if (document.body.dataset.state === 'loading') Module['postRun'] = (Module['postRun'] || []).concat(joinIt);
   }
+  takeLink();
+  window.addEventListener('hashchange', takeLink);
 
   // The module's answer to the program, at once when it is loaded.
   function call(name, value) {
