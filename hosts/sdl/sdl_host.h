@@ -97,6 +97,12 @@ class SdlHost : public Host, private SdlInput::Target {
                        std::int64_t giveUpUs) {
     return WindowOnline::awaitStart(*this, session, lines, title, giveUpUs);
   }
+  // Before it: these lines on the waiting screen, and the title this line (while the relay is reached).
+  void showOnlineLines(const std::vector<std::string>& lines, const std::string& title) {
+    WindowOnline::showLines(*this, lines, title);
+  }
+  // Why an online game cannot begin, on the picture until a key (WindowOnline::showFailure): the status to end with.
+  int showOnlineFailure(const std::string& failure) { return WindowOnline::showFailure(*this, failure); }
   // The online game to play (nullptr: none), before the platform is made: it
   // starts from the session's time of day; the window's keys but F8 go to the
   // session, and program time passes only as far as the session lets it.

@@ -48,10 +48,15 @@ void showWaitingScreen(SdlWindow& window, const std::vector<std::string>& lines)
 
 }  // namespace
 
-int WindowOnline::awaitStart(SdlHost& host, online::Session& session, const std::vector<std::string>& lines,
-                             const std::string& title, std::int64_t giveUpUs) {
+void WindowOnline::showLines(SdlHost& host, const std::vector<std::string>& lines, const std::string& title) {
   showWaitingScreen(host.window_, lines);
   host.window_.setTitle(std::string(windowTitle) + " - " + title);
+  SDL_PumpEvents();
+}
+
+int WindowOnline::awaitStart(SdlHost& host, online::Session& session, const std::vector<std::string>& lines,
+                             const std::string& title, std::int64_t giveUpUs) {
+  showLines(host, lines, title);
   const std::int64_t startedUs = host.clock_.realUs();
   std::string failure;
   while (failure.empty()) {
@@ -88,6 +93,10 @@ int WindowOnline::awaitStart(SdlHost& host, online::Session& session, const std:
     host.window_.housekeeping(realNow);
     host.window_.redrawIfNeeded();
   }
+  return showFailure(host, failure);
+}
+
+int WindowOnline::showFailure(SdlHost& host, const std::string& failure) {
   // The reason stays in the window until a key, a controller's button or the close button.
   warning(failure);
   showWaitingScreen(host.window_, {failure, "", "Press a key"});

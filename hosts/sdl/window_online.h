@@ -27,6 +27,12 @@ class WindowOnline {
   static int awaitStart(SdlHost& host, online::Session& session, const std::vector<std::string>& lines,
                         const std::string& title, std::int64_t giveUpUs);
 
+  // The waiting screen's lines, and the title this line, before the session begins (the relay being reached).
+  static void showLines(SdlHost& host, const std::vector<std::string>& lines, const std::string& title);
+  // Why the online game cannot begin, on the picture and in the title (and on standard error) until a key, a
+  // controller's button or the close button: 1, or the end signal's status.
+  static int showFailure(SdlHost& host, const std::string& failure);
+
   WindowOnline(SdlHost& host, online::Session& session);
 
   online::Session& session() { return keys_.session(); }
