@@ -116,7 +116,7 @@ class SdlHost : public Host, private SdlInput::Target {
   // A line in the window's title and over the picture for durationUs of real
   // time (0: until the next one or clearNotice), not on standard error: F9, a
   // setting the file could not give.
-  void showNotice(const std::string& line, std::int64_t durationUs);
+  void showNotice(const std::string& line, std::int64_t durationUs, NoticePlace place = NoticePlace::bottom);
   void clearNotice();
   // The window, for what the host draws over the picture (SdlWindow's notices).
   SdlWindow& window() { return window_; }
@@ -158,7 +158,7 @@ class SdlHost : public Host, private SdlInput::Target {
   void pauseChanged();
   void updateTitle();
   // A line in the window's title and over the picture for a few seconds, and on standard error.
-  void notify(const std::string& line);
+  void notify(const std::string& line, NoticePlace place = NoticePlace::bottom);
   void applySoundLevel();
   void toggleSound();
   void tell(WindowChange change);

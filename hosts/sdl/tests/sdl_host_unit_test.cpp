@@ -284,6 +284,39 @@ TEST(Pointer, HiddenInFullScreenAndInAWindowOnceStillForTwoSeconds) {
   EXPECT_TRUE(pointer.shown(3'800'000));
 }
 
+TEST(Notices, AboveTheFootTheGamesLastRowStaysWhole) {
+  for (const Box& picture : {Box{0, 0, 960, 720}, Box{0, 0, 320, 240}, Box{160, 12, 1280, 1000}}) {
+    const NoticeDrawing delay = layOutNotice("input delay 41 ms", picture, NoticePlace::aboveFoot);
+    const int lastRowTop = picture.y + 24 * picture.h / 25;
+    ASSERT_EQ(delay.lines, 1);
+    EXPECT_EQ(delay.band.x, picture.x);
+    EXPECT_EQ(delay.band.w, picture.w);
+    // On whole rows, ending where the game's last row ("Press F8 to Exit.") begins.
+    EXPECT_EQ(delay.band.y + delay.band.h, lastRowTop) << picture.w;
+    EXPECT_EQ(delay.band.y, picture.y + 23 * picture.h / 25) << picture.w;
+    for (const Box& lit : delay.lit) EXPECT_TRUE(inside(lit, delay.band)) << picture.w;
+  }
+}
+
+TEST(Notices, LinesBreakAtSpacesAndLongWordsAtHyphensNeverPastTheWidth) {
+  const std::string mismatch =
+      "The other player runs build 1a2b3c4d5e6f-dirty gnu-12.2.0 Linux-x86_64, protocol 2; this one runs build "
+      "0f9e8d7c6b5a clang-19.1.7-really-a-long-compiler-name Linux-x86_64, protocol 2: they cannot play together";
+  const std::vector<std::string> lines = wrapText(mismatch, 38);
+  std::string joined;
+  for (const std::string& line : lines) {
+    EXPECT_LE(line.size(), 38u) << line;
+    joined += (joined.empty() || joined.back() == '-' ? "" : " ") + line;
+  }
+  // Nothing lost: the lines put together again are the text.
+  EXPECT_EQ(joined, mismatch);
+  // Words that fit stay whole; the one longer than a line breaks after a hyphen.
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "1a2b3c4d5e6f-dirty gnu-12.2.0"), lines.end());
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "clang-19.1.7-really-a-long-compiler-"), lines.end())
+      << testing::PrintToString(lines);
+  EXPECT_EQ(wrapText(std::string(50, 'x'), 38), (std::vector<std::string>{std::string(38, 'x'), std::string(12, 'x')}));
+}
+
 TEST(Notices, TextIsShownInTheAdaptersCharacters) {
   EXPECT_EQ(toAdapterCharacters("caf\xC3\xA9 \xE2\x96\x91 ok"), "caf\x82 \xB0 ok");
   // What the font does not have, and broken UTF-8, become question marks; control codes spaces.
