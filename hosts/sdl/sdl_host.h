@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "hosts/sdl/away_rule.h"
 #include "hosts/sdl/error_stop.h"
 #include "hosts/sdl/keymap.h"
 #include "hosts/sdl/program_clock.h"
@@ -34,6 +35,8 @@ namespace qx::sdl {
 inline constexpr const char* pausedWindowTitle = "Quorvix (paused)";
 // Over the paused picture, dimmed.
 inline constexpr const char* pausedMessage = "Paused: press a key to go on";
+inline constexpr const char* awayPausedMessage =
+    "Paused while this window is away: the game goes on when it is back, or in a minute";
 // The window's end by its close button is the program's normal end; by a
 // signal, 128 and the signal's number.
 inline constexpr int signalEndBase = 128;
@@ -220,9 +223,8 @@ class SdlHost : public Host, private SdlInput::Target {
   int sleepCapMs_ = 40;
   std::string notice_;
   std::int64_t noticeUntilRealUs_ = 0;
-  // The focus went elsewhere at this real time (a pause once it stays away).
-  bool focusAway_ = false;
-  std::int64_t focusLostRealUs_ = 0;
+  // When the window being away pauses the game, and online when that pause ends.
+  AwayRule away_;
 };
 
 }  // namespace qx::sdl
