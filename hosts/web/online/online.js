@@ -214,7 +214,13 @@ async function host() {
   let qr = element('span');
   const showLink = function () {
     let base = address.value.trim().split('#')[0];
-    if (!/^https?:\/\/[^\s/]+/.test(base)) {
+    let parsed = null;
+    try {
+      parsed = new URL(base);
+    } catch (error) {
+      parsed = null;
+    }
+    if (parsed === null || !/^https?:$/.test(parsed.protocol) || !/^https?:\/\/[^\s/]+/.test(base)) {
       note.textContent = 'That is not the address of a page (http://HOST:PORT/ or https://...): the link stays as it was.';
       return;
     }
@@ -228,7 +234,7 @@ async function host() {
     qr = fresh;
     const warnings = [];
     if (onThisMachineOnly(base)) {
-      warnings.push('The link names ' + new URL(base).host + ', which only this machine reaches: for a phone or ' +
+      warnings.push('The link names ' + parsed.host + ', which only this machine reaches: for a phone or ' +
         'another computer, give above the address it reaches this page at (./web.sh --lan serves it on the network).');
     }
     if (page.relay() !== page.defaultRelay && onThisMachineOnly(page.relay().split(',')[0].trim())) {

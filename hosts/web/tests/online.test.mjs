@@ -305,6 +305,12 @@ describe('online play on the page', () => {
     assert.match(await page.locator('#online-link-note').textContent(), /names 127\.0\.0\.1:\d+, which only this machine reaches/);
     const qr = () => page.evaluate(() => document.getElementById('online-qr').toDataURL());
     const before = await qr();
+    const first = await room.link();
+    await page.fill('#online-page-address', 'not an address');
+    await page.press('#online-page-address', 'Enter');
+    await page.waitForFunction(() => /^That is not the address of a page/.test(
+      document.getElementById('online-link-note').textContent));
+    assert.equal(await room.link(), first, 'the link stays as it was');
     await page.fill('#online-page-address', 'http://192.0.2.7:8000/quorvix/');
     await page.press('#online-page-address', 'Enter');
     const named = (code) => `http://192.0.2.7:8000/quorvix/#join=${code}&relay=${encodeURIComponent(relay.ws)}`;
