@@ -201,7 +201,7 @@ int SdlHost::sleepLimitMs() const {
     if (waiting) limitUs = std::min(limitUs, std::max<std::int64_t>(0, atUs - realNow));
   };
   until(!notice_.empty(), noticeUntilRealUs_);
-  const std::int64_t awayDue = away_.nextChangeUs(onlinePlaying());
+  const std::int64_t awayDue = away_.nextChangeUs(mode_->awayPauseEnds());
   until(awayDue >= 0, awayDue);
   const std::int64_t windowDue = window_.nextRealDueUs();
   until(windowDue >= 0, windowDue);
@@ -220,7 +220,7 @@ void SdlHost::housekeeping() {
   }
   if (window_.sizeSettled(realNow)) tell(WindowChange::windowSize);
   // Away, the game pauses; online only while away, and a minute at most.
-  switch (away_.at(realNow, onlinePlaying(), paused(), settings_.pauseWhenInactive)) {
+  switch (away_.at(realNow, mode_->awayPauseEnds(), paused(), settings_.pauseWhenInactive)) {
     case AwayRule::Act::pause: setPaused(true); break;
     case AwayRule::Act::resume: setPaused(false); break;
     case AwayRule::Act::none: break;
@@ -381,7 +381,7 @@ void SdlHost::pauseChanged() {
     clock_.pause();
     window_.freeze();
     // Online, the pause for a window away ends by itself: the player is told when.
-    window_.showPausedMessage(away_.pausing() && onlinePlaying() ? awayPausedMessage : pausedMessage);
+    window_.showPausedMessage(away_.pausing() && mode_->awayPauseEnds() ? awayPausedMessage : pausedMessage);
   } else {
     window_.clearPausedMessage();
     if (!mode_->holdsClock()) clock_.resume();

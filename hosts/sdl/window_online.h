@@ -64,6 +64,7 @@ class WindowOnline final : public WindowMode {
   // A key poll's idle time ends where it was asked to on both sides: the
   // clock holds there until the next wait, as a pause holds it.
   bool idleEndsOnTime() const override { return playing(); }
+  bool awayPauseEnds() const override { return playing(); }
   void idleEnded(std::int64_t untilUs) override;
   // The title's "online as player N" (none once the session has ended).
   std::string title(const std::string& hostTitle, const std::string& saidLine, std::string& fullScreenLine,
