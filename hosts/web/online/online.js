@@ -315,6 +315,19 @@ export const open = showDialog;
 
 export { join };
 
+// A join link's fragment: #join=CODE, with &relay=URL when the host's relay is not the page's own (one that is
+// no code is said so, as a typed one).
+export function joinLink(hash) {
+  const link = /^#join=([^&]*)(?:&relay=([^&]*))?/.exec(hash);
+  let linkRelay = null;
+  try {
+    if (link[2] !== undefined) linkRelay = decodeURIComponent(link[2]);
+  } catch (error) {
+    linkRelay = link[2];
+  }
+  return join(link[1], linkRelay);
+}
+
 export const link = () => linkUp;
 export const reconnects = () => reconnectCount;
 // The seal of the room's messages is the program's; these are its primitives (SHA-512 and secretbox).

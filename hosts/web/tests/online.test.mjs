@@ -277,6 +277,11 @@ describe('online play on the page', () => {
     }
     assert.equal(await page.locator('#online-room-code').count(), 0, 'Enter hosted no room');
     await page.click('#online-close');
+    // A link pasted with no code in it says so too.
+    await page.evaluate(() => { location.hash = '#join=NOT-A-CODE'; });
+    await page.waitForFunction((text) => document.getElementById('online-message').textContent === text &&
+      !document.getElementById('online').hidden, wrong);
+    await page.click('#online-close');
 
     const setRelay = async (url) => {
       await page.click('#help-open');
