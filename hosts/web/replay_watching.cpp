@@ -18,6 +18,7 @@ namespace qx::web {
 
 ReplayWatching::ReplayWatching(WebHost& host, const replay::Replay& replay, std::int64_t fromUs, double speed) noexcept
     : WebMode(host), keys_(replay) {
+  watched_ = &keys_;
   keys_.setSpeed(speed);
   host_.speed_ = keys_.speed();
   if (fromUs > 0) keys_.jump(0, fromUs);

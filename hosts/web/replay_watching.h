@@ -23,12 +23,6 @@ class ReplayWatching final : public WebMode {
 
   ReplayKeys& keys() { return keys_; }
   const ReplayKeys& keys() const { return keys_; }
-  // Until the player takes over: the player's keys are left out, and a key poll ends on time.
-  bool leavesOutPlayer() const override { return watching(); }
-  bool pollsEndOnTime() const override { return watching(); }
-  // A jump runs program time without pacing (on to its end after a take over too).
-  bool jumping() const override { return keys_.jumping(); }
-
   // A control of the page's replay bar, acted on in the wait now running.
   void control(int value) override;
   // The replay's keys up to program time toUs (or now) enter the game, and the
