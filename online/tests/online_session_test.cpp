@@ -608,6 +608,7 @@ TEST(OnlineSession, InPlayTheLeaderNeverWaitsAndTheLeadPassesWithOneHoldOfARound
     return (programUs - menuEndUs) / turnUs % 2 == 0 ? 1 : 2;
   };
   struct Side {
+    Side(Session& of, int playing, std::int64_t everyUs) : session(of), player(playing), pressEveryUs(everyUs) {}
     Session& session;
     int player;
     std::int64_t pressEveryUs;
