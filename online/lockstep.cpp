@@ -25,7 +25,13 @@ std::int64_t Lockstep::step(std::int64_t nowUs, std::int64_t targetUs,
   }
   if (!waiting) waiting_.clear();
   // Before holding, the other side hears how far this one has sent, so that it never waits for a promise.
-  if (held_) session_.reached(reach, true);
+  if (held_) {
+    session_.reached(reach, true);
+  } else if (session_.keyDelayUs() == 0) {
+    // A leader's keys from now on enter after what this wait has reached, still inside it and so at the same
+    // poll of the game: its follower may come that much nearer (a step at most, as a host's now may lag).
+    session_.reached(std::min(reach, nowUs + sentUpToStepUs), false);
+  }
   return reach;
 }
 
