@@ -4,6 +4,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -70,6 +71,10 @@ class DelayingProxy {
       const int client = ::accept(listener_, nullptr, nullptr);
       if (client < 0) return;
       const int server = ::socket(AF_INET, SOCK_STREAM, 0);
+      // Each chunk goes on as it is due, as the link it stands for would carry it: no waiting to fill a packet.
+      const int on = 1;
+      ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+      ::setsockopt(server, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
       sockaddr_in address{};
       address.sin_family = AF_INET;
       address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);

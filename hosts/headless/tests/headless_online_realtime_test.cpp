@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "online/room_code.h"
+#include "online/session.h"
 #include "platform/replay_file.h"
 #include "tests/support/delaying_proxy.h"
 #include "tests/support/headless_run.h"
@@ -177,8 +178,9 @@ TEST_F(HeadlessOnlineRealTime, AtFiftyMsEachWayAThirtySecondMatchTakesNoMoreThan
         const Timing::Moment moment = timing.momentAt(pressed[i]);
         EXPECT_EQ(moment.player, player) << side << " pressed a key out of its turn at " << pressed[i];
         // Pressed in its turn it enters then: in the first wait after, a microsecond after it at most.
-        // The input delay as the moment came is the one the side had promised with as it followed.
-        const std::int64_t horizonUs = moment.atUs + moment.delayUs;
+        // The input delay as the moment came is the one the side had promised with as it followed, from where
+        // it last looked at the session before (a step of a host at most).
+        const std::int64_t horizonUs = moment.atUs + moment.delayUs + online::sentUpToStepUs;
         if (pressed[i] > horizonUs) {
           EXPECT_LE(entered[i].atUs - pressed[i], 1) << side << " key " << i << " pressed at " << pressed[i];
           EXPECT_GE(entered[i].atUs, pressed[i]) << side << " key " << i;
