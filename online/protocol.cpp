@@ -79,6 +79,8 @@ std::vector<std::uint8_t> encode(const Message& message) {
           out.byte(static_cast<std::uint8_t>(m.clock.seconds));
           out.text(m.build.substr(0, 255));
           if (m.protocol >= sessionNumberVersion) out.u64(m.session);
+          if (m.protocol >= sessionNumberVersion && m.key)
+            out.bytes.insert(out.bytes.end(), m.key->begin(), m.key->end());
           return;
         }
         out.byte(protocolVersion);
@@ -123,9 +125,17 @@ std::optional<Message> decode(std::span<const std::uint8_t> bytes) {
     std::uint8_t seconds = 0;
     hello.protocol = version;
     if (!in.byte(role) || !in.byte(hello.number) || !in.byte(hours) || !in.byte(minutes) || !in.byte(seconds) ||
-        !in.text(hello.build) || (version >= sessionNumberVersion && !in.u64(hello.session)) || !in.done()) {
+        !in.text(hello.build) || (version >= sessionNumberVersion && !in.u64(hello.session))) {
       return std::nullopt;
     }
+    if (version >= sessionNumberVersion && !in.done()) {
+      std::array<std::uint8_t, 32> key{};
+      for (std::uint8_t& byte : key) {
+        if (!in.byte(byte)) return std::nullopt;
+      }
+      hello.key = key;
+    }
+    if (!in.done()) return std::nullopt;
     if (role != static_cast<std::uint8_t>(Role::host) && role != static_cast<std::uint8_t>(Role::guest)) {
       return std::nullopt;
     }

@@ -1,6 +1,7 @@
 // The messages two sides of an online game exchange: small and binary, the protocol's version byte first.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -34,6 +35,9 @@ enum class Role : std::uint8_t { host = 1, guest = 2 };
 // a guest's hellos carry it back once it has heard one (0 before), and the
 // host plays only with a guest whose hello did. It follows the build, and a
 // hello of an earlier version has none and decodes as 0.
+// key: the sender's fresh public key for this session (online/seal.h), after
+// the session's number; both sides seal with keys only the two of them can
+// derive from it once they have heard each other's.
 struct Hello {
   Role role = Role::host;
   std::uint8_t protocol = protocolVersion;
@@ -41,6 +45,7 @@ struct Hello {
   TimeOfDay clock;
   std::string build;
   std::uint64_t session = 0;
+  std::optional<std::array<std::uint8_t, 32>> key = std::nullopt;
 };
 
 // A key string with the program time it enters at on both sides.

@@ -60,7 +60,18 @@ std::string roomCode(const RoomBytes& bytes) {
   return code;
 }
 
-std::optional<std::string> normalRoomCode(std::string_view typed) {
+std::optional<std::string> normalRoomCode(std::string_view typed) { return normalCode(typed, codeDigits); }
+
+std::string groupedCode(std::string_view digits) {
+  std::string code;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && i % groupDigits == 0) code += '-';
+    code += digits[i];
+  }
+  return code;
+}
+
+std::optional<std::string> normalCode(std::string_view typed, std::size_t digitCount) {
   std::string digits;
   for (char c : typed) {
     if (c == '-' || c == ' ') continue;
@@ -70,13 +81,8 @@ std::optional<std::string> normalRoomCode(std::string_view typed) {
     if (crockford.find(upper) == std::string_view::npos) return std::nullopt;
     digits += upper;
   }
-  if (digits.size() != codeDigits) return std::nullopt;
-  std::string code;
-  for (std::size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && i % groupDigits == 0) code += '-';
-    code += digits[i];
-  }
-  return code;
+  if (digits.size() != digitCount) return std::nullopt;
+  return groupedCode(digits);
 }
 
 std::optional<std::string> secureGuestName() {

@@ -29,6 +29,21 @@ RoomSecrets roomSecrets(const SealKit& kit, const std::string& code) {
   return secrets;
 }
 
+std::optional<SessionSecrets> sessionSecrets(const SealKit& kit, const PublicKey& hostKey, const PublicKey& guestKey,
+                                             const SealKey& shared) {
+  // Two sides that said the same key are one side speaking to itself, or a message sent back.
+  if (hostKey == guestKey) return std::nullopt;
+  std::string text = "quorvix session ";
+  text.append(shared.begin(), shared.end());
+  text.append(hostKey.begin(), hostKey.end());
+  text.append(guestKey.begin(), guestKey.end());
+  const Digest keys = kit.hash({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+  SessionSecrets secrets;
+  std::copy_n(keys.begin(), sealKeyBytes, secrets.hostKey.begin());
+  std::copy_n(keys.begin() + sealKeyBytes, sealKeyBytes, secrets.guestKey.begin());
+  return secrets;
+}
+
 SealedTransport::SealedTransport(std::unique_ptr<Transport> inner, const SealKit& kit, const RoomSecrets& secrets,
                                  Role side, std::string guestName)
     : inner_(std::move(inner)),
@@ -36,9 +51,31 @@ SealedTransport::SealedTransport(std::unique_ptr<Transport> inner, const SealKit
       sendKey_(side == Role::host ? secrets.hostKey : secrets.guestKey),
       readKey_(side == Role::host ? secrets.guestKey : secrets.hostKey),
       side_(side),
-      guestName_(std::move(guestName)) {}
+      guestName_(std::move(guestName)) {
+  if (secureBytes(ownSecret_)) ownPublic_ = kit_.publicKey(ownSecret_);
+}
 
-Bytes SealedTransport::seal(const std::string& guest, std::span<const std::uint8_t> bytes) {
+void SealedTransport::peerKey(const std::string& peer, const PublicKey& key) {
+  // The session's keys are set once: a later hello cannot change whom this side speaks with.
+  if (peer_ || !ownPublic_) return;
+  const std::optional<SealKey> shared = kit_.shared(key, ownSecret_);
+  if (!shared) return;
+  const std::optional<SessionSecrets> secrets = side_ == Role::host ? sessionSecrets(kit_, *ownPublic_, key, *shared)
+                                                                    : sessionSecrets(kit_, key, *ownPublic_, *shared);
+  if (!secrets) return;
+  peer_ = side_ == Role::host ? peer : std::string();
+  peerSendKey_ = side_ == Role::host ? secrets->hostKey : secrets->guestKey;
+  peerReadKey_ = side_ == Role::host ? secrets->guestKey : secrets->hostKey;
+}
+
+const SealKey& SealedTransport::sendKeyFor(const std::string& peer, std::span<const std::uint8_t> bytes) const {
+  if (!peer_ || *peer_ != peer) return sendKey_;
+  // The other side may not have heard this side's key before a message sealed with the session's came from it.
+  const bool hello = bytes.size() > 1 && bytes[1] == static_cast<std::uint8_t>(Kind::hello);
+  return hello && !peerSealed_ ? sendKey_ : peerSendKey_;
+}
+
+Bytes SealedTransport::seal(const std::string& guest, std::span<const std::uint8_t> bytes, const SealKey& key) {
   SealNonce nonce{};
   // Without a secure source nothing goes out: a repeated nonce would give the key away.
   if (guest.size() > longestSealedName || !secureBytes(nonce)) return {};
@@ -50,17 +87,19 @@ Bytes SealedTransport::seal(const std::string& guest, std::span<const std::uint8
   std::copy(bytes.begin(), bytes.end(), inside.begin() + insideHeadBytes + static_cast<std::ptrdiff_t>(guest.size()));
   Bytes sealed(sealNonceBytes + sealTagBytes + inside.size());
   std::copy(nonce.begin(), nonce.end(), sealed.begin());
-  kit_.box(inside, nonce, sendKey_, std::span(sealed).subspan(sealNonceBytes));
+  kit_.box(inside, nonce, key, std::span(sealed).subspan(sealNonceBytes));
   return sealed;
 }
 
 void SealedTransport::send(std::span<const std::uint8_t> bytes) {
-  const Bytes sealed = seal(side_ == Role::host ? chosen_ : guestName_, bytes);
+  const std::string peer = side_ == Role::host ? chosen_ : std::string();
+  const Bytes sealed = seal(side_ == Role::host ? chosen_ : guestName_, bytes, sendKeyFor(peer, bytes));
   if (!sealed.empty()) inner_->send(sealed);
 }
 
 void SealedTransport::sendTo(const std::string& peer, std::span<const std::uint8_t> bytes) {
-  const Bytes sealed = seal(side_ == Role::host ? peer : guestName_, bytes);
+  const std::string to = side_ == Role::host ? peer : std::string();
+  const Bytes sealed = seal(side_ == Role::host ? peer : guestName_, bytes, sendKeyFor(to, bytes));
   if (!sealed.empty()) inner_->sendTo(peer, sealed);
 }
 
@@ -72,12 +111,24 @@ void SealedTransport::choose(const std::string& peer) {
 }
 
 bool SealedTransport::unseal(Received& received) {
+  const bool fromPeer = peer_ && received.from == *peer_;
+  if (fromPeer && openWith(received, peerReadKey_)) {
+    peerSealed_ = true;
+    return true;
+  }
+  // Once the other side seals with the session's keys, the room's speak for nobody: anyone with the code
+  // has them.
+  if (fromPeer && peerSealed_) return false;
+  return openWith(received, readKey_);
+}
+
+bool SealedTransport::openWith(Received& received, const SealKey& key) {
   const Bytes& sealed = received.bytes;
   if (sealed.size() < sealNonceBytes + sealTagBytes + insideHeadBytes) return false;
   SealNonce nonce{};
   std::copy_n(sealed.begin(), sealNonceBytes, nonce.begin());
   Bytes inside(sealed.size() - sealNonceBytes - sealTagBytes);
-  if (!kit_.open(std::span(sealed).subspan(sealNonceBytes), nonce, readKey_, inside)) return false;
+  if (!kit_.open(std::span(sealed).subspan(sealNonceBytes), nonce, key, inside)) return false;
   std::uint64_t number = 0;
   for (std::size_t i = 0; i < 8; ++i) number |= std::uint64_t{inside[i]} << (8 * i);
   const std::size_t nameSize = inside[8];

@@ -74,9 +74,14 @@ Session::Session(Transport& transport, SessionOptions options) : transport_(tran
   }
 }
 
+Message Session::withOwnKey(Message message) const {
+  if (auto* hello = std::get_if<Hello>(&message)) hello->key = transport_.ownKey();
+  return message;
+}
+
 void Session::send(const Message& message, bool always) {
   if (!always && state_ == State::playing && awaitingPeer_) return;
-  const std::vector<std::uint8_t> bytes = encode(message);
+  const std::vector<std::uint8_t> bytes = encode(withOwnKey(message));
   transport_.send(bytes);
   lastSentUs_ = options_.realUs();
 }
@@ -240,11 +245,13 @@ void Session::handleHello(const Hello& hello, const std::string& from) {
       // A guest is taken only by a hello that carries this session's number back: one without it is
       // answered, never taken (it may have been recorded from an earlier session of the same room).
       answeredUs_[hello.number] = now;
-      transport_.sendTo(
-          from, encode(Hello{Role::host, protocolVersion, hello.number, options_.clock, options_.build, session_}));
+      transport_.sendTo(from, encode(withOwnKey(Hello{Role::host, protocolVersion, hello.number, options_.clock,
+                                                      options_.build, session_})));
       return;
     }
     guest_ = from;
+    // From now on only the two of them can seal what goes between them.
+    if (hello.key) transport_.peerKey(from, *hello.key);
     transport_.choose(from);
     // The round trip: from this side's answer to the hello that carried it back.
     if (answeredUs_[hello.number] >= 0) {
@@ -261,6 +268,7 @@ void Session::handleHello(const Hello& hello, const std::string& from) {
     // The host's session number goes back at once, before anything else: it takes this guest by it (and
     // names a build it cannot play with).
     session_ = hello.session;
+    if (hello.key) transport_.peerKey(from, *hello.key);
     send(Hello{Role::guest, protocolVersion, hello.number, options_.clock, options_.build, session_});
   }
   if (!same) {

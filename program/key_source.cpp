@@ -13,12 +13,14 @@ bool PlayerKeys::press(Platform& platform, const std::string& key, std::int64_t 
   return true;
 }
 
-std::int64_t ReplayKeys::enterUpTo(Platform& platform, std::int64_t, std::int64_t untilUs) {
-  while (nextKeyUs() <= untilUs) {
+std::int64_t ReplayKeys::enterUpTo(Platform& platform, std::int64_t nowUs, std::int64_t untilUs) {
+  if (feed_ != nullptr) feed_->poll();
+  const std::int64_t reachUs = live() ? std::min(untilUs, std::max(nowUs, replay_.lastUs - 1)) : untilUs;
+  while (nextKeyUs() <= reachUs) {
     const replay::KeyRecord& key = takeKey();
     platform.enterKeyAt(key.key, key.atUs);
   }
-  return untilUs;
+  return reachUs;
 }
 
 std::int64_t ReplayKeys::hostEndUs() const {

@@ -48,6 +48,17 @@ EM_JS(int, qx_seal_open,
         HEAPU8.set(opened, message);
         return 1;
       });
+EM_JS(void, qx_seal_public_key, (const std::uint8_t* secret, std::uint8_t* key),
+      { HEAPU8.set(Module.qxOnline.nacl().scalarMult.base(HEAPU8.slice(secret, secret + 32)), key); });
+// As libsodium's crypto_box_beforenm: a public key of a small order shares nothing (its product is zero).
+EM_JS(int, qx_seal_shared, (const std::uint8_t* theirs, const std::uint8_t* mine, std::uint8_t* key), {
+  const nacl = Module.qxOnline.nacl();
+  const other = HEAPU8.slice(theirs, theirs + 32);
+  const own = HEAPU8.slice(mine, mine + 32);
+  if (nacl.scalarMult(own, other).every((byte) = > byte == = 0)) return 0;
+  HEAPU8.set(nacl.box.before(other, own), key);
+  return 1;
+});
 
 namespace qx::web {
 
@@ -67,6 +78,16 @@ class PageKit : public online::SealKit {
   bool open(std::span<const std::uint8_t> box, const online::SealNonce& nonce, const online::SealKey& key,
             std::span<std::uint8_t> message) const override {
     return qx_seal_open(box.data(), static_cast<int>(box.size()), nonce.data(), key.data(), message.data()) != 0;
+  }
+  online::PublicKey publicKey(const online::SecretKey& secret) const override {
+    online::PublicKey key{};
+    qx_seal_public_key(secret.data(), key.data());
+    return key;
+  }
+  std::optional<online::SealKey> shared(const online::PublicKey& theirs, const online::SecretKey& mine) const override {
+    online::SealKey key{};
+    if (qx_seal_shared(theirs.data(), mine.data(), key.data()) == 0) return std::nullopt;
+    return key;
   }
 };
 
