@@ -15,7 +15,7 @@ bool PlayerKeys::press(Platform& platform, const std::string& key, std::int64_t 
 
 std::int64_t ReplayKeys::enterUpTo(Platform& platform, std::int64_t nowUs, std::int64_t untilUs) {
   if (feed_ != nullptr) feed_->poll();
-  const std::int64_t reachUs = live() ? std::min(untilUs, std::max(nowUs, replay_.lastUs - 1)) : untilUs;
+  const std::int64_t reachUs = std::min(untilUs, std::max(nowUs, knownUpToUs()));
   while (nextKeyUs() <= reachUs) {
     const replay::KeyRecord& key = takeKey();
     platform.enterKeyAt(key.key, key.atUs);
@@ -49,6 +49,7 @@ std::string ReplayKeys::timeText(std::int64_t atUs) {
 
 std::string ReplayKeys::titleLine(std::int64_t nowUs, bool paused) const {
   std::string line = "replay " + speedText() + " " + timeText(nowUs) + " / " + timeText(lengthUs());
+  if (live()) line = "watching live " + speedText() + " " + timeText(nowUs);
   if (paused) line += " (paused)";
   return line;
 }

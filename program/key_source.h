@@ -99,6 +99,14 @@ class ReplayKeys final : public KeySource {
   std::int64_t enterUpTo(Platform& platform, std::int64_t nowUs, std::int64_t untilUs) override;
   // More lines may come: the replay is being made as it is watched.
   bool live() const { return feed_ != nullptr && feed_->live(); }
+  // The replay is a match watched as it is made (live, or since it ended): there is nothing to take over.
+  bool fedLive() const { return feed_ != nullptr; }
+  // Take in the lines that have arrived (a host that enters the keys itself asks).
+  void takeInLive() {
+    if (feed_ != nullptr) feed_->poll();
+  }
+  // How far program time may go now: just before the last line known while live, anywhere otherwise.
+  std::int64_t knownUpToUs() const { return live() ? replay_.lastUs - 1 : never; }
   bool foreseen() const override { return !live(); }
   std::string holdText() const override { return feed_ != nullptr ? feed_->holdText() : std::string(); }
   std::optional<std::string> takeEndMessage() override {

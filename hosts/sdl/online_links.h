@@ -19,4 +19,9 @@ std::string joinLink(const std::string& pageAddress, const std::string& pageRela
 // The command a friend's window joins with: quorvix --join CODE --relay URL.
 std::string joinCommand(const std::string& relay, const std::string& code);
 
+// The page's link and the window's command that watch the match: PAGE#watch=CODE&relay=WS, and
+// quorvix --watch CODE --relay URL, with its watch code.
+std::string watchLink(const std::string& pageAddress, const std::string& pageRelay, const std::string& watchCode);
+std::string watchCommand(const std::string& relay, const std::string& watchCode);
+
 }  // namespace qx::sdl

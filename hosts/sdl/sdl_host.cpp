@@ -163,9 +163,14 @@ void SdlHost::run(std::int64_t untilUs, bool idle) {
         online_->session().poll();
         online_->tell();
       }
-      if (SDL_WaitEventTimeout(&event, sleepLimitMs()) != 0) handleEvent(event);
+      if (watchers_ != nullptr) watchers_->poll();
+      // A match watched live goes on arriving: held where its lines end, it looks again soon.
+      if (watching() && replay_->keys().fedLive()) replay_->followLive();
+      const int sleepMs = watching() && replay_->heldLive() ? std::min(5, sleepLimitMs()) : sleepLimitMs();
+      if (SDL_WaitEventTimeout(&event, sleepMs) != 0) handleEvent(event);
       continue;
     }
+    if (watchers_ != nullptr) watchers_->poll();
     if (online_ != nullptr && online_->step(untilUs, inputArrived)) {
       // Held for the other side, as in a pause: the window drawn, the session taken in often.
       window_.presentIfDue(nowUs(), untilUs, true);
@@ -178,6 +183,11 @@ void SdlHost::run(std::int64_t untilUs, bool idle) {
     window_.presentIfDue(now, untilUs, false);
     now = nowUs();
     if (observer_ != nullptr) observer_->waited(now, presents());
+    if (now >= untilUs && watching() && untilUs > replay_->keys().knownUpToUs()) {
+      // A live match's wait ends only where its lines are known: until then it holds.
+      replay_->followLive();
+      continue;
+    }
     if (now >= untilUs) {
       if (watching()) {
         replay_->play(untilUs, idle, askedUs);
@@ -195,6 +205,8 @@ void SdlHost::run(std::int64_t untilUs, bool idle) {
     const std::int64_t repeatUs = input_.nextRepeatUs();
     if (repeatUs >= 0) wakeUs = std::min(wakeUs, repeatUs);
     wakeUs = std::min(wakeUs, source_->nextEventUs());
+    // A live match's lines end here for now: the wait looks again there.
+    if (watching()) wakeUs = std::min(wakeUs, replay_->keys().knownUpToUs());
     // Online, the other side hears often how far this one has sent.
     if (onlinePlaying()) wakeUs = std::min(wakeUs, now + online::sentUpToStepUs);
     if (wakeUs <= now) continue;
@@ -340,7 +352,8 @@ void SdlHost::keyWaitChanged(KeyWait kind) {
   sayInTitle();
   keyWait_ = kind;
   input_.keyWaitChanged(kind);
-  if (recording_ == nullptr || recording_->started() || watching()) return;
+  // A replay watched is not recorded again, but a match watched live is recorded as any game.
+  if (recording_ == nullptr || recording_->started() || (watching() && !replay_->keys().fedLive())) return;
   if (!isPlay(kind)) return;
   const std::time_t now = std::time(nullptr);
   const std::tm local = qx::localTime(now);

@@ -23,6 +23,7 @@
 #include "hosts/sdl/window_online.h"
 #include "hosts/sdl/window_replay.h"
 #include "online/session.h"
+#include "online/watch.h"
 #include "platform/host.h"
 #include "platform/screen.h"
 #include "platform/services/said_rows.h"
@@ -97,6 +98,13 @@ class SdlHost : public Host, private SdlInput::Target {
                        std::int64_t giveUpUs) {
     return WindowOnline::awaitStart(*this, session, lines, title, giveUpUs);
   }
+  // Anything else awaited before the program starts, on the same waiting screen (a match to watch).
+  int awaitStart(const std::function<bool(std::string& failure)>& ready, const std::vector<std::string>& lines,
+                 const std::string& title) {
+    return WindowOnline::awaitStart(*this, ready, lines, title);
+  }
+  // The match's watchers (the host of an online game; nullptr: none): looked after in the online waits.
+  void setWatchers(online::WatchServer* watchers) { watchers_ = watchers; }
   // The online game to play (nullptr: none), before the platform is made: it
   // starts from the session's time of day; the window's keys but F8 go to the
   // session, and program time passes only as far as the session lets it.
@@ -208,6 +216,7 @@ class SdlHost : public Host, private SdlInput::Target {
   bool videoStarted_ = false;
 
   std::unique_ptr<WindowOnline> online_;
+  online::WatchServer* watchers_ = nullptr;
 
   // 0 or more: the window was asked to end with this status.
   int endStatus_ = -1;

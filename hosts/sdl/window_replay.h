@@ -28,7 +28,11 @@ class WindowReplay {
 
   bool jumping() const { return keys_.jumping(); }
   // The watching holds program time (Space), except for a step or a jump.
-  bool holds() const { return paused_ && !keys_.stepping && !keys_.jumping(); }
+  bool holds() const { return (paused_ && !keys_.stepping && !keys_.jumping()) || liveHeld_; }
+  // A match watched live: take in what arrived, jump on when far behind it, and hold program time where
+  // the lines known end, until more come.
+  void followLive();
+  bool heldLive() const { return liveHeld_; }
   // A replay sounds only at its own speed, while it plays.
   bool quiet() const;
   // The watching's line: "replay 2x 01:23 (paused)", or where a jump goes.
@@ -59,6 +63,7 @@ class WindowReplay {
 
  private:
   void jumpTo(std::int64_t targetUs);
+  void holdLive(bool hold);
   void finishJump();
   void takeOver();
 
@@ -78,6 +83,9 @@ class WindowReplay {
   const GraphicsScreen* jumpPicture_ = nullptr;
   // In a key poll's idle time that a replay's key has ended: the end, whose keys are the wait's own (-1: none yet).
   std::int64_t idleKeyedUntilUs_ = -1;
+  // Held where a live match's lines end; what holds it was told.
+  bool liveHeld_ = false;
+  std::string liveTold_;
 };
 
 }  // namespace qx::sdl
