@@ -102,7 +102,7 @@ void SdlHost::showSoftly(const GraphicsScreen& screen) {
       softFlashes_.show(screen.pixels(), flash, platform_ != nullptr ? platform_->programTimeUs() : 0);
   if (shown == nullptr) return;
   // A step of a watched replay runs on to a new picture.
-  if (watching() && *shown != window_.newestPicture()) replay_->pictureShown();
+  mode_->pictureShown(*shown);
   window_.showPicture(*shown);
 }
 
@@ -131,50 +131,37 @@ void SdlHost::close() {
 
 void SdlHost::run(std::int64_t untilUs, bool idle) {
   const std::int64_t askedUs = untilUs;
-  if (replay_ != nullptr) replay_->waitBegins();
+  mode_->waitBegins();
   // A key poll's idle time lasts until input arrives: a waiting prompt sleeps.
   if (idle) untilUs = std::max(untilUs, nowUs() + longestIdleUs);
   bool inputArrived = false;
   for (;;) {
     SDL_Event event;
     // A jump runs through the waits without pacing: events a few times a frame's length.
-    if (!jumping() || clock_.realUs() - lastPumpRealUs_ >= 20'000) {
+    if (!mode_->jumping() || clock_.realUs() - lastPumpRealUs_ >= 20'000) {
       lastPumpRealUs_ = clock_.realUs();
       while (SDL_PollEvent(&event)) inputArrived |= handleEvent(event);
       endIfAsked();
       input_.deliverRepeats(inputUs());
       housekeeping();
     }
-    if (watching()) {
-      inputArrived |= replay_->play(untilUs, idle, askedUs);
-      if (jumping()) {
-        // A jump: program time goes straight on, nothing shown, nothing sounded.
-        const std::int64_t now = nowUs();
-        if (now >= untilUs || (idle && inputArrived && now >= askedUs)) return;
-        continue;
-      }
-    }
-    if (paused() || replayHolds()) {
+    // The match's watchers are given what they lack as the waits go.
+    if (watchers_ != nullptr) watchers_->poll();
+    const WindowMode::Turn turn = mode_->turn(untilUs, idle, askedUs, inputArrived);
+    if (turn == WindowMode::Turn::done) return;
+    if (turn == WindowMode::Turn::again) continue;
+    if (paused() || mode_->stands()) {
       // Program time stands still; only the window is drawn again when it needs it.
       audio_.idle(nowUs());
       window_.redrawIfNeeded();
-      // Online, the other side hears that this one is still there.
-      if (online_ != nullptr) {
-        online_->session().poll();
-        online_->tell();
-      }
-      if (watchers_ != nullptr) watchers_->poll();
-      // A match watched live goes on arriving: held where its lines end, it looks again soon.
-      if (watching() && replay_->keys().fedLive()) replay_->followLive();
-      const int sleepMs = watching() && replay_->heldLive() ? std::min(5, sleepLimitMs()) : sleepLimitMs();
-      if (SDL_WaitEventTimeout(&event, sleepMs) != 0) handleEvent(event);
+      mode_->whileStanding();
+      if (SDL_WaitEventTimeout(&event, sleepLimitMs()) != 0) handleEvent(event);
       continue;
     }
-    if (watchers_ != nullptr) watchers_->poll();
-    if (online_ != nullptr && online_->step(untilUs, inputArrived)) {
+    if (mode_->holds(untilUs, inputArrived)) {
       // Held for the other side, as in a pause: the window drawn, the session taken in often.
       window_.presentIfDue(nowUs(), untilUs, true);
-      const int sleepMs = online_->quiet() ? 20 : 1;
+      const int sleepMs = mode_->heldSleepMs();
       if (SDL_WaitEventTimeout(&event, std::min(sleepMs, sleepLimitMs())) != 0) inputArrived |= handleEvent(event);
       continue;
     }
@@ -183,16 +170,8 @@ void SdlHost::run(std::int64_t untilUs, bool idle) {
     window_.presentIfDue(now, untilUs, false);
     now = nowUs();
     if (observer_ != nullptr) observer_->waited(now, presents());
-    if (now >= untilUs && watching() && untilUs > replay_->keys().knownUpToUs()) {
-      // A live match's wait ends only where its lines are known: until then it holds.
-      replay_->followLive();
-      continue;
-    }
     if (now >= untilUs) {
-      if (watching()) {
-        replay_->play(untilUs, idle, askedUs);
-        replay_->waitEnded();
-      }
+      mode_->waitEnds(untilUs, idle, askedUs);
       // Far behind: the clock slips, and the frames to come keep their pace.
       if (!idle && now - untilUs > pacing::longestLagUs) clock_.slip(now - untilUs);
       return;
@@ -204,11 +183,7 @@ void SdlHost::run(std::int64_t untilUs, bool idle) {
     if (presentUs >= 0) wakeUs = std::min(wakeUs, std::max(now, presentUs));
     const std::int64_t repeatUs = input_.nextRepeatUs();
     if (repeatUs >= 0) wakeUs = std::min(wakeUs, repeatUs);
-    wakeUs = std::min(wakeUs, source_->nextEventUs());
-    // A live match's lines end here for now: the wait looks again there.
-    if (watching()) wakeUs = std::min(wakeUs, replay_->keys().knownUpToUs());
-    // Online, the other side hears often how far this one has sent.
-    if (onlinePlaying()) wakeUs = std::min(wakeUs, now + online::sentUpToStepUs);
+    wakeUs = std::min(wakeUs, mode_->wakeUs(now));
     if (wakeUs <= now) continue;
 
     // The real time to the wake (a replay's speed runs program time faster or slower).
@@ -239,7 +214,7 @@ int SdlHost::sleepLimitMs() const {
 }
 
 void SdlHost::housekeeping() {
-  if (watching() && nowUs() / 1'000'000 != titleSecond_) updateTitle();
+  if (mode_->titleDue(nowUs())) updateTitle();
   if (window_.savingShots()) reportScreenshots(false);
   const std::int64_t realNow = clock_.realUs();
   if (!notice_.empty() && realNow >= noticeUntilRealUs_) {
@@ -262,10 +237,10 @@ void SdlHost::endIfAsked() {
   if (endStatus_ < 0 && endSignal() != 0) endStatus_ = signalEndBase + endSignal();
   // A window destroyed by another program ends as its close button does.
   if (endStatus_ < 0 && window_.destroyed(false)) endStatus_ = 0;
-  const bool restart = replay_ != nullptr && replay_->restartPending();
+  const bool restart = mode_->restartPending();
   if (endStatus_ >= 0 || restart) {
     // The player's own end, or a jump back: not the replay's end, which is not compared.
-    if (replay_ != nullptr) replay_->endedHere();
+    mode_->endedHere();
     throw ProgramEnd{restart ? 0 : endStatus_};
   }
 }
@@ -285,7 +260,7 @@ void SdlHost::pumpInput() {
   input_.deliverRepeats(inputUs());
   endIfAsked();
   // The pause holds the program here until the next keystroke.
-  if (paused() || replayHolds()) run(nowUs(), false);
+  if (paused() || mode_->stands()) run(nowUs(), false);
 }
 
 bool SdlHost::handleEvent(const SDL_Event& event) {
@@ -327,21 +302,21 @@ void SdlHost::handleWindowEvent(const SDL_WindowEvent& event) {
 // ---- Keystrokes, the pause, the title, the sound ----------------------------------
 
 void SdlHost::keystroke(const std::string& key) {
-  if (isPauseKey(key, pauseKey_, keyWait_) && !watching()) {
+  // Watching a replay, the player's keys steer the watching.
+  if (mode_->steers(key)) return;
+  if (isPauseKey(key, pauseKey_, keyWait_)) {
     setPaused(true);
     return;
   }
-  // F10 is still the game's key too, as it always was (a replay being watched keeps nothing yet).
+  // F10 is still the game's key too, as it always was.
   if (key == scanKey(keys::functionKeyScan(10))) keepRecording();
   // Online, the key enters on both sides at its stamp; F8 ends this side's program only.
-  if (platform_ != nullptr && source_->press(*platform_, key, nowUs())) return;
-  // Watching a replay, the player's keys steer the watching.
-  if (watching()) replay_->key(key);
+  if (platform_ != nullptr) mode_->keys().press(*platform_, key, nowUs());
 }
 
 void SdlHost::sayInTitle() {
   if (!settings_.titleWords || platform_ == nullptr) return;
-  const bool quiet = jumping() || (watching() && clock_.rate() > ProgramClock::realRate);
+  const bool quiet = mode_->saysQuietly();
   const std::vector<SaidRows::Line> lines = saidRows_.settle(platform_->screen().pixels(), quiet);
   if (lines.empty()) return;
   saidLine_ = lines.back().words;
@@ -352,8 +327,7 @@ void SdlHost::keyWaitChanged(KeyWait kind) {
   sayInTitle();
   keyWait_ = kind;
   input_.keyWaitChanged(kind);
-  // A replay watched is not recorded again, but a match watched live is recorded as any game.
-  if (recording_ == nullptr || recording_->started() || (watching() && !replay_->keys().fedLive())) return;
+  if (recording_ == nullptr || recording_->started() || !mode_->recordsPlay()) return;
   if (!isPlay(kind)) return;
   const std::time_t now = std::time(nullptr);
   const std::tm local = qx::localTime(now);
@@ -413,24 +387,18 @@ void SdlHost::pauseChanged() {
     window_.showPausedMessage(pausedMessage);
   } else {
     window_.clearPausedMessage();
-    if (!replayHolds() && !(online_ != nullptr && online_->held())) clock_.resume();
+    if (!mode_->holdsClock()) clock_.resume();
   }
-  // The other side holds meanwhile, and says why.
-  if (online_ != nullptr) online_->session().pauseLocal(paused());
+  mode_->pauseChanged(paused());
   applySoundLevel();
   updateTitle();
 }
 
 void SdlHost::updateTitle() {
-  std::string title = paused() ? pausedWindowTitle : windowTitle;
-  if (watching()) {
-    title = std::string(windowTitle) + " - " + replay_->titleLine(nowUs());
-    titleSecond_ = nowUs() / 1'000'000;
-  }
   // In full screen a replay's line is drawn over the picture.
-  window_.setFullScreenLine(watching() ? title.substr(std::string(windowTitle).size() + 3) : std::string());
-  if (!saidLine_.empty() && !watching()) title += " - " + saidLine_;
-  if (online_ != nullptr && !online_->titleLine().empty()) title += " - " + online_->titleLine();
+  std::string fullScreenLine;
+  std::string title = mode_->title(paused() ? pausedWindowTitle : windowTitle, saidLine_, fullScreenLine, nowUs());
+  window_.setFullScreenLine(fullScreenLine);
   if (!notice_.empty()) title += " - " + notice_;
   window_.setTitle(title);
 }
@@ -454,15 +422,11 @@ void SdlHost::clearNotice() {
 }
 
 void SdlHost::applySoundLevel() {
-  // A replay sounds only at its own speed.
-  const bool replayQuiet = watching() && replay_->quiet();
   // On the game's timeline, as a key now would enter: a tone that starts after
   // this wait starts at the new level, however far the clock ran past the wait.
   const std::int64_t atUs = platform_ != nullptr ? platform_->entryTimeUs() : nowUs();
-  audio_.setGain(settings_.mute || paused() || replayQuiet || (online_ != nullptr && online_->quiet())
-                     ? 0.0f
-                     : volumeGain(settings_.volume),
-                 atUs);
+  // A replay sounds only at its own speed; online, not while held for long.
+  audio_.setGain(settings_.mute || paused() || mode_->quiet() ? 0.0f : volumeGain(settings_.volume), atUs);
 }
 
 void SdlHost::toggleSound() {
@@ -489,21 +453,21 @@ void SdlHost::reportScreenshots(bool waitForAll) {
 
 void SdlHost::setPlayback(ReplayKeys* playback, PlaybackWatch* watch) {
   if (playback == nullptr) {
+    mode_ = &local_;
     replay_.reset();
-    source_ = &playerKeys_;
   } else {
     if (replay_ == nullptr || &replay_->keys() != playback) replay_ = std::make_unique<WindowReplay>(*this, *playback);
     replay_->setWatch(watch);
-    source_ = playback;
+    mode_ = replay_.get();
     clock_.setRate(playback->rate());
   }
   updateTitle();
 }
 
-bool SdlHost::replayRestarts() { return replay_ != nullptr && replay_->restarts(); }
+bool SdlHost::replayRestarts() { return mode_->restarts(); }
 
 void SdlHost::showPicture(const GraphicsScreen& screen) {
-  if (jumping() && replay_->holdsPicture(screen)) return;
+  if (mode_->holdsPicture(screen)) return;
   showSoftly(screen);
 }
 
@@ -517,8 +481,9 @@ void SdlHost::reopenAudio() {
 }
 
 void SdlHost::setSession(online::Session* session) {
+  mode_ = &local_;
   online_ = session != nullptr ? std::make_unique<WindowOnline>(*this, *session) : nullptr;
-  source_ = online_ != nullptr ? static_cast<KeySource*>(&online_->keys()) : &playerKeys_;
+  if (online_ != nullptr) mode_ = online_.get();
   if (online_ == nullptr) {
     input_.padsFor(0);
     updateTitle();
@@ -528,33 +493,27 @@ void SdlHost::setSession(online::Session* session) {
 }
 
 void SdlHost::idleUntilUs(std::int64_t untilUs) {
-  // Alone (or once the session has ended) a prompt sleeps until input arrives.
-  if (!onlinePlaying()) {
-    run(untilUs, true);
-    return;
-  }
-  // Online, a key poll's idle time ends where it was asked to on both sides:
-  // the clock holds there until the next wait, as a pause holds it.
-  run(untilUs, false);
-  online_->hold(true);
-  clock_.setNow(untilUs);
+  // Alone (or once the session has ended) a prompt sleeps until input arrives;
+  // online, a key poll's idle time ends where it was asked to on both sides.
+  const bool onTime = mode_->idleEndsOnTime();
+  run(untilUs, !onTime);
+  if (onTime) mode_->idleEnded(untilUs);
 }
 
 // ---- Sound, clock, data -------------------------------------------------------
 
 void SdlHost::startTone(int frequencyHz, float durationTicks, std::int64_t startUs, std::int64_t durationUs) {
-  if (!watching() || (!replay_->jumping() && clock_.rate() == ProgramClock::realRate)) {
+  if (mode_->sounds()) {
     audio_.startTone(frequencyHz, startUs, durationUs);
   }
   if (observer_ != nullptr) observer_->tone(startUs, frequencyHz, durationTicks);
 }
 
-MachineRules SdlHost::rules() { return replay_ != nullptr ? replay_->rules() : MachineRules::current; }
+MachineRules SdlHost::rules() { return mode_->keys().rules(); }
 
 TimeOfDay SdlHost::timeOfDay() {
   // A replay starts from the time of day its recording started from, an online game from the host's.
-  if (replay_ != nullptr) return replay_->startClock();
-  if (online_ != nullptr) return online_->session().startClock();
+  if (const std::optional<TimeOfDay> clock = mode_->keys().startClock()) return *clock;
   // Seconds rounded to the nearest whole second.
   const auto now = std::chrono::system_clock::now() + std::chrono::milliseconds(500);
   const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
@@ -571,7 +530,7 @@ void SdlHost::programEnds(int status, const std::string& errorLine) {
   if (status != 0 && !errorLine.empty()) {
     logErrorStop(errorLine, status == 1 && platform_ != nullptr ? platform_->imagePathRead() : "");
   }
-  if (status == 0 || !window_.isOpen() || endStatus_ >= 0 || (replay_ != nullptr && replay_->restartPending())) return;
+  if (status == 0 || !window_.isOpen() || endStatus_ >= 0 || mode_->restartPending()) return;
   ErrorStop::hold(*this, errorLine);
 }
 

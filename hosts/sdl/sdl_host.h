@@ -19,6 +19,7 @@
 #include "hosts/sdl/sdl_replay.h"
 #include "hosts/sdl/sdl_window.h"
 #include "hosts/sdl/settings.h"
+#include "hosts/sdl/window_mode.h"
 #include "hosts/sdl/window_observer.h"
 #include "hosts/sdl/window_online.h"
 #include "hosts/sdl/window_replay.h"
@@ -69,7 +70,7 @@ class SdlHost : public Host, private SdlInput::Target {
   // The clock of the player's keys and their repeats: program time, except while
   // a replay is watched, when program time jumps and stands still at the
   // viewer's keys, and the keys go by the real clock.
-  std::int64_t inputUs() const { return watching() ? clock_.realUs() : clock_.nowUs(); }
+  std::int64_t inputUs() const { return mode_->keysByRealClock() ? clock_.realUs() : clock_.nowUs(); }
   void waitUntilUs(std::int64_t untilUs) override { run(untilUs, false); }
   void idleUntilUs(std::int64_t untilUs) override;
   void pumpInput() override;
@@ -169,9 +170,6 @@ class SdlHost : public Host, private SdlInput::Target {
 
   // The replay being watched (window_replay.h), until the player takes over.
   friend class WindowReplay;
-  bool watching() const { return replay_ != nullptr && source_ == &replay_->keys(); }
-  bool jumping() const { return watching() && replay_->jumping(); }
-  bool replayHolds() const { return watching() && replay_->holds(); }
   // The sound places its tones by program time, which has jumped: it starts afresh.
   void reopenAudio();
 
@@ -179,7 +177,6 @@ class SdlHost : public Host, private SdlInput::Target {
   friend class WindowOnline;
   // The error stop (error_stop.h) holds the window on the error's message.
   friend class ErrorStop;
-  bool onlinePlaying() const { return online_ != nullptr && online_->playing(); }
 
   // What waits for real time: the title's line, the window's size, the focus, full screen.
   void housekeeping();
@@ -197,10 +194,12 @@ class SdlHost : public Host, private SdlInput::Target {
   SdlWindow window_{clock_, settings_};
   SdlInput input_{*this, settings_.keyRepeat};
   WindowRecording* recording_ = nullptr;
-  // Where the game's keys come from: the player's, the replay's being
-  // watched (taking over hands the waits the player's), or the online session's.
-  PlayerKeys playerKeys_;
-  KeySource* source_ = &playerKeys_;
+  // What the waits do by the game the window runs, and where its keys come
+  // from: played here, a replay being watched (taking over hands the host the
+  // local mode), or an online game (window_mode.h). The replay's and the
+  // online game's are kept here for as long as they are set.
+  WindowLocal local_;
+  WindowMode* mode_ = &local_;
   std::unique_ptr<WindowReplay> replay_;
   // A wall flash shown softly, when the player asks for it.
   SoftFlashes softFlashes_;
@@ -211,7 +210,6 @@ class SdlHost : public Host, private SdlInput::Target {
   std::string pauseKey_;
   KeyWait keyWait_ = KeyWait::none;
   std::int64_t lastPumpRealUs_ = 0;
-  std::int64_t titleSecond_ = -1;
   WindowObserver* observer_ = nullptr;
   bool videoStarted_ = false;
 

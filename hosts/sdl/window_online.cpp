@@ -143,6 +143,26 @@ bool WindowOnline::step(std::int64_t untilUs, bool& keysEntered) {
   return held;
 }
 
+void WindowOnline::whileStanding() {
+  session().poll();
+  tell();
+}
+
+std::int64_t WindowOnline::wakeUs(std::int64_t nowUs) {
+  return std::min(keys_.nextEventUs(), playing() ? nowUs + online::sentUpToStepUs : KeySource::never);
+}
+
+void WindowOnline::idleEnded(std::int64_t untilUs) {
+  hold(true);
+  host_.clock_.setNow(untilUs);
+}
+
+std::string WindowOnline::title(const std::string& hostTitle, const std::string& saidLine, std::string& fullScreenLine,
+                                std::int64_t nowUs) {
+  const std::string title = WindowMode::title(hostTitle, saidLine, fullScreenLine, nowUs);
+  return line_.empty() ? title : title + " - " + line_;
+}
+
 void WindowOnline::hold(bool hold) {
   if (hold == held_) return;
   held_ = hold;

@@ -21,10 +21,45 @@ constexpr std::int64_t stepLongestUs = 100'000;
 // A watcher further than this behind a live match jumps on to this much behind it.
 constexpr std::int64_t liveCatchUpUs = 3'000'000;
 constexpr std::int64_t liveBehindUs = 1'000'000;
+// A live wait holds this close to where the lines known end.
+constexpr std::int64_t liveMarginUs = 2'000;
 
 }  // namespace
 
 bool WindowReplay::quiet() const { return paused_ || keys_.jumping() || host_.clock_.rate() != ProgramClock::realRate; }
+
+bool WindowReplay::sounds() const { return !keys_.jumping() && host_.clock_.rate() == ProgramClock::realRate; }
+
+bool WindowReplay::saysQuietly() const { return keys_.jumping() || host_.clock_.rate() > ProgramClock::realRate; }
+
+bool WindowReplay::steers(const std::string& key) {
+  this->key(key);
+  return true;
+}
+
+WindowMode::Turn WindowReplay::turn(std::int64_t untilUs, bool idle, std::int64_t askedUs, bool& inputArrived) {
+  inputArrived |= play(untilUs, idle, askedUs);
+  if (!keys_.jumping()) return Turn::on;
+  // A jump: program time goes straight on, nothing shown, nothing sounded.
+  const std::int64_t now = host_.nowUs();
+  return now >= untilUs || (idle && inputArrived && now >= askedUs) ? Turn::done : Turn::again;
+}
+
+void WindowReplay::waitEnds(std::int64_t untilUs, bool idle, std::int64_t askedUs) {
+  play(untilUs, idle, askedUs);
+  waitEnded();
+}
+
+std::string WindowReplay::title(const std::string&, const std::string&, std::string& fullScreenLine,
+                                std::int64_t nowUs) {
+  fullScreenLine = titleLine(nowUs);
+  titleSecond_ = nowUs / 1'000'000;
+  return std::string(windowTitle) + " - " + fullScreenLine;
+}
+
+void WindowReplay::pictureShown(const Pixels& shown) {
+  if (shown != host_.window_.newestPicture()) shownSinceStep_ = keys_.stepping;
+}
 
 std::string WindowReplay::titleLine(std::int64_t nowUs) const {
   if (keys_.jumping())
@@ -109,33 +144,39 @@ void WindowReplay::key(const std::string& key) {
   host_.updateTitle();
 }
 
-void WindowReplay::followLive() {
+void WindowReplay::takeInLive() {
+  if (!keys_.fedLive()) return;
   keys_.takeInLive();
-  if (const std::optional<std::string> ended = keys_.takeEndMessage()) host_.notify(*ended);
   if (const std::string hold = keys_.holdText(); hold != liveTold_) {
     liveTold_ = hold;
     if (!hold.empty()) host_.notify(hold);
   }
+}
+
+bool WindowReplay::holds(std::int64_t untilUs, bool&) {
+  if (!keys_.fedLive()) return false;
+  takeInLive();
   const std::int64_t knownUs = keys_.knownUpToUs();
-  if (knownUs == ReplayKeys::never) {
+  if (knownUs == ReplayKeys::never || keys_.jumping() || restartPending_) {
     holdLive(false);
-    return;
+    return false;
   }
-  if (keys_.jumping() || restartPending_) return;
   const std::int64_t now = host_.nowUs();
   if (knownUs - now > liveCatchUpUs && !paused_ && !keys_.stepping) {
     // Come late: on at speed to a little behind the players.
     holdLive(false);
     jumpTo(knownUs - liveBehindUs);
-    return;
+    return false;
   }
-  if (now >= knownUs) {
-    // No further than what is known: a key of a later time may still come.
+  // A wait whose end is past what is known stops where it is known (a key of a later time may still come),
+  // held a little before that point is reached, so that the clock never runs past it.
+  if (untilUs > knownUs && now + liveMarginUs >= knownUs) {
     holdLive(true);
     host_.clock_.setNow(std::max(knownUs, host_.platform_ != nullptr ? host_.platform_->waitFromUs() : 0));
   } else {
     holdLive(false);
   }
+  return liveHeld_;
 }
 
 void WindowReplay::holdLive(bool hold) {
@@ -168,7 +209,7 @@ void WindowReplay::finishJump() {
 
 void WindowReplay::takeOver() {
   keys_.takeOver();
-  host_.source_ = &host_.playerKeys_;
+  host_.mode_ = &host_.local_;
   // The keys held go by the real clock until now, and by program time from now on.
   host_.input_.releaseAll();
   paused_ = false;
@@ -204,7 +245,7 @@ bool WindowReplay::play(std::int64_t untilUs, bool idle, std::int64_t askedUs) {
     }
     return false;
   }
-  if (keys_.fedLive()) followLive();
+  takeInLive();
   if (keys_.jumping()) {
     // Straight to the next thing that happens: a key, the end, the wait's end or the target.
     const std::int64_t next = std::min({untilUs, keys_.nextKeyUs(), keys_.hostEndUs(), keys_.jumpToUs});
@@ -236,10 +277,7 @@ bool WindowReplay::play(std::int64_t untilUs, bool idle, std::int64_t askedUs) {
     // Where the recorded program's host ended it, or where the file stops short.
     host_.clock_.pause();
     host_.clock_.setNow(endUs);
-    const replay::Replay& replay = keys_.replay();
-    if (keys_.stopsShort()) {
-      host_.notify("the replay stops short: played to its last whole line, line " + std::to_string(replay.lastLine));
-    }
+    if (const std::optional<std::string> stopped = keys_.takeEndMessage()) host_.notify(*stopped);
     throw ProgramEnd{keys_.endStatus()};
   }
   if (keys_.jumping() && host_.nowUs() >= keys_.jumpToUs) finishJump();

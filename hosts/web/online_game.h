@@ -1,9 +1,11 @@
 // The page in an online game: program time on the lockstep's wait rule, both sides' keys, what the player is told.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
+#include "hosts/web/web_mode.h"
 #include "online/online_keys.h"
 #include "online/session.h"
 
@@ -11,10 +13,10 @@ namespace qx::web {
 
 class WebHost;
 
-// The page's keys go to the session (F8 ends this side's program alone), the
+// The page's mode in an online game: its keys go to the session (F8 ends this side's program alone), the
 // pause pauses both sides, and program time goes only as far as the other
 // side lets it.
-class OnlineGame {
+class OnlineGame final : public WebMode {
  public:
   OnlineGame(WebHost& host, online::Session& session);
 
@@ -24,17 +26,20 @@ class OnlineGame {
   void start();
   // Take in the other side's word, enter the keys of both sides due by
   // program time toUs, and hold the clock where the other side is behind.
-  void step(std::int64_t toUs);
-  // How far the session has let program time go.
-  std::int64_t reachedUs() const { return reachedUs_; }
-  // This side holds for the other.
-  bool held() const { return held_; }
+  void step(std::int64_t toUs) override;
+  // Program time goes only as far as the session has let it.
+  std::int64_t reachedUs(std::int64_t clockNowUs) const override { return std::min(clockNowUs, reachedUs_); }
+  // Both sides end a key poll at the same poll.
+  bool pollsEndOnTime() const override { return true; }
+  // The session is taken in often, more so while this side holds for the other.
+  double wakeMs(bool paused) const override { return paused ? pausedWakeMs : held_ ? heldWakeMs : onlineWakeMs; }
+  // The pause pauses both sides.
+  void pauseChanged(bool paused) override { session().pauseLocal(paused); }
 
  private:
   // What the player is told of the online game: the hold, its end, the input delay.
   void show();
 
-  WebHost& host_;
   online::OnlineKeys keys_;
   std::int64_t reachedUs_ = 0;
   bool held_ = false;
