@@ -74,14 +74,17 @@ Session::Session(Transport& transport, SessionOptions options) : transport_(tran
   }
 }
 
-Message Session::withOwnKey(Message message) const {
-  if (auto* hello = std::get_if<Hello>(&message)) hello->key = transport_.ownKey();
-  return message;
+std::vector<std::uint8_t> Session::encodeOwn(const Message& message) const {
+  const auto* hello = std::get_if<Hello>(&message);
+  if (hello == nullptr) return encode(message);
+  Hello keyed = *hello;
+  keyed.key = transport_.ownKey();
+  return encode(keyed);
 }
 
 void Session::send(const Message& message, bool always) {
   if (!always && state_ == State::playing && awaitingPeer_) return;
-  const std::vector<std::uint8_t> bytes = encode(withOwnKey(message));
+  const std::vector<std::uint8_t> bytes = encodeOwn(message);
   transport_.send(bytes);
   lastSentUs_ = options_.realUs();
 }
@@ -245,8 +248,8 @@ void Session::handleHello(const Hello& hello, const std::string& from) {
       // A guest is taken only by a hello that carries this session's number back: one without it is
       // answered, never taken (it may have been recorded from an earlier session of the same room).
       answeredUs_[hello.number] = now;
-      transport_.sendTo(from, encode(withOwnKey(Hello{Role::host, protocolVersion, hello.number, options_.clock,
-                                                      options_.build, session_})));
+      transport_.sendTo(
+          from, encodeOwn(Hello{Role::host, protocolVersion, hello.number, options_.clock, options_.build, session_}));
       return;
     }
     guest_ = from;

@@ -155,8 +155,8 @@ class Session {
   void watchLink();
   void handle(const Message& message, const std::string& from);
   void handleHello(const Hello& hello, const std::string& from);
-  // A hello with this side's public key for the session; anything else as it is.
-  Message withOwnKey(Message message) const;
+  // The message's bytes, a hello with this side's public key for the session.
+  std::vector<std::uint8_t> encodeOwn(const Message& message) const;
   // Sent, unless this side waits for the other to answer its asking again (always: whatever happens).
   void send(const Message& message, bool always = false);
   // What the other side may have lost: this side's keys since its last check, pause and "sent up to";

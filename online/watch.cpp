@@ -71,15 +71,17 @@ void WatchServer::poll() {
   const std::int64_t now = realUs_();
   while (std::optional<Received> received = transport_.receive()) {
     if (kindOf(received->bytes) != WatchKind::want || received->from.empty()) continue;
-    auto found = watchers_.find(received->from);
+    auto found = std::find_if(watchers_.begin(), watchers_.end(),
+                              [&received](const Watcher& watcher) { return watcher.name == received->from; });
     if (found == watchers_.end()) {
       if (watchers_.size() >= mostWatchers) {
         transport_.sendTo(received->from, Bytes{watchVersion, static_cast<std::uint8_t>(WatchKind::full)});
         continue;
       }
-      found = watchers_.emplace(received->from, Watcher{0, 0, now, now}).first;
+      watchers_.push_back({received->from, 0, 0, now, now});
+      found = watchers_.end() - 1;
     }
-    Watcher& watcher = found->second;
+    Watcher& watcher = *found;
     const std::size_t holds = std::min(offsetAt(received->bytes), text_.size());
     watcher.heardUs = now;
     if (holds > watcher.holds) watcher.movedUs = now;
@@ -90,25 +92,20 @@ void WatchServer::poll() {
       watcher.movedUs = now;
     }
   }
-  for (auto it = watchers_.begin(); it != watchers_.end();) {
-    if (now - it->second.heardUs >= silenceLimitUs) {
-      it = watchers_.erase(it);
-      continue;
-    }
-    Watcher& watcher = it->second;
+  std::erase_if(watchers_, [now](const Watcher& watcher) { return now - watcher.heardUs >= silenceLimitUs; });
+  for (Watcher& watcher : watchers_) {
     // A few messages a look: a watcher far behind catches up over a few looks, never crowding the match out.
     for (int i = 0; i < 8 && watcher.sentTo < text_.size(); ++i) {
       const std::string_view chunk = std::string_view(text_).substr(watcher.sentTo, watchChunkBytes);
-      transport_.sendTo(it->first, textMessage(watcher.sentTo, chunk));
+      transport_.sendTo(watcher.name, textMessage(watcher.sentTo, chunk));
       watcher.sentTo += chunk.size();
     }
-    ++it;
   }
 }
 
 bool WatchServer::caughtUp() const {
   return std::all_of(watchers_.begin(), watchers_.end(),
-                     [this](const auto& watcher) { return watcher.second.holds >= text_.size(); });
+                     [this](const Watcher& watcher) { return watcher.holds >= text_.size(); });
 }
 
 WatchClient::WatchClient(Transport& transport, std::string build, std::function<std::int64_t()> realUs)

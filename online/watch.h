@@ -4,10 +4,10 @@
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "online/seal.h"
 #include "online/transport.h"
@@ -60,6 +60,7 @@ class WatchServer : public replay::Sink {
 
  private:
   struct Watcher {
+    std::string name;
     std::size_t sentTo = 0;
     std::size_t holds = 0;
     std::int64_t heardUs = 0;
@@ -70,13 +71,13 @@ class WatchServer : public replay::Sink {
   std::function<std::int64_t()> realUs_;
   replay::Sink* inner_;
   std::string text_;
-  std::map<std::string, Watcher> watchers_;
+  std::vector<Watcher> watchers_;
 };
 
 // The watcher's side: the match's recording as it arrives, read as a replay (the one reader of
 // platform/replay_file.h) whose keys the watcher's program plays as they come: a ReplayFeed for
 // ReplayKeys. Its program starts once the header is in (started), from the header's time of day.
-class WatchClient : public ReplayFeed {
+class WatchClient final : public ReplayFeed {
  public:
   // build: this program's; a match of another commit cannot be played the same here.
   WatchClient(Transport& transport, std::string build, std::function<std::int64_t()> realUs);

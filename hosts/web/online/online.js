@@ -124,11 +124,16 @@ async function connect(relay, made) {
       servers, timeout: 5000, maxReconnectAttempts: -1, reconnectTimeWait: 250, reconnectJitter: 250,
       pingInterval: 2000, maxPingOut: 2,
     });
-    connection.subscribe(made.reads, {
-      callback: (error, received) => {
-        if (error === null) page.received(received.subject, received.data);
-      },
-    });
+    // The match's room (a watcher's is its watch room, lane 1), and a host's watchers' room beside it.
+    const lanes = [[made.reads, made.lane || 0]];
+    if (made.watchReads) lanes.push([made.watchReads, 1]);
+    for (const [reads, lane] of lanes) {
+      connection.subscribe(reads, {
+        callback: (error, received) => {
+          if (error === null) page.received(received.subject, received.data, lane);
+        },
+      });
+    }
     await connection.flush();
   } catch (error) {
     disconnect();
@@ -177,10 +182,24 @@ async function host() {
   if (!(await connect(page.relay(), made))) return;
   let link = location.origin + location.pathname + '#join=' + made.code;
   if (page.relay() !== page.defaultRelay) link += '&relay=' + encodeURIComponent(page.relay());
+  let watchLink = location.origin + location.pathname + '#watch=' + made.watchCode;
+  if (page.relay() !== page.defaultRelay) watchLink += '&relay=' + encodeURIComponent(page.relay());
+  // Watchers get a code and a link of their own, which cannot join the game.
+  const watchButton = element('button', { type: 'button', id: 'online-watch', textContent: 'Watch' });
+  const watchPart = element('div', { id: 'online-watch-part', hidden: true },
+    element('p', {}, 'Anyone watches the match live with the watch code ',
+      element('strong', { id: 'online-watch-code', textContent: made.watchCode }), ' or the link ',
+      element('a', { id: 'online-watch-link', href: watchLink, textContent: watchLink, target: '_blank' }),
+      '; they cannot play in it.'));
+  watchButton.addEventListener('click', () => {
+    watchPart.hidden = false;
+    watchButton.hidden = true;
+    if (watchPart.lastChild.tagName !== 'CANVAS') watchPart.append(qrCanvas(watchLink));
+  });
   roomPart.replaceChildren(
     element('p', {}, 'Room code: ', element('strong', { id: 'online-room-code', textContent: made.code })),
     element('p', {}, 'Link: ', element('a', { id: 'online-link', href: link, textContent: link, target: '_blank' })),
-    qrCanvas(link));
+    qrCanvas(link), element('p', {}, watchButton), watchPart);
   roomPart.hidden = false;
   say('Waiting for the other player to join\u2026 The game here starts again when they do.');
 }
@@ -227,6 +246,21 @@ async function join(typed, linkRelay) {
   say('Joining room ' + made.code + '\u2026');
 }
 
+// Watch a match by its watch code (or its room's code), through the link's relay or the page's own.
+async function watch(typed, linkRelay) {
+  if (phase !== 'idle' && phase !== 'ended') return;
+  showDialog();
+  const made = page.watchRoom(typed);
+  if (made.error) {
+    say(made.error);
+    return;
+  }
+  role = 0;
+  if (!(await connect(linkRelay === null ? page.relay() : linkRelay, made))) return;
+  room = made;
+  say('Waiting for the match of watch code ' + made.code + '\u2026');
+}
+
 function showStatus(extra) {
   status.hidden = false;
   status.textContent = 'Online: player ' + role + ', room ' + room.code + ', input delay ' + Math.round(delayMs) + ' ms' +
@@ -241,7 +275,24 @@ export function attach(given) {
 
 export const open = showDialog;
 
-export { join };
+export { join, watch };
+
+// A match watched: it plays (true), or no more of it comes (why).
+export function watching(news) {
+  if (news === true) {
+    phase = 'playing';
+    if (dialog !== null) dialog.hidden = true;
+    status.hidden = false;
+    status.textContent = 'Watching live, watch code ' + room.code;
+    document.getElementById('screen').focus();
+    return;
+  }
+  phase = 'ended';
+  page.notice(news);
+  setTimeout(() => page.notice(''), 6000);
+  status.textContent = 'Watching: ' + news;
+  disconnect();
+}
 
 export const link = () => linkUp;
 export const reconnects = () => reconnectCount;
