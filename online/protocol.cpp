@@ -79,8 +79,9 @@ std::vector<std::uint8_t> encode(const Message& message) {
           out.byte(static_cast<std::uint8_t>(m.clock.seconds));
           out.text(m.build.substr(0, 255));
           if (m.protocol >= sessionNumberVersion) out.u64(m.session);
-          if (m.protocol >= sessionNumberVersion && m.key)
-            out.bytes.insert(out.bytes.end(), m.key->begin(), m.key->end());
+          if (m.protocol >= sessionNumberVersion && m.key != PublicKey{}) {
+            for (const std::uint8_t byte : m.key) out.byte(byte);
+          }
           return;
         }
         out.byte(protocolVersion);
@@ -129,11 +130,9 @@ std::optional<Message> decode(std::span<const std::uint8_t> bytes) {
       return std::nullopt;
     }
     if (version >= sessionNumberVersion && !in.done()) {
-      std::array<std::uint8_t, 32> key{};
-      for (std::uint8_t& byte : key) {
+      for (std::uint8_t& byte : hello.key) {
         if (!in.byte(byte)) return std::nullopt;
       }
-      hello.key = key;
     }
     if (!in.done()) return std::nullopt;
     if (role != static_cast<std::uint8_t>(Role::host) && role != static_cast<std::uint8_t>(Role::guest)) {

@@ -62,15 +62,6 @@ std::string roomCode(const RoomBytes& bytes) {
 
 std::optional<std::string> normalRoomCode(std::string_view typed) { return normalCode(typed, codeDigits); }
 
-std::string groupedCode(std::string_view digits) {
-  std::string code;
-  for (std::size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && i % groupDigits == 0) code += '-';
-    code += digits[i];
-  }
-  return code;
-}
-
 std::optional<std::string> normalCode(std::string_view typed, std::size_t digitCount) {
   std::string digits;
   for (char c : typed) {
@@ -82,7 +73,12 @@ std::optional<std::string> normalCode(std::string_view typed, std::size_t digitC
     digits += upper;
   }
   if (digits.size() != digitCount) return std::nullopt;
-  return groupedCode(digits);
+  std::string code;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && i % groupDigits == 0) code += '-';
+    code += digits[i];
+  }
+  return code;
 }
 
 std::optional<std::string> secureGuestName() {

@@ -1,6 +1,7 @@
 #include "online/seal.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "online/room_code.h"
 
@@ -29,15 +30,15 @@ RoomSecrets roomSecrets(const SealKit& kit, const std::string& code) {
   return secrets;
 }
 
-std::optional<SessionSecrets> sessionSecrets(const SealKit& kit, const PublicKey& hostKey, const PublicKey& guestKey,
-                                             const SealKey& shared) {
-  // Two sides that said the same key are one side speaking to itself, or a message sent back.
-  if (hostKey == guestKey) return std::nullopt;
-  std::string text = "quorvix session ";
-  text.append(shared.begin(), shared.end());
-  text.append(hostKey.begin(), hostKey.end());
-  text.append(guestKey.begin(), guestKey.end());
-  const Digest keys = kit.hash({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+SessionSecrets sessionSecrets(const SealKit& kit, const PublicKey& hostKey, const PublicKey& guestKey,
+                              const SealKey& shared) {
+  constexpr std::string_view purpose = "quorvix session ";
+  std::array<std::uint8_t, purpose.size() + sealKeyBytes + 2 * std::tuple_size_v<PublicKey>> text{};
+  auto at = std::copy(purpose.begin(), purpose.end(), text.begin());
+  at = std::copy(shared.begin(), shared.end(), at);
+  at = std::copy(hostKey.begin(), hostKey.end(), at);
+  std::copy(guestKey.begin(), guestKey.end(), at);
+  const Digest keys = kit.hash(text);
   SessionSecrets secrets;
   std::copy_n(keys.begin(), sealKeyBytes, secrets.hostKey.begin());
   std::copy_n(keys.begin() + sealKeyBytes, sealKeyBytes, secrets.guestKey.begin());
@@ -56,23 +57,23 @@ SealedTransport::SealedTransport(std::unique_ptr<Transport> inner, const SealKit
 }
 
 void SealedTransport::peerKey(const std::string& peer, const PublicKey& key) {
-  // The session's keys are set once: a later hello cannot change whom this side speaks with.
-  if (peer_ || !ownPublic_) return;
-  const std::optional<SealKey> shared = kit_.shared(key, ownSecret_);
-  if (!shared) return;
-  const std::optional<SessionSecrets> secrets = side_ == Role::host ? sessionSecrets(kit_, *ownPublic_, key, *shared)
-                                                                    : sessionSecrets(kit_, key, *ownPublic_, *shared);
-  if (!secrets) return;
-  peer_ = side_ == Role::host ? peer : std::string();
-  peerSendKey_ = side_ == Role::host ? secrets->hostKey : secrets->guestKey;
-  peerReadKey_ = side_ == Role::host ? secrets->guestKey : secrets->hostKey;
+  // The session's keys are set once: a later hello cannot change whom this side speaks with. This side's own
+  // key said back is one side speaking to itself, or a message sent back.
+  SealKey shared{};
+  if (hasPeer_ || ownPublic_ == PublicKey{} || key == ownPublic_ || !kit_.shared(key, ownSecret_, shared)) return;
+  const bool host = side_ == Role::host;
+  const SessionSecrets secrets = sessionSecrets(kit_, host ? ownPublic_ : key, host ? key : ownPublic_, shared);
+  hasPeer_ = true;
+  peer_ = host ? peer : std::string();
+  peerSendKey_ = host ? secrets.hostKey : secrets.guestKey;
+  peerReadKey_ = host ? secrets.guestKey : secrets.hostKey;
 }
 
 const SealKey& SealedTransport::sendKeyFor(const std::string& peer, std::span<const std::uint8_t> bytes) const {
-  if (!peer_ || *peer_ != peer) return sendKey_;
+  if (!hasPeer_ || peer_ != peer) return sendKey_;
   // The other side may not have heard this side's key before a message sealed with the session's came from it.
-  const bool hello = bytes.size() > 1 && bytes[1] == static_cast<std::uint8_t>(Kind::hello);
-  return hello && !peerSealed_ ? sendKey_ : peerSendKey_;
+  // (A message is its version and kind at least.)
+  return !peerSealed_ && bytes[1] == static_cast<std::uint8_t>(Kind::hello) ? sendKey_ : peerSendKey_;
 }
 
 Bytes SealedTransport::seal(const std::string& guest, std::span<const std::uint8_t> bytes, const SealKey& key) {
@@ -111,15 +112,11 @@ void SealedTransport::choose(const std::string& peer) {
 }
 
 bool SealedTransport::unseal(Received& received) {
-  const bool fromPeer = peer_ && received.from == *peer_;
-  if (fromPeer && openWith(received, peerReadKey_)) {
-    peerSealed_ = true;
-    return true;
-  }
+  const bool fromPeer = hasPeer_ && received.from == peer_;
+  if (fromPeer && openWith(received, peerReadKey_)) return peerSealed_ = true;
   // Once the other side seals with the session's keys, the room's speak for nobody: anyone with the code
   // has them.
-  if (fromPeer && peerSealed_) return false;
-  return openWith(received, readKey_);
+  return !(fromPeer && peerSealed_) && openWith(received, readKey_);
 }
 
 bool SealedTransport::openWith(Received& received, const SealKey& key) {

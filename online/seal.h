@@ -21,8 +21,8 @@ inline constexpr std::size_t sealTagBytes = 16;
 using SealKey = std::array<std::uint8_t, sealKeyBytes>;
 using SealNonce = std::array<std::uint8_t, sealNonceBytes>;
 using Digest = std::array<std::uint8_t, 64>;
-// A side's key pair for one session (X25519): the public half travels in its hellos.
-using PublicKey = std::array<std::uint8_t, 32>;
+// A side's key pair for one session (X25519): the public half (PublicKey, online/protocol.h) travels in
+// its hellos.
 using SecretKey = std::array<std::uint8_t, 32>;
 
 // The primitives of the seal, from a kept library that both kinds of host have: SHA-512 and NaCl's
@@ -41,9 +41,9 @@ class SealKit {
                     std::span<std::uint8_t> message) const = 0;
   // The public key of a secret one (X25519's base point times it).
   virtual PublicKey publicKey(const SecretKey& secret) const = 0;
-  // The key that this secret and the other's public key share (NaCl's box "before": X25519, then HSalsa20);
-  // nothing for a public key that shares nothing (of a small order).
-  virtual std::optional<SealKey> shared(const PublicKey& theirs, const SecretKey& mine) const = 0;
+  // The key that this secret and the other's public key share (NaCl's box "before": X25519, then HSalsa20),
+  // into key; false for a public key that shares nothing (of a small order).
+  virtual bool shared(const PublicKey& theirs, const SecretKey& mine, SealKey& key) const = 0;
 };
 
 // What the code of a room gives: its name on the relay, and the key each side seals its messages with.
@@ -70,8 +70,8 @@ struct SessionSecrets {
   SealKey hostKey{};
   SealKey guestKey{};
 };
-std::optional<SessionSecrets> sessionSecrets(const SealKit& kit, const PublicKey& hostKey, const PublicKey& guestKey,
-                                             const SealKey& shared);
+SessionSecrets sessionSecrets(const SealKit& kit, const PublicKey& hostKey, const PublicKey& guestKey,
+                              const SealKey& shared);
 
 // A transport whose messages travel sealed. Each goes as a fresh random nonce and the box of: the
 // sender's sequence number (8 bytes, from 1, one more each message), the guest's name (a byte of length,
@@ -96,7 +96,7 @@ class SealedTransport : public Transport {
   void stopReading() override { inner_->stopReading(); }
   Link link() const override { return inner_->link(); }
   std::int64_t reconnects() const override { return inner_->reconnects(); }
-  std::optional<PublicKey> ownKey() const override { return ownPublic_; }
+  PublicKey ownKey() const override { return ownPublic_; }
   void peerKey(const std::string& peer, const PublicKey& key) override;
 
  private:
@@ -120,12 +120,13 @@ class SealedTransport : public Transport {
   std::uint64_t taken_ = 0;
   std::uint64_t openedNumber_ = 0;
   std::string openedFrom_;
-  // This side's key pair for the session (none without a secure source: the room's keys then serve).
+  // This side's key pair for the session (all zero without a secure source: the room's keys then serve).
   SecretKey ownSecret_{};
-  std::optional<PublicKey> ownPublic_;
-  // The other side, once the session said its key: its name (empty: the host), the session's keys, and
-  // whether a message sealed with them has come from it.
-  std::optional<std::string> peer_;
+  PublicKey ownPublic_{};
+  // The other side, once the session said its key (hasPeer_): its name (empty: the host), the session's
+  // keys, and whether a message sealed with them has come from it.
+  bool hasPeer_ = false;
+  std::string peer_;
   SealKey peerSendKey_{};
   SealKey peerReadKey_{};
   bool peerSealed_ = false;

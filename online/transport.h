@@ -50,8 +50,8 @@ class Transport {
   virtual std::int64_t reconnects() const { return 0; }
   // The session has ended: nothing more is read, and nothing waits to be.
   virtual void stopReading() {}
-  // This side's public key for the session, which its hellos carry (none: the channel seals nothing).
-  virtual std::optional<std::array<std::uint8_t, 32>> ownKey() const { return std::nullopt; }
+  // This side's public key for the session, which its hellos carry (all zero: the channel seals nothing).
+  virtual std::array<std::uint8_t, 32> ownKey() const { return {}; }
   // The other side's public key, from its hello: what goes between the two is sealed with keys of theirs.
   virtual void peerKey(const std::string& /*peer*/, const std::array<std::uint8_t, 32>& /*key*/) {}
 };
@@ -76,7 +76,7 @@ class DelayingTransport : public Transport {
     inner_->stopReading();
     late_.clear();
   }
-  std::optional<std::array<std::uint8_t, 32>> ownKey() const override { return inner_->ownKey(); }
+  std::array<std::uint8_t, 32> ownKey() const override { return inner_->ownKey(); }
   void peerKey(const std::string& peer, const std::array<std::uint8_t, 32>& key) override {
     inner_->peerKey(peer, key);
   }

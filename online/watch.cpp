@@ -59,7 +59,7 @@ constexpr std::size_t largestText = replay::largestFileBytes;
 std::string watchCodeOf(const SealKit& kit, const std::string& roomCode) {
   const std::string text = "quorvix watch " + roomCode;
   const Digest digest = kit.hash({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
-  return groupedCode(base32(std::span(digest).first(13)).substr(0, watchCodeDigits));
+  return *normalCode(base32(std::span(digest).first(13)).substr(0, watchCodeDigits), watchCodeDigits);
 }
 
 std::optional<std::string> normalWatchCode(std::string_view typed) { return normalCode(typed, watchCodeDigits); }

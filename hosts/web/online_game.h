@@ -1,7 +1,6 @@
 // The page in an online game: program time on the lockstep's wait rule, both sides' keys, what the player is told.
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -27,10 +26,6 @@ class OnlineGame final : public WebMode {
   // Take in the other side's word, enter the keys of both sides due by
   // program time toUs, and hold the clock where the other side is behind.
   void step(std::int64_t toUs) override;
-  // Program time goes only as far as the session has let it.
-  std::int64_t reachedUs(std::int64_t clockNowUs) const override { return std::min(clockNowUs, reachedUs_); }
-  // Both sides end a key poll at the same poll.
-  bool pollsEndOnTime() const override { return true; }
   // The session is taken in often, more so while this side holds for the other.
   double wakeMs(bool paused) const override { return paused ? pausedWakeMs : held_ ? heldWakeMs : onlineWakeMs; }
   // The pause pauses both sides.
@@ -41,7 +36,6 @@ class OnlineGame final : public WebMode {
   void show();
 
   online::OnlineKeys keys_;
-  std::int64_t reachedUs_ = 0;
   bool held_ = false;
   std::string holdShown_;
   std::int64_t delayShownUs_ = -1;

@@ -10,62 +10,40 @@
 #include "online/room_code.h"
 #include "online/room_subjects.h"
 #include "online/seal.h"
-#include "online/watch.h"
 #include "program/replay.h"
 
 // The page's relay client (page_online.js, Module.qxOnline).
 EM_JS(void, qx_online_publish, (const char* subject, const std::uint8_t* bytes, int size),
       { Module.qxOnline.publish(UTF8ToString(subject), HEAPU8.slice(bytes, bytes + size)); });
 // The size of the next message received and of its subject, -1 when none waits; then the message and its subject.
-// Each lane is a room's: 0 the match's, 1 its watchers'.
-EM_JS(int, qx_online_next_size, (int lane), {
-  const next = Module.qxOnline.next(lane);
+EM_JS(int, qx_online_next_size, (), {
+  const next = Module.qxOnline.next();
   return next ? next.bytes.length : -1;
 });
-EM_JS(int, qx_online_subject_size, (int lane), { return lengthBytesUTF8(Module.qxOnline.next(lane).subject); });
-EM_JS(void, qx_online_take, (int lane, std::uint8_t* bytes, char* subject, int subjectSize), {
-  const next = Module.qxOnline.take(lane);
+EM_JS(int, qx_online_subject_size, (), { return lengthBytesUTF8(Module.qxOnline.next().subject); });
+EM_JS(void, qx_online_take, (std::uint8_t * bytes, char* subject, int subjectSize), {
+  const next = Module.qxOnline.take();
   HEAPU8.set(next.bytes, bytes);
   stringToUTF8(next.subject, subject, subjectSize + 1);
 });
 EM_JS(int, qx_online_link_up, (), { return Module.qxOnline.link() ? 1 : 0; });
 EM_JS(int, qx_online_reconnects, (), { return Module.qxOnline.reconnects(); });
-EM_JS(void, qx_online_stop, (int lane), { Module.qxOnline.stop(lane); });
-EM_JS(void, qx_online_watching, (const char* news),
-      { Module.qxOnline.watching(news == 0 ? true : UTF8ToString(news)); });
+EM_JS(void, qx_online_stop, (), { Module.qxOnline.stop(); });
 EM_JS(void, qx_online_refused, (const char* message), { Module.qxOnline.refused(UTF8ToString(message)); });
-// The seal's primitives from the module's tweetnacl, the same as libsodium's in the window and the runner.
+// The seal's primitives from the module's tweetnacl, the same as libsodium's in the window and the runner
+// (online.js, `seal`: the page's memory and the places in it).
 EM_JS(void, qx_seal_hash, (const std::uint8_t* bytes, int size, std::uint8_t* digest),
-      { HEAPU8.set(Module.qxOnline.nacl().hash(HEAPU8.slice(bytes, bytes + size)), digest); });
+      { Module.qxOnline.seal().hash(HEAPU8, bytes, size, digest); });
 EM_JS(void, qx_seal_box,
-      (const std::uint8_t* message, int size, const std::uint8_t* nonce, const std::uint8_t* key, std::uint8_t* box), {
-        const nacl = Module.qxOnline.nacl();
-        HEAPU8.set(nacl.secretbox(HEAPU8.slice(message, message + size), HEAPU8.slice(nonce, nonce + 24),
-                                  HEAPU8.slice(key, key + 32)),
-                   box);
-      });
+      (const std::uint8_t* message, int size, const std::uint8_t* nonce, const std::uint8_t* key, std::uint8_t* box),
+      { Module.qxOnline.seal().box(HEAPU8, message, size, nonce, key, box); });
 EM_JS(int, qx_seal_open,
-      (const std::uint8_t* box, int size, const std::uint8_t* nonce, const std::uint8_t* key, std::uint8_t* message), {
-        const opened = Module.qxOnline.nacl().secretbox.open(
-            HEAPU8.slice(box, box + size), HEAPU8.slice(nonce, nonce + 24), HEAPU8.slice(key, key + 32));
-        if (!opened) return 0;
-        HEAPU8.set(opened, message);
-        return 1;
-      });
+      (const std::uint8_t* box, int size, const std::uint8_t* nonce, const std::uint8_t* key, std::uint8_t* message),
+      { return Module.qxOnline.seal().open(HEAPU8, box, size, nonce, key, message); });
 EM_JS(void, qx_seal_public_key, (const std::uint8_t* secret, std::uint8_t* key),
-      { HEAPU8.set(Module.qxOnline.nacl().scalarMult.base(HEAPU8.slice(secret, secret + 32)), key); });
-// As libsodium's crypto_box_beforenm: a public key of a small order shares nothing (its product is zero).
-EM_JS(int, qx_seal_shared, (const std::uint8_t* theirs, const std::uint8_t* mine, std::uint8_t* key), {
-  const nacl = Module.qxOnline.nacl();
-  const other = HEAPU8.slice(theirs, theirs + 32);
-  const own = HEAPU8.slice(mine, mine + 32);
-  const product = nacl.scalarMult(own, other);
-  let any = 0;
-  for (let i = 0; i < 32; i++) any |= product[i];
-  if (any == 0) return 0;
-  HEAPU8.set(nacl.box.before(other, own), key);
-  return 1;
-});
+      { Module.qxOnline.seal().publicKey(HEAPU8, secret, key); });
+EM_JS(int, qx_seal_shared, (const std::uint8_t* theirs, const std::uint8_t* mine, std::uint8_t* key),
+      { return Module.qxOnline.seal().shared(HEAPU8, theirs, mine, key); });
 
 namespace qx::web {
 
@@ -91,10 +69,8 @@ class PageKit : public online::SealKit {
     qx_seal_public_key(secret.data(), key.data());
     return key;
   }
-  std::optional<online::SealKey> shared(const online::PublicKey& theirs, const online::SecretKey& mine) const override {
-    online::SealKey key{};
-    if (qx_seal_shared(theirs.data(), mine.data(), key.data()) == 0) return std::nullopt;
-    return key;
+  bool shared(const online::PublicKey& theirs, const online::SecretKey& mine, online::SealKey& key) const override {
+    return qx_seal_shared(theirs.data(), mine.data(), key.data()) != 0;
   }
 };
 
@@ -107,20 +83,7 @@ struct Room {
   online::RoomSecrets secrets;
   std::unique_ptr<online::Transport> transport;
   std::unique_ptr<online::Session> session;
-  // The match's watchers' room: the host gives them its recording; a watcher's whole room is this one
-  // (watching), its code the watch code.
-  bool watching = false;
-  std::string watchCode;
-  online::RoomSecrets watchSecrets;
-  std::unique_ptr<online::Transport> watchTransport;
-  std::unique_ptr<online::WatchServer> watchers;
-  std::unique_ptr<online::WatchClient> watched;
-  bool watchBegun = false;
 };
-
-// The lanes of the page's relay client.
-constexpr int matchLane = 0;
-constexpr int watchLane = 1;
 
 std::unique_ptr<Room>& room() {
   static std::unique_ptr<Room> theRoom;
@@ -136,8 +99,8 @@ std::string jsonText(const std::string& text) {
 
 }  // namespace
 
-PageTransport::PageTransport(std::string roomName, online::Role side, const std::string& guestName, int lane)
-    : roomName_(std::move(roomName)), side_(side), lane_(lane) {
+PageTransport::PageTransport(std::string roomName, online::Role side, const std::string& guestName)
+    : roomName_(std::move(roomName)), side_(side) {
   if (side_ == online::Role::guest) sendSubject_ = online::guestSendsOn(roomName_, guestName);
 }
 
@@ -155,7 +118,7 @@ void PageTransport::sendTo(const std::string& peer, std::span<const std::uint8_t
   qx_online_publish(subject.c_str(), bytes.data(), static_cast<int>(bytes.size()));
 }
 
-void PageTransport::stopReading() { qx_online_stop(lane_); }
+void PageTransport::stopReading() { qx_online_stop(); }
 
 void PageTransport::choose(const std::string& peer) {
   if (side_ == online::Role::host) sendSubject_ = online::hostSendsTo(roomName_, peer);
@@ -163,12 +126,12 @@ void PageTransport::choose(const std::string& peer) {
 
 std::optional<online::Received> PageTransport::receive() {
   for (;;) {
-    const int size = qx_online_next_size(lane_);
+    const int size = qx_online_next_size();
     if (size < 0) return std::nullopt;
     online::Received received;
     received.bytes.resize(static_cast<std::size_t>(size));
-    std::string subject(static_cast<std::size_t>(qx_online_subject_size(lane_)) + 1, '\0');
-    qx_online_take(lane_, received.bytes.data(), subject.data(), static_cast<int>(subject.size()) - 1);
+    std::string subject(static_cast<std::size_t>(qx_online_subject_size()) + 1, '\0');
+    qx_online_take(received.bytes.data(), subject.data(), static_cast<int>(subject.size()) - 1);
     subject.resize(subject.size() - 1);
     if (side_ == online::Role::host) {
       // The host reads qxroom.ROOM.g.*: the sender is the subject's last part.
@@ -191,31 +154,7 @@ online::Session* roomSession() {
   return current && current->session ? current->session.get() : nullptr;
 }
 
-online::WatchServer* roomWatchers() {
-  const std::unique_ptr<Room>& current = room();
-  return current ? current->watchers.get() : nullptr;
-}
-
-online::WatchClient* roomWatch() {
-  const std::unique_ptr<Room>& current = room();
-  return current && current->watchBegun ? current->watched.get() : nullptr;
-}
-
 RoomNews pollRoom() {
-  if (const std::unique_ptr<Room>& current = room(); current && current->watched && !current->watchBegun) {
-    // A match to watch: it starts once its first lines are in, or says why none come.
-    online::WatchClient& watched = *current->watched;
-    watched.poll();
-    if (watched.started()) {
-      current->watchBegun = true;
-      qx_online_watching(nullptr);
-      return RoomNews::watching;
-    }
-    if (watched.ended().empty()) return RoomNews::none;
-    qx_online_refused(watched.ended().c_str());
-    room().reset();
-    return RoomNews::refused;
-  }
   online::Session* session = roomSession();
   if (session == nullptr || session->state() == online::State::playing) return RoomNews::none;
   if (session->state() == online::State::connecting) {
@@ -268,68 +207,18 @@ EMSCRIPTEN_KEEPALIVE const char* qx_online_room(int role) {
   made->secrets = qx::online::roomSecrets(qx::web::pageKit, made->code);
   const std::string reads = made->side == Role::host ? qx::online::hostReads(made->secrets.name)
                                                      : qx::online::guestReads(made->secrets.name, made->guestName);
-  answer = "{\"code\":" + qx::web::jsonText(made->code) + ",\"reads\":" + qx::web::jsonText(reads);
-  if (made->side == Role::host) {
-    // The host's watchers come to a room of their own, named by the watch code.
-    made->watchCode = qx::online::watchCodeOf(qx::web::pageKit, made->code);
-    made->watchSecrets = qx::online::roomSecrets(qx::web::pageKit, made->watchCode);
-    answer += ",\"watchCode\":" + qx::web::jsonText(made->watchCode) +
-              ",\"watchReads\":" + qx::web::jsonText(qx::online::hostReads(made->watchSecrets.name));
-  }
-  answer += "}";
-  qx::web::room() = std::move(made);
-  return answer.c_str();
-}
-
-// A match to watch, by the watch code or the room's code in the code buffer, under a fresh name of this
-// page's own: as JSON, the watch code and the subject to read (on the watchers' lane), or why there is none.
-EMSCRIPTEN_KEEPALIVE const char* qx_online_watch_room() {
-  static std::string answer;
-  auto made = std::make_unique<qx::web::Room>();
-  made->watching = true;
-  made->side = qx::online::Role::guest;
-  std::optional<std::string> code = qx::online::normalWatchCode(typedCode);
-  if (!code) {
-    if (const std::optional<std::string> roomCode = qx::online::normalRoomCode(typedCode)) {
-      code = qx::online::watchCodeOf(qx::web::pageKit, *roomCode);
-    }
-  }
-  if (!code) {
-    return (answer = "{\"error\":\"That is not a watch code (20 letters and digits) or a room code (16)\"}").c_str();
-  }
-  const std::optional<std::string> name = qx::online::secureGuestName();
-  if (!name)
-    return (answer = "{\"error\":\"This browser gives no secure random numbers for a watcher's name\"}").c_str();
-  made->watchCode = made->code = *code;
-  made->guestName = *name;
-  made->watchSecrets = qx::online::roomSecrets(qx::web::pageKit, made->watchCode);
-  answer = "{\"code\":" + qx::web::jsonText(made->code) +
-           ",\"reads\":" + qx::web::jsonText(qx::online::guestReads(made->watchSecrets.name, made->guestName)) +
-           ",\"lane\":1}";
+  answer = "{\"code\":" + qx::web::jsonText(made->code) + ",\"reads\":" + qx::web::jsonText(reads) + "}";
   qx::web::room() = std::move(made);
   return answer.c_str();
 }
 
 // The page's relay client reads the room's subject: the session begins (the
-// guest says hello, the host waits for one), or the watching (the watcher asks for the match).
+// guest says hello, the host waits for one).
 EMSCRIPTEN_KEEPALIVE void qx_online_begin() {
   std::unique_ptr<qx::web::Room>& current = qx::web::room();
-  if (!current || current->session || current->watched) return;
-  if (!current->watchCode.empty()) {
-    current->watchTransport = std::make_unique<qx::online::SealedTransport>(
-        std::make_unique<qx::web::PageTransport>(current->watchSecrets.name, current->side, current->guestName,
-                                                 qx::web::watchLane),
-        qx::web::pageKit, current->watchSecrets, current->side, current->guestName);
-    if (current->watching) {
-      current->watched =
-          std::make_unique<qx::online::WatchClient>(*current->watchTransport, qx::buildId(), qx::web::realUs);
-      return;
-    }
-    current->watchers = std::make_unique<qx::online::WatchServer>(*current->watchTransport, qx::web::realUs);
-  }
+  if (!current || current->session) return;
   current->transport = std::make_unique<qx::online::SealedTransport>(
-      std::make_unique<qx::web::PageTransport>(current->secrets.name, current->side, current->guestName,
-                                               qx::web::matchLane),
+      std::make_unique<qx::web::PageTransport>(current->secrets.name, current->side, current->guestName),
       qx::web::pageKit, current->secrets, current->side, current->guestName);
   current->session = std::make_unique<qx::online::Session>(
       *current->transport,
@@ -339,8 +228,7 @@ EMSCRIPTEN_KEEPALIVE void qx_online_begin() {
 // The player gave up the room before a game began in it.
 EMSCRIPTEN_KEEPALIVE void qx_online_cancel() {
   const qx::online::Session* session = qx::web::roomSession();
-  const bool watchingNow = qx::web::roomWatch() != nullptr;
-  if (!watchingNow && (session == nullptr || session->state() != qx::online::State::playing)) qx::web::room().reset();
+  if (session == nullptr || session->state() != qx::online::State::playing) qx::web::room().reset();
 }
 
 }  // extern "C"

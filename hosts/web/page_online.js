@@ -9,13 +9,11 @@ Module['qxOnline'] = (function () {
   const relayKey = 'quorvix.relay';
   // What ./relay.sh starts: its WebSocket listener on the machine that serves the page.
   const defaultRelay = 'ws://' + (location.hostname || '127.0.0.1') + ':4223';
-  // What came on the match's room (lane 0) and on its watchers' room (lane 1), each taken by its own part
-  // of the program.
-  const received = [[], []];
+  const received = [];
   // What waits for the program is bounded (it takes everything at every poll, some 60 messages a second
   // from the other side); and once its session has ended, nothing more is kept.
   const mostWaiting = 2048;
-  const reading = [true, true];
+  let reading = true;
   let module = null;
   let loadedModule = null;
   let note = null;
@@ -45,24 +43,16 @@ Module['qxOnline'] = (function () {
       stringToUTF8(typed || '', Module['_qx_online_code_buffer'](), 64);
       return JSON.parse(UTF8ToString(Module['_qx_online_room'](role)));
     },
-    // A match to watch, by its watch code or its room's code: { code, reads } or { error }.
-    watchRoom: function (typed) {
-      stringToUTF8(typed || '', Module['_qx_online_code_buffer'](), 64);
-      return JSON.parse(UTF8ToString(Module['_qx_online_watch_room']()));
-    },
     begin: function () {
-      for (let lane = 0; lane < 2; ++lane) {
-        received[lane].length = 0;
-        reading[lane] = true;
-      }
+      received.length = 0;
+      reading = true;
       Module['_qx_online_begin']();
       Module['qxPage'].wake();
     },
     cancel: () => Module['_qx_online_cancel'](),
-    received: function (subject, bytes, lane) {
-      const queue = received[lane || 0];
-      if (!reading[lane || 0] || queue.length >= mostWaiting) return;
-      queue.push({ subject: subject, bytes: bytes });
+    received: function (subject, bytes) {
+      if (!reading || received.length >= mostWaiting) return;
+      received.push({ subject: subject, bytes: bytes });
       Module['qxPage'].wake();
     },
     // A notice over the canvas ('' for none).
@@ -105,19 +95,18 @@ Module['qxOnline'] = (function () {
   relayField.value = relay() === defaultRelay ? '' : relay();
   relayField.addEventListener('change', () => setRelay(relayField.value.trim()));
 
-  // A join link: #join=CODE, with &relay=URL when the host's relay is not the page's own; a watch link
-  // #watch=CODE the same.
-  const link = /^#(join|watch)=([0-9A-Za-z-]{1,40})(?:&relay=([^&]*))?$/.exec(location.hash);
+  // A join link: #join=CODE, with &relay=URL when the host's relay is not the page's own.
+  const link = /^#join=([0-9A-Za-z-]{1,40})(?:&relay=([^&]*))?$/.exec(location.hash);
   if (link !== null) {
     history.replaceState(null, '', location.pathname);
     let linkRelay = null;
     try {
-      if (link[3] !== undefined) linkRelay = decodeURIComponent(link[3]);
+      if (link[2] !== undefined) linkRelay = decodeURIComponent(link[2]);
     } catch (error) {
-      linkRelay = link[3];
+      linkRelay = link[2];
     }
     Module['postRun'] = (Module['postRun'] || []).concat(function () {
-      withModule((loaded) => loaded[link[1]](link[2], linkRelay));
+      withModule((loaded) => loaded.join(link[1], linkRelay));
     });
   }
 
@@ -129,15 +118,15 @@ Module['qxOnline'] = (function () {
   return {
     // From the program (page_online.cpp, web_host.cpp).
     publish: (subject, bytes) => call('publish', { subject: subject, bytes: bytes }),
-    next: (lane) => received[lane][0],
+    next: () => received[0],
     // The seal's primitives (tweetnacl), asked only once the module has made a room.
-    nacl: () => loadedModule.nacl,
-    take: (lane) => received[lane].shift(),
+    seal: () => loadedModule.seal,
+    take: () => received.shift(),
     link: () => loadedModule === null || loadedModule.link(),
     reconnects: () => (loadedModule === null ? 0 : loadedModule.reconnects()),
-    stop: function (lane) {
-      reading[lane] = false;
-      received[lane].length = 0;
+    stop: function () {
+      reading = false;
+      received.length = 0;
     },
     refused: (text) => call('refused', text),
     // While an online session plays, the page marks it (data-online): a new version waits for its end.
@@ -151,10 +140,5 @@ Module['qxOnline'] = (function () {
       return call('ended', text);
     },
     delay: (ms) => call('delay', ms),
-    // A match watched live: it plays (true) or no more of it comes (its words).
-    watching: function (news) {
-      if (news === true) Module['qxReplays'].watchLive();
-      return call('watching', news);
-    },
   };
 })();

@@ -2,9 +2,7 @@
 // the take over.
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
-#include <string>
 
 #include "hosts/web/web_mode.h"
 #include "platform/host.h"
@@ -21,19 +19,10 @@ class WebHost;
 // replay's speed (program time to the page's clock).
 class ReplayWatching final : public WebMode {
  public:
-  // feed: where a replay still being made comes from (a match watched live): program time then goes only
-  // as far as its lines are known, a watcher far behind them jumps on, and nobody takes it over.
-  ReplayWatching(WebHost& host, const replay::Replay& replay, std::int64_t fromUs, double speed,
-                 ReplayFeed* feed = nullptr) noexcept;
+  ReplayWatching(WebHost& host, const replay::Replay& replay, std::int64_t fromUs, double speed) noexcept;
 
   ReplayKeys& keys() { return keys_; }
   const ReplayKeys& keys() const { return keys_; }
-  // Until the player takes over: the player's keys are left out, and a key poll ends on time.
-  bool leavesOutPlayer() const override { return watching(); }
-  bool pollsEndOnTime() const override { return watching(); }
-  // A jump runs program time without pacing (on to its end after a take over too).
-  bool jumping() const override { return keys_.jumping(); }
-
   // A control of the page's replay bar, acted on in the wait now running.
   void control(int value) override;
   // The replay's keys up to program time toUs (or now) enter the game, and the
@@ -53,10 +42,6 @@ class ReplayWatching final : public WebMode {
   }
   // The speed and time to the page's bar.
   void tellPage() override { show(-1, true); }
-  // A match watched live: program time goes no further than its lines are known; the page wakes soon
-  // while it holds there.
-  std::int64_t reachedUs(std::int64_t clockNowUs) const override;
-  double wakeMs(bool paused) const override;
 
  private:
   // Not taken over.
@@ -66,15 +51,11 @@ class ReplayWatching final : public WebMode {
   void enterUpTo(std::int64_t toUs);
   // The speed, time and the jump's progress (or -1) to the page's bar, at most every 100 ms unless now.
   void show(double progress, bool now);
-  // A match watched live: what came, a jump on when far behind it, the clock held where its lines end.
-  void followLive();
 
   ReplayKeys keys_;
   double shownMs_ = -1e9;
   bool shownSinceStep_ = false;
   std::int64_t stepFromUs_ = 0;
-  bool liveHeld_ = false;
-  std::string liveTold_;
 };
 
 }  // namespace qx::web

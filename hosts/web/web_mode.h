@@ -2,7 +2,10 @@
 // call in every case.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+
+#include "program/key_source.h"
 
 namespace qx::web {
 
@@ -21,13 +24,18 @@ inline constexpr double pausedWakeMs = 100;
 // they do otherwise. Where the keys come from is the host's key source.
 class WebMode {
  public:
-  // The player's keys and pads are left out (a replay being watched).
-  virtual bool leavesOutPlayer() const { return false; }
+  // The questions the page asks most often are answered from what the modes
+  // set here rather than by a call of their own: the page is built for size.
+  // The player's keys and pads are left out (a replay being watched, not taken over).
+  bool leavesOutPlayer() const { return watched_ != nullptr && !watched_->takenOver; }
   // A key poll's idle time ends on time, not at the player's input: a replay's
   // keys come at their own times, and online both sides end it at the same poll.
-  virtual bool pollsEndOnTime() const { return false; }
-  // Program time runs without pacing, pictures or tones (a replay's jump).
-  virtual bool jumping() const { return false; }
+  bool pollsEndOnTime() const { return bothSides_ || leavesOutPlayer(); }
+  // Program time runs without pacing, pictures or tones (a replay's jump, which runs on after a take over).
+  bool jumping() const { return watched_ != nullptr && watched_->jumping(); }
+  // How far program time has got by the clock's clockNowUs (less where the other side holds it).
+  std::int64_t reachedUs(std::int64_t clockNowUs) const { return std::min(clockNowUs, reachedUs_); }
+
   // In a wait to untilUs while a jump runs: true when the wait ends there at
   // once (breathe: the browser is to have its turn now).
   virtual bool jumpThrough(std::int64_t /*untilUs*/, bool& /*breathe*/) { return false; }
@@ -35,8 +43,6 @@ class WebMode {
   // enter, online the lockstep steps; alone (or watching), the program starts
   // again once a room's session begins.
   virtual void step(std::int64_t toUs);
-  // How far program time has got by the clock's clockNowUs (less where the other side holds it).
-  virtual std::int64_t reachedUs(std::int64_t clockNowUs) const { return clockNowUs; }
   // The wait ended at untilUs, its keys all in: true when a step holds the clock there.
   virtual bool waitEnds(std::int64_t /*untilUs*/) { return false; }
   // What the page shows of the mode (a replay's bar), now.
@@ -56,6 +62,12 @@ class WebMode {
   ~WebMode() = default;
 
   WebHost& host_;
+  // The replay being watched (a replay's mode).
+  const ReplayKeys* watched_ = nullptr;
+  // Both sides of an online game end a key poll at the same poll.
+  bool bothSides_ = false;
+  // How far the online session has let program time go.
+  std::int64_t reachedUs_ = KeySource::never;
 };
 
 // The game played here: every answer the default.

@@ -31,10 +31,8 @@ class SodiumKit : public SealKit {
     crypto_scalarmult_base(key.data(), secret.data());
     return key;
   }
-  std::optional<SealKey> shared(const PublicKey& theirs, const SecretKey& mine) const override {
-    SealKey key{};
-    if (crypto_box_beforenm(key.data(), theirs.data(), mine.data()) != 0) return std::nullopt;
-    return key;
+  bool shared(const PublicKey& theirs, const SecretKey& mine, SealKey& key) const override {
+    return crypto_box_beforenm(key.data(), theirs.data(), mine.data()) == 0;
   }
 };
 

@@ -49,12 +49,11 @@ TEST(OnlineProtocol, EveryKindComesBackAsItWasSent) {
   EXPECT_EQ(encode(*firstBack), first);
   // A hello with the sender's public key for the session brings it back; one without has none.
   Hello keyed{Role::host, protocolVersion, 3, {4, 5, 6}, "b"};
-  keyed.key = std::array<std::uint8_t, 32>{};
-  keyed.key->fill(0xa5);
+  keyed.key.fill(0xa5);
   const std::optional<Message> keyedBack = decode(encode(keyed));
   ASSERT_TRUE(keyedBack);
   EXPECT_EQ(std::get<Hello>(*keyedBack).key, keyed.key);
-  EXPECT_FALSE(std::get<Hello>(*decode(encode(messages[0]))).key);
+  EXPECT_EQ(std::get<Hello>(*decode(encode(messages[0]))).key, PublicKey{});
 }
 
 std::vector<std::uint8_t> withByte(std::vector<std::uint8_t> bytes, std::size_t at, std::uint8_t value) {

@@ -124,16 +124,11 @@ async function connect(relay, made) {
       servers, timeout: 5000, maxReconnectAttempts: -1, reconnectTimeWait: 250, reconnectJitter: 250,
       pingInterval: 2000, maxPingOut: 2,
     });
-    // The match's room (a watcher's is its watch room, lane 1), and a host's watchers' room beside it.
-    const lanes = [[made.reads, made.lane || 0]];
-    if (made.watchReads) lanes.push([made.watchReads, 1]);
-    for (const [reads, lane] of lanes) {
-      connection.subscribe(reads, {
-        callback: (error, received) => {
-          if (error === null) page.received(received.subject, received.data, lane);
-        },
-      });
-    }
+    connection.subscribe(made.reads, {
+      callback: (error, received) => {
+        if (error === null) page.received(received.subject, received.data);
+      },
+    });
     await connection.flush();
   } catch (error) {
     disconnect();
@@ -182,24 +177,10 @@ async function host() {
   if (!(await connect(page.relay(), made))) return;
   let link = location.origin + location.pathname + '#join=' + made.code;
   if (page.relay() !== page.defaultRelay) link += '&relay=' + encodeURIComponent(page.relay());
-  let watchLink = location.origin + location.pathname + '#watch=' + made.watchCode;
-  if (page.relay() !== page.defaultRelay) watchLink += '&relay=' + encodeURIComponent(page.relay());
-  // Watchers get a code and a link of their own, which cannot join the game.
-  const watchButton = element('button', { type: 'button', id: 'online-watch', textContent: 'Watch' });
-  const watchPart = element('div', { id: 'online-watch-part', hidden: true },
-    element('p', {}, 'Anyone watches the match live with the watch code ',
-      element('strong', { id: 'online-watch-code', textContent: made.watchCode }), ' or the link ',
-      element('a', { id: 'online-watch-link', href: watchLink, textContent: watchLink, target: '_blank' }),
-      '; they cannot play in it.'));
-  watchButton.addEventListener('click', () => {
-    watchPart.hidden = false;
-    watchButton.hidden = true;
-    if (watchPart.lastChild.tagName !== 'CANVAS') watchPart.append(qrCanvas(watchLink));
-  });
   roomPart.replaceChildren(
     element('p', {}, 'Room code: ', element('strong', { id: 'online-room-code', textContent: made.code })),
     element('p', {}, 'Link: ', element('a', { id: 'online-link', href: link, textContent: link, target: '_blank' })),
-    qrCanvas(link), element('p', {}, watchButton), watchPart);
+    qrCanvas(link));
   roomPart.hidden = false;
   say('Waiting for the other player to join\u2026 The game here starts again when they do.');
 }
@@ -246,21 +227,6 @@ async function join(typed, linkRelay) {
   say('Joining room ' + made.code + '\u2026');
 }
 
-// Watch a match by its watch code (or its room's code), through the link's relay or the page's own.
-async function watch(typed, linkRelay) {
-  if (phase !== 'idle' && phase !== 'ended') return;
-  showDialog();
-  const made = page.watchRoom(typed);
-  if (made.error) {
-    say(made.error);
-    return;
-  }
-  role = 0;
-  if (!(await connect(linkRelay === null ? page.relay() : linkRelay, made))) return;
-  room = made;
-  say('Waiting for the match of watch code ' + made.code + '\u2026');
-}
-
 function showStatus(extra) {
   status.hidden = false;
   status.textContent = 'Online: player ' + role + ', room ' + room.code + ', input delay ' + Math.round(delayMs) + ' ms' +
@@ -275,29 +241,33 @@ export function attach(given) {
 
 export const open = showDialog;
 
-export { join, watch };
-
-// A match watched: it plays (true), or no more of it comes (why).
-export function watching(news) {
-  if (news === true) {
-    phase = 'playing';
-    if (dialog !== null) dialog.hidden = true;
-    status.hidden = false;
-    status.textContent = 'Watching live, watch code ' + room.code;
-    document.getElementById('screen').focus();
-    return;
-  }
-  phase = 'ended';
-  page.notice(news);
-  setTimeout(() => page.notice(''), 6000);
-  status.textContent = 'Watching: ' + news;
-  disconnect();
-}
+export { join };
 
 export const link = () => linkUp;
 export const reconnects = () => reconnectCount;
-// The seal of the room's messages is the program's; these are its primitives (SHA-512 and secretbox).
-export { nacl };
+// The seal of the room's messages is the program's; these are its primitives (SHA-512, secretbox and X25519),
+// each on the program's memory (heap) at the places it gives.
+const slice = (heap, at, size) => heap.slice(at, at + size);
+export const seal = {
+  hash: (heap, bytes, size, digest) => heap.set(nacl.hash(slice(heap, bytes, size)), digest),
+  box: (heap, message, size, nonce, key, box) =>
+    heap.set(nacl.secretbox(slice(heap, message, size), slice(heap, nonce, 24), slice(heap, key, 32)), box),
+  open: (heap, box, size, nonce, key, message) => {
+    const opened = nacl.secretbox.open(slice(heap, box, size), slice(heap, nonce, 24), slice(heap, key, 32));
+    if (!opened) return 0;
+    heap.set(opened, message);
+    return 1;
+  },
+  publicKey: (heap, secret, key) => heap.set(nacl.scalarMult.base(slice(heap, secret, 32)), key),
+  // As libsodium's crypto_box_beforenm: a public key of a small order shares nothing (its product is zero).
+  shared: (heap, theirs, mine, key) => {
+    const other = slice(heap, theirs, 32);
+    const own = slice(heap, mine, 32);
+    if (nacl.scalarMult(own, other).every((byte) => byte === 0)) return 0;
+    heap.set(nacl.box.before(other, own), key);
+    return 1;
+  },
+};
 
 export function publish(message) {
   if (connection !== null && !connection.isClosed()) connection.publish(message.subject, message.bytes);
