@@ -133,6 +133,8 @@ std::optional<Message> decode(std::span<const std::uint8_t> bytes) {
       for (std::uint8_t& byte : hello.key) {
         if (!in.byte(byte)) return std::nullopt;
       }
+      // All zero is no key: a hello without one ends at the session's number.
+      if (hello.key == PublicKey{}) return std::nullopt;
     }
     if (!in.done()) return std::nullopt;
     if (role != static_cast<std::uint8_t>(Role::host) && role != static_cast<std::uint8_t>(Role::guest)) {

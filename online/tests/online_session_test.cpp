@@ -81,6 +81,7 @@ std::vector<std::vector<std::uint8_t>> notMessages() {
       resized(upTo, upTo.size() + 1),
       resized(check, check.size() - 3),
       resized(encode(Leave{}), 3),
+      resized(hello, hello.size() + 32),  // a key of all zeros is no key
       resized(encode(Full{}), 3),
       withByte(upTo, 0, protocolVersion + 1),
       withByte(keys, 2, 0),   // no keys
