@@ -130,11 +130,13 @@ std::optional<Message> decode(std::span<const std::uint8_t> bytes) {
       return std::nullopt;
     }
     if (version >= sessionNumberVersion && !in.done()) {
+      std::uint8_t any = 0;
       for (std::uint8_t& byte : hello.key) {
         if (!in.byte(byte)) return std::nullopt;
+        any |= byte;
       }
       // All zero is no key: a hello without one ends at the session's number.
-      if (hello.key == PublicKey{}) return std::nullopt;
+      if (any == 0) return std::nullopt;
     }
     if (!in.done()) return std::nullopt;
     if (role != static_cast<std::uint8_t>(Role::host) && role != static_cast<std::uint8_t>(Role::guest)) {

@@ -58,7 +58,8 @@ SealedTransport::SealedTransport(std::unique_ptr<Transport> inner, const SealKit
 
 void SealedTransport::peerKey(const std::string& peer, const PublicKey& key) {
   // The session's keys are set once: a later hello cannot change whom this side speaks with. This side's own
-  // key said back is one side speaking to itself, or a message sent back.
+  // key said back is one side speaking to itself, or a message sent back; no key (all zero, a hello of an
+  // earlier build) shares nothing.
   SealKey shared{};
   if (hasPeer_ || ownPublic_ == PublicKey{} || key == ownPublic_ || !kit_.shared(key, ownSecret_, shared)) return;
   const bool host = side_ == Role::host;

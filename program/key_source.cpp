@@ -29,9 +29,6 @@ std::int64_t ReplayKeys::hostEndUs() const {
 }
 
 std::optional<std::string> ReplayKeys::takeEndMessage() {
-  if (feed_ != nullptr) {
-    if (std::optional<std::string> said = feed_->takeEndMessage()) return said;
-  }
   if (live() || !stopsShort() || endTold_ || nextKey_ < replay_.keys.size()) return std::nullopt;
   endTold_ = true;
   return "the replay stops short: played to its last whole line, line " + std::to_string(replay_.lastLine);

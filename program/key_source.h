@@ -121,7 +121,8 @@ class ReplayKeys final : public KeySource {
   // How far program time may go now: just before the last line known while live, anywhere otherwise.
   std::int64_t knownUpToUs() const { return live() ? replay_.lastUs - 1 : never; }
   bool foreseen() const override { return !live(); }
-  std::string holdText() const override { return feed_ != nullptr ? feed_->holdText() : std::string(); }
+  // Where its lines come from (nullptr: a file): its host tells the player what the feed says.
+  ReplayFeed* feed() const { return feed_; }
   std::int64_t nextKeyUs() const { return nextKey_ < replay_.keys.size() ? replay_.keys[nextKey_].atUs : never; }
   const replay::KeyRecord& takeKey() { return replay_.keys[nextKey_++]; }
 
@@ -140,8 +141,7 @@ class ReplayKeys final : public KeySource {
   }
   // The file stops short of its end line: where it was played to.
   bool stopsShort() const { return !replay_.end; }
-  // Once the replay has stopped short with all its keys in: where it was played to; a live one's feed says
-  // why no more came.
+  // Once the replay has stopped short with all its keys in: where it was played to.
   std::optional<std::string> takeEndMessage() override;
   std::optional<TimeOfDay> startClock() const override { return replay_.header.clock; }
   MachineRules rules() const override { return replay_.header.rules; }

@@ -213,7 +213,13 @@ void HeadlessHost::runKeysTo(std::int64_t targetUs) {
     if (const std::optional<std::string> ended = keys_->takeEndMessage()) {
       std::fprintf(stderr, "quorvix-headless: %s\n", ended->c_str());
     }
-    const std::string hold = keys_->holdText();
+    // A match watched live: why no more of it comes, and what holds it.
+    if (options_.feed != nullptr) {
+      if (const std::optional<std::string> ended = options_.feed->takeEndMessage()) {
+        std::fprintf(stderr, "quorvix-headless: %s\n", ended->c_str());
+      }
+    }
+    const std::string hold = options_.feed != nullptr ? options_.feed->holdText() : keys_->holdText();
     if (!hold.empty() && hold != holdTold_) std::fprintf(stderr, "quorvix-headless: %s\n", hold.c_str());
     holdTold_ = hold;
     const bool held = nowUs_ < dueUs;

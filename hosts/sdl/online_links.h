@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace qx::sdl {
 
@@ -23,5 +24,10 @@ std::string joinCommand(const std::string& relay, const std::string& code);
 // quorvix --watch CODE --relay URL, with its watch code.
 std::string watchLink(const std::string& pageAddress, const std::string& pageRelay, const std::string& watchCode);
 std::string watchCommand(const std::string& relay, const std::string& watchCode);
+// What --host prints for a friend: the room and its relay, the window's command, the page's link, and under
+// the link which of its parts are guesses (relay_page and page_address not set) and what only this machine
+// reaches.
+std::vector<std::string> invitationLines(const std::string& relay, const std::string& relayPage,
+                                         const std::string& pageAddress, const std::string& code);
 
 }  // namespace qx::sdl

@@ -204,7 +204,8 @@ void SdlHost::pauseChanged() {
   if (paused()) {
     clock_.pause();
     window_.freeze();
-    window_.showPausedMessage(pausedMessage);
+    // Online, the pause for a window away ends by itself: the player is told when.
+    window_.showPausedMessage(away_.pausing() && mode_->awayPauseEnds() ? awayPausedMessage : pausedMessage);
   } else {
     window_.clearPausedMessage();
     if (!mode_->holdsClock()) clock_.resume();
@@ -223,15 +224,15 @@ void SdlHost::updateTitle() {
   window_.setTitle(title);
 }
 
-void SdlHost::notify(const std::string& line) {
+void SdlHost::notify(const std::string& line, NoticePlace place) {
   std::fprintf(stderr, "quorvix: %s\n", line.c_str());
-  showNotice(line, noticeUs);
+  showNotice(line, noticeUs, place);
 }
 
-void SdlHost::showNotice(const std::string& line, std::int64_t durationUs) {
+void SdlHost::showNotice(const std::string& line, std::int64_t durationUs, NoticePlace place) {
   notice_ = line;
   noticeUntilRealUs_ = durationUs > 0 ? clock_.realUs() + durationUs : std::numeric_limits<std::int64_t>::max();
-  window_.showNotice(line, durationUs);
+  window_.showNotice(line, durationUs, place);
   updateTitle();
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "hosts/sdl/away_rule.h"
 #include "hosts/sdl/error_stop.h"
 #include "hosts/sdl/keymap.h"
 #include "hosts/sdl/program_clock.h"
@@ -36,6 +37,8 @@ namespace qx::sdl {
 inline constexpr const char* pausedWindowTitle = "Quorvix (paused)";
 // Over the paused picture, dimmed.
 inline constexpr const char* pausedMessage = "Paused: press a key to go on";
+inline constexpr const char* awayPausedMessage =
+    "Paused while this window is away: the game goes on when it is back, or in a minute";
 // The window's end by its close button is the program's normal end; by a
 // signal, 128 and the signal's number.
 inline constexpr int signalEndBase = 128;
@@ -106,6 +109,12 @@ class SdlHost : public Host, private SdlInput::Target {
   }
   // The match's watchers (the host of an online game; nullptr: none): looked after in the online waits.
   void setWatchers(online::WatchServer* watchers) { watchers_ = watchers; }
+  // Before it: these lines on the waiting screen, and the title this line (while the relay is reached).
+  void showOnlineLines(const std::vector<std::string>& lines, const std::string& title) {
+    WindowOnline::showLines(*this, lines, title);
+  }
+  // Why an online game cannot begin, on the picture until a key (WindowOnline::showFailure): the status to end with.
+  int showOnlineFailure(const std::string& failure) { return WindowOnline::showFailure(*this, failure); }
   // The online game to play (nullptr: none), before the platform is made: it
   // starts from the session's time of day; the window's keys but F8 go to the
   // session, and program time passes only as far as the session lets it.
@@ -119,7 +128,7 @@ class SdlHost : public Host, private SdlInput::Target {
   // A line in the window's title and over the picture for durationUs of real
   // time (0: until the next one or clearNotice), not on standard error: F9, a
   // setting the file could not give.
-  void showNotice(const std::string& line, std::int64_t durationUs);
+  void showNotice(const std::string& line, std::int64_t durationUs, NoticePlace place = NoticePlace::bottom);
   void clearNotice();
   // The window, for what the host draws over the picture (SdlWindow's notices).
   SdlWindow& window() { return window_; }
@@ -161,7 +170,7 @@ class SdlHost : public Host, private SdlInput::Target {
   void pauseChanged();
   void updateTitle();
   // A line in the window's title and over the picture for a few seconds, and on standard error.
-  void notify(const std::string& line);
+  void notify(const std::string& line, NoticePlace place = NoticePlace::bottom);
   void applySoundLevel();
   void toggleSound();
   void tell(WindowChange change);
@@ -221,9 +230,8 @@ class SdlHost : public Host, private SdlInput::Target {
   int sleepCapMs_ = 40;
   std::string notice_;
   std::int64_t noticeUntilRealUs_ = 0;
-  // The focus went elsewhere at this real time (a pause once it stays away).
-  bool focusAway_ = false;
-  std::int64_t focusLostRealUs_ = 0;
+  // When the window being away pauses the game, and online when that pause ends.
+  AwayRule away_;
 };
 
 }  // namespace qx::sdl

@@ -16,8 +16,6 @@ namespace {
 
 // The longest a key poll's idle time lasts without input.
 constexpr std::int64_t longestIdleUs = 1'000'000;
-// The focus away this long pauses the game.
-constexpr std::int64_t focusAwayUs = 200'000;
 // The game's own asking for input while it computes reaches the window system at most this often.
 constexpr std::int64_t pumpEveryUs = 2'000;
 // Sleeps shorter than this are timed precisely (events wait until after them).
@@ -101,7 +99,8 @@ int SdlHost::sleepLimitMs() const {
     if (waiting) limitUs = std::min(limitUs, std::max<std::int64_t>(0, atUs - realNow));
   };
   until(!notice_.empty(), noticeUntilRealUs_);
-  until(focusAway_, focusLostRealUs_ + focusAwayUs);
+  const std::int64_t awayDue = away_.nextChangeUs(mode_->awayPauseEnds());
+  until(awayDue >= 0, awayDue);
   const std::int64_t windowDue = window_.nextRealDueUs();
   until(windowDue >= 0, windowDue);
   // Pictures being saved are told of soon after.
@@ -118,11 +117,11 @@ void SdlHost::housekeeping() {
     updateTitle();
   }
   if (window_.sizeSettled(realNow)) tell(WindowChange::windowSize);
-  // A focus that comes back at once (the window system's own doing, as when
-  // full screen is switched) is no reason to pause.
-  if (focusAway_ && realNow - focusLostRealUs_ >= focusAwayUs) {
-    focusAway_ = false;
-    if (settings_.pauseWhenInactive) setPaused(true);
+  // Away, the game pauses; online only while away, and a minute at most.
+  switch (away_.at(realNow, mode_->awayPauseEnds(), paused(), settings_.pauseWhenInactive)) {
+    case AwayRule::Act::pause: setPaused(true); break;
+    case AwayRule::Act::resume: setPaused(false); break;
+    case AwayRule::Act::none: break;
   }
   window_.housekeeping(realNow);
 }
@@ -183,13 +182,12 @@ void SdlHost::handleWindowEvent(const SDL_WindowEvent& event) {
     case SDL_WINDOWEVENT_FOCUS_LOST:
       // Keys held when the focus went are never seen going up.
       input_.releaseAll();
-      focusAway_ = true;
-      focusLostRealUs_ = clock_.realUs();
+      away_.focusLost(clock_.realUs());
       break;
-    case SDL_WINDOWEVENT_FOCUS_GAINED: focusAway_ = false; break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED: away_.focusGained(); break;
     case SDL_WINDOWEVENT_MINIMIZED:
       input_.releaseAll();
-      if (settings_.pauseWhenInactive) setPaused(true);
+      away_.minimised(clock_.realUs());
       break;
     default: break;
   }

@@ -208,8 +208,8 @@ bool SdlWindow::ensureScaledTarget(int width, int height) {
 
 // ---- Notices ------------------------------------------------------------------
 
-void SdlWindow::showNotice(const std::string& text, std::int64_t durationUs) {
-  needsRedraw_ |= notices_.show(text, durationUs > 0 ? clock_.realUs() + durationUs : -1);
+void SdlWindow::showNotice(const std::string& text, std::int64_t durationUs, NoticePlace place) {
+  needsRedraw_ |= notices_.show(text, durationUs > 0 ? clock_.realUs() + durationUs : -1, place);
 }
 
 void SdlWindow::clearNotice() { needsRedraw_ |= notices_.clear(); }

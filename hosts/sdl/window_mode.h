@@ -80,6 +80,9 @@ class WindowMode {
   virtual bool holdsPicture(const GraphicsScreen&) { return false; }
   // The player's pause began or ended.
   virtual void pauseChanged(bool) {}
+  // A pause for the window away ends by itself, when it is back or after a
+  // minute (online: the other side's game holds with it).
+  virtual bool awayPauseEnds() const { return false; }
 
   // ---- The end
   // The program is to end here to run again from its start (a replay's jump back).

@@ -33,6 +33,12 @@ class WindowOnline final : public WindowMode {
   static int awaitStart(SdlHost& host, const std::function<bool(std::string& failure)>& ready,
                         const std::vector<std::string>& lines, const std::string& title);
 
+  // The waiting screen's lines, and the title this line, before the session begins (the relay being reached).
+  static void showLines(SdlHost& host, const std::vector<std::string>& lines, const std::string& title);
+  // Why the online game cannot begin, on the picture and in the title (and on standard error) until a key, a
+  // controller's button or the close button: 1, or the end signal's status.
+  static int showFailure(SdlHost& host, const std::string& failure);
+
   WindowOnline(SdlHost& host, online::Session& session);
 
   online::Session& session() { return keys_.session(); }
@@ -63,6 +69,7 @@ class WindowOnline final : public WindowMode {
   // A key poll's idle time ends where it was asked to on both sides: the
   // clock holds there until the next wait, as a pause holds it.
   bool idleEndsOnTime() const override { return playing(); }
+  bool awayPauseEnds() const override { return playing(); }
   void idleEnded(std::int64_t untilUs) override;
   // The title's "online as player N" (none once the session has ended).
   std::string title(const std::string& hostTitle, const std::string& saidLine, std::string& fullScreenLine,

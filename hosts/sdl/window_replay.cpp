@@ -147,7 +147,8 @@ void WindowReplay::key(const std::string& key) {
 void WindowReplay::takeInLive() {
   if (!keys_.fedLive()) return;
   keys_.takeInLive();
-  if (const std::string hold = keys_.holdText(); hold != liveTold_) {
+  if (const std::optional<std::string> ended = keys_.feed()->takeEndMessage()) host_.notify(*ended);
+  if (const std::string hold = keys_.feed()->holdText(); hold != liveTold_) {
     liveTold_ = hold;
     if (!hold.empty()) host_.notify(hold);
   }
