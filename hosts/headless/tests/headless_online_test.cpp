@@ -461,6 +461,60 @@ TEST_F(HeadlessOnline, AWatcherJoiningAfter10sEndsAtTheSameStateAsBothPlayers) {
   }
 }
 
+// One who holds the room's code (as a watcher may) listens as a second host, learns the guest's name from
+// its subject, and seals a thousand "leave" messages and Esc keys to it with the room's host key, their
+// sequence numbers past the real host's: once the session has its keys the guest takes none of them, and the
+// match plays to the same state on both sides.
+TEST_F(HeadlessOnline, AWatcherWithTheRoomsCodeForgingTheHostsMessagesIsIgnored) {
+  Scratch host;
+  Scratch guest;
+  test::HeadlessRun hostRun;
+  test::HeadlessRun guestRun;
+  std::thread hostThread([&] {
+    hostRun = host.run(hostScriptOf(40),
+                       {"--host", "--room", code, "--relay", relay.url(), "--record", "online.qxr", "--real-time"});
+  });
+  std::thread guestThread([&] {
+    guestRun =
+        guest.run(guestScriptOf(40), {"--join", code, "--relay", relay.url(), "--record", "online.qxr", "--real-time"});
+  });
+  std::string why;
+  const auto forger = online::connectToRelay(relay.url(), code, online::Role::host, why);
+  ASSERT_TRUE(forger) << why;
+  // The guest's name, from the subject of what it sends; then the match under way (its second second).
+  std::string name;
+  const auto start = std::chrono::steady_clock::now();
+  while (name.empty() && std::chrono::steady_clock::now() - start < std::chrono::seconds(30)) {
+    if (const std::optional<online::Received> heard = forger->receive()) {
+      name = heard->from;
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  }
+  ASSERT_FALSE(name.empty()) << "the guest was never heard";
+  while (guest.read("online.qxr").find("\ncheck 2000000 ") == std::string::npos &&
+         std::chrono::steady_clock::now() - start < std::chrono::seconds(60)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  constexpr int forged = 1000;
+  for (int i = 0; i < forged; ++i) {
+    if (i % 2 == 0) {
+      forger->sendTo(name, online::encode(online::Leave{}));
+    } else {
+      forger->sendTo(name, online::encode(online::Keys{{{60'000'000 + i, std::string(1, '\x1b')}}}));
+    }
+  }
+  hostThread.join();
+  guestThread.join();
+  ASSERT_EQ(hostRun.status, 0) << hostRun.stderrText;
+  ASSERT_EQ(guestRun.status, 0) << guestRun.stderrText;
+  EXPECT_EQ(host.read("state.json"), guest.read("state.json"));
+  const std::size_t dropped = guestRun.stderrText.find("dropped ");
+  ASSERT_NE(dropped, std::string::npos) << guestRun.stderrText;
+  EXPECT_GE(std::stoi(guestRun.stderrText.substr(dropped + 8)), forged) << guestRun.stderrText;
+  expectTheSameGame(host, guest, 4);
+}
+
 TEST_F(HeadlessOnline, AThirdJoinerIsToldTheGameIsFullAndTheMatchGoesOn) {
   Scratch host;
   Scratch guest;
