@@ -32,6 +32,8 @@ constexpr int signalCheckMs = 40;
 constexpr int longestSleepMs = 1'000;
 // How long a line stays in the window's title and on the picture.
 constexpr std::int64_t noticeUs = noticeShownUs;
+// How long the watching's keys stay on the picture as a replay starts.
+constexpr std::int64_t replayKeysNoticeUs = 6'000'000;
 // The focus away this long pauses the game.
 constexpr std::int64_t focusAwayUs = 200'000;
 // The game's own asking for input while it computes reaches the window system at most this often.
@@ -418,7 +420,12 @@ void SdlHost::updateTitle() {
   window_.setFullScreenLine(watching() ? title.substr(std::string(windowTitle).size() + 3) : std::string());
   if (!saidLine_.empty() && !watching()) title += " - " + saidLine_;
   if (online_ != nullptr && !online_->titleLine().empty()) title += " - " + online_->titleLine();
-  if (!notice_.empty()) title += " - " + notice_;
+  if (!notice_.empty()) {
+    // A notice of several lines on the picture is one line in the title.
+    std::string line = notice_;
+    std::replace(line.begin(), line.end(), '\n', ' ');
+    title += " - " + line;
+  }
   window_.setTitle(title);
 }
 
@@ -479,7 +486,11 @@ void SdlHost::setPlayback(ReplayKeys* playback, PlaybackWatch* watch) {
     replay_.reset();
     source_ = &playerKeys_;
   } else {
-    if (replay_ == nullptr || &replay_->keys() != playback) replay_ = std::make_unique<WindowReplay>(*this, *playback);
+    if (replay_ == nullptr || &replay_->keys() != playback) {
+      replay_ = std::make_unique<WindowReplay>(*this, *playback);
+      // The watching's keys on the picture, for a moment as it starts.
+      window_.showNotice(WindowReplay::keysNotice, replayKeysNoticeUs);
+    }
     replay_->setWatch(watch);
     source_ = playback;
     clock_.setRate(playback->rate());
@@ -558,7 +569,13 @@ void SdlHost::programEnds(int status, const std::string& errorLine) {
   if (status != 0 && !errorLine.empty()) {
     logErrorStop(errorLine, status == 1 && platform_ != nullptr ? platform_->imagePathRead() : "");
   }
-  if (status == 0 || !window_.isOpen() || endStatus_ >= 0 || (replay_ != nullptr && replay_->restartPending())) return;
+  if (!window_.isOpen() || endStatus_ >= 0 || (replay_ != nullptr && replay_->restartPending())) return;
+  if (status == 0 && watching()) {
+    // The recorded program ended here by itself: its last picture is held until the player goes back or closes.
+    replay_->holdOwnEnd(status);
+    for (;;) run(nowUs() + 1'000'000, false);
+  }
+  if (status == 0) return;
   ErrorStop::hold(*this, errorLine);
 }
 

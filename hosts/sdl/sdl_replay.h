@@ -33,8 +33,10 @@ class PlaybackWatch : public ReplayWatch {
   void programEnded(int status) override;
   // The program's end is the replay's own (not the player's, a takeover or a jump): its end is compared.
   void endIsTheReplays(bool compared) { endCompared_ = compared; }
+  // The window holds the replay's end (the program still running there): its end is compared now, once.
+  void compareEndNow(int status);
   // Whether the program ended where the replay did, every check compared.
-  bool wholeReplayCompared() const { return checking() && endCompared_; }
+  bool wholeReplayCompared() const { return checking() && (endCompared_ || endReached_); }
   ReplayDifference& difference() { return difference_; }
 
  private:
@@ -44,6 +46,7 @@ class PlaybackWatch : public ReplayWatch {
   ReplayWatch& recorder_;
   ReplayChecker checker_;
   bool endCompared_ = true;
+  bool endReached_ = false;
 };
 
 }  // namespace qx::sdl

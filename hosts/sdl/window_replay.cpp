@@ -1,5 +1,6 @@
 // The window watching a replay: its keys at their times, the speed, the pause and step, the jumps, the takeover.
 #include <algorithm>
+#include <cstdio>
 #include <ctime>
 
 #include "hosts/sdl/window_replay.h"
@@ -18,6 +19,8 @@ namespace {
 constexpr std::int64_t jumpQuietUs = 500'000;
 // A step on a screen that stands still ends after this much program time.
 constexpr std::int64_t stepLongestUs = 100'000;
+// Over the held last picture.
+constexpr const char* endNotice = "End of the replay\nLeft: 10 s back  Home: from the start  Esc: close";
 
 }  // namespace
 
@@ -26,7 +29,7 @@ bool WindowReplay::quiet() const { return paused_ || keys_.jumping() || host_.cl
 std::string WindowReplay::titleLine(std::int64_t nowUs) const {
   if (keys_.jumping())
     return "replay: on to " + ReplayKeys::timeText(keys_.jumpToUs) + " / " + ReplayKeys::timeText(keys_.lengthUs());
-  return keys_.titleLine(nowUs, paused_);
+  return keys_.titleLine(nowUs, paused_ || ended_);
 }
 
 bool WindowReplay::holdsPicture(const GraphicsScreen& screen) {
@@ -38,6 +41,10 @@ bool WindowReplay::holdsPicture(const GraphicsScreen& screen) {
 bool WindowReplay::restarts() {
   if (!restartPending_) return false;
   restartPending_ = false;
+  if (ended_) {
+    ended_ = false;
+    host_.clearNotice();
+  }
   keys_.restart();
   host_.clock_.pause();
   host_.clock_.setNow(0);
@@ -63,6 +70,9 @@ void WindowReplay::waitEnded() {
 
 void WindowReplay::key(const std::string& key) {
   const std::int64_t now = host_.nowUs();
+  // At the end only the way back and the close are left.
+  const bool back = key == scanKey(keys::cursorLeftScan) || key == scanKey(keys::homeScan);
+  if (ended_ && !back && key != scanKey(keys::f8Scan) && key != "\x1b") return;
   if (key == " ") {
     paused_ = !paused_;
     keys_.stepping = false;
@@ -90,7 +100,7 @@ void WindowReplay::key(const std::string& key) {
     } else {
       jumpTo(now + ReplayKeys::jumpUs);
     }
-  } else if ((key == scanKey(keys::cursorLeftScan) || key == scanKey(keys::homeScan)) && !restartPending_) {
+  } else if (back && !restartPending_) {
     // Back: the program runs again from its start to there, without pacing.
     restartPending_ = true;
     keys_.jump(0, keys_.backTo(now, key == scanKey(keys::homeScan)));
@@ -121,6 +131,38 @@ void WindowReplay::finishJump() {
   host_.updateTitle();
 }
 
+void WindowReplay::holdOwnEnd(int status) {
+  host_.clock_.setNow(host_.platform_ != nullptr ? host_.platform_->programTimeUs() : host_.nowUs());
+  holdEnd(status);
+}
+
+void WindowReplay::holdEnd(int status) {
+  host_.clock_.pause();
+  if (keys_.jumping()) {
+    // A jump past the end lands there.
+    keys_.jumpToUs = host_.nowUs();
+    finishJump();
+    host_.clock_.pause();
+  }
+  ended_ = true;
+  keys_.stepping = false;
+  host_.window_.freeze();
+  if (watch_ != nullptr) watch_->compareEndNow(status);
+  std::string notice = endNotice;
+  if (keys_.stopsShort()) {
+    notice += "\n(the file stops short: played to its last whole line, line " +
+              std::to_string(keys_.replay().lastLine) + ")";
+  }
+  if (watch_ != nullptr && !watch_->difference().what.empty()) {
+    watch_->difference().shown = true;
+    notice += "\nThe recording does not match this build";
+    std::fprintf(stderr, "quorvix: the recording does not match this build: %s\n", watch_->difference().what.c_str());
+  }
+  host_.showNotice(notice, 0);
+  host_.applySoundLevel();
+  host_.updateTitle();
+}
+
 void WindowReplay::takeOver() {
   keys_.takeOver();
   host_.source_ = &host_.playerKeys_;
@@ -142,6 +184,7 @@ void WindowReplay::takeOver() {
 }
 
 bool WindowReplay::play(std::int64_t untilUs, bool idle, std::int64_t askedUs) {
+  if (ended_) return false;
   if (ReplayDifference* const differs = watch_ != nullptr ? &watch_->difference() : nullptr;
       differs != nullptr && !differs->what.empty()) {
     if (!differs->shown) {
@@ -185,15 +228,10 @@ bool WindowReplay::play(std::int64_t untilUs, bool idle, std::int64_t askedUs) {
     entered = true;
   }
   if (keys_.endsBy(limit)) {
-    const std::int64_t endUs = keys_.hostEndUs();
-    // Where the recorded program's host ended it, or where the file stops short.
-    host_.clock_.pause();
-    host_.clock_.setNow(endUs);
-    const replay::Replay& replay = keys_.replay();
-    if (keys_.stopsShort()) {
-      host_.notify("the replay stops short: played to its last whole line, line " + std::to_string(replay.lastLine));
-    }
-    throw ProgramEnd{keys_.endStatus()};
+    // Where the recorded program's host ended it, or where the file stops short: held there.
+    host_.clock_.setNow(keys_.hostEndUs());
+    holdEnd(keys_.endStatus());
+    return entered;
   }
   if (keys_.jumping() && host_.nowUs() >= keys_.jumpToUs) finishJump();
   return entered;

@@ -19,6 +19,11 @@ class SdlHost;
 // Left, Right, Home, Enter, Esc and F8) until Enter takes over.
 class WindowReplay {
  public:
+  // The keys of the watching, as the picture shows them when a replay starts.
+  static constexpr const char* keysNotice =
+      "Space: pause  + -: speed  .: one picture\n"
+      "Left Right: 10 s  Home: the start\n"
+      "Enter: play on from here  Esc: close";
   WindowReplay(SdlHost& host, ReplayKeys& keys) : host_(host), keys_(keys) {}
 
   ReplayKeys& keys() { return keys_; }
@@ -27,8 +32,12 @@ class WindowReplay {
   void setWatch(PlaybackWatch* watch) { watch_ = watch; }
 
   bool jumping() const { return keys_.jumping(); }
-  // The watching holds program time (Space), except for a step or a jump.
-  bool holds() const { return paused_ && !keys_.stepping && !keys_.jumping(); }
+  // The watching holds program time (Space, or the replay's end), except for a step or a jump.
+  bool holds() const { return (paused_ || ended_) && !keys_.stepping && !keys_.jumping(); }
+  // The replay has ended: its last picture is held, paused, until the player goes back or closes the window.
+  bool ended() const { return ended_; }
+  // The recorded program ended here by itself (status): its end is compared, and the window holds it.
+  void holdOwnEnd(int status);
   // A replay sounds only at its own speed, while it plays.
   bool quiet() const;
   // The watching's line: "replay 2x 01:23 (paused)", or where a jump goes.
@@ -61,11 +70,14 @@ class WindowReplay {
   void jumpTo(std::int64_t targetUs);
   void finishJump();
   void takeOver();
+  // The end is reached: compared with the recording's (status), the last picture held with the keys to go back.
+  void holdEnd(int status);
 
   SdlHost& host_;
   ReplayKeys& keys_;
   PlaybackWatch* watch_ = nullptr;
   bool paused_ = false;
+  bool ended_ = false;
   // The real time a jump began, and when it was last shown.
   std::int64_t jumpStartRealUs_ = 0;
   std::int64_t jumpShownRealUs_ = 0;
