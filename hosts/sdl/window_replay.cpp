@@ -150,8 +150,8 @@ void WindowReplay::holdEnd(int status) {
   if (watch_ != nullptr) watch_->compareEndNow(status);
   std::string notice = endNotice;
   if (keys_.stopsShort()) {
-    notice += "\n(the file stops short: played to its last whole line, line " +
-              std::to_string(keys_.replay().lastLine) + ")";
+    notice +=
+        "\n(the file stops short: played to its last whole line, line " + std::to_string(keys_.replay().lastLine) + ")";
   }
   if (watch_ != nullptr && !watch_->difference().what.empty()) {
     watch_->difference().shown = true;
