@@ -58,6 +58,19 @@ void Keyboard::checkPoint() {
   }
 }
 
+void Keyboard::takeStateOf(const Keyboard& saved) {
+  std::function<void()> handlers[2] = {std::move(events_[0].handler), std::move(events_[1].handler)};
+  queue_ = saved.queue_;
+  afterEvent_ = saved.afterEvent_;
+  eventPressed_ = saved.eventPressed_;
+  holdDepth_ = saved.holdDepth_;
+  for (std::size_t i = 0; i < 2; ++i) {
+    events_[i].state = saved.events_[i].state;
+    events_[i].pending = saved.events_[i].pending;
+    events_[i].handler = std::move(handlers[i]);
+  }
+}
+
 void Keyboard::run(Event& event) {
   // The key is suspended while its handler runs and armed again when the
   // handler returns or abandons the interrupted work by unwinding.

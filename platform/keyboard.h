@@ -79,6 +79,9 @@ class Keyboard {
   // events are held or that key is suspended while its handler runs.
   void checkPoint();
 
+  // Back to what saved held (its keystrokes and the event keys' states), the handlers armed here kept.
+  void takeStateOf(const Keyboard& saved);
+
   // While held (nested), no event is acted on; presses are still remembered.
   void holdEvents() { ++holdDepth_; }
   void releaseEvents() { --holdDepth_; }

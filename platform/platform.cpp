@@ -359,6 +359,65 @@ void Platform::stopWithError(int number) {
   throw ProgramEnd{1};
 }
 
+Platform::State Platform::saveState() {
+  Pictures& pictures = *pictures_;
+  State state;
+  state.screen = screen_;
+  state.shown = pictures.shown.picture();
+  if (steadyKept_ || flashUp_) {
+    state.flashes.push_back(pictures.steady);
+    for (std::size_t i = 0; i < waitingCount_; ++i)
+      state.flashes.push_back(pictures.waiting[(waitingFirst_ + i) % waitingFlashCapacity]);
+  }
+  state.keyboard = keyboard_;
+  state.random = random_.state();
+  state.pictureHeld = pictureHeld_;
+  state.steadyKept = steadyKept_;
+  state.flashUp = flashUp_;
+  state.flashEndsUs = flashEndsUs_;
+  state.waitingCount = waitingCount_;
+  state.toneEndUs = toneEndUs_;
+  state.frameStartUs = frameStartUs_;
+  state.keyWait = keyWait_;
+  state.scheduleUs = scheduleUs_;
+  state.lastEntryUs = lastEntryUs_;
+  state.heldKeys = heldKeys_;
+  state.imagePathRead = imagePathRead_;
+  return state;
+}
+
+void Platform::restoreState(const State& state) {
+  Pictures& pictures = *pictures_;
+  // The shown picture first, so that it no longer watches the screen as the screen changes.
+  pictures.shown.keep(state.shown);
+  screen_ = state.screen;
+  waitingFirst_ = 0;
+  waitingCount_ = state.waitingCount;
+  if (!state.flashes.empty()) {
+    pictures.steady = state.flashes.front();
+    for (std::size_t i = 0; i < waitingCount_; ++i) pictures.waiting[i] = state.flashes[i + 1];
+  }
+  keyboard_.takeStateOf(state.keyboard);
+  random_.setState(state.random);
+  pictureHeld_ = state.pictureHeld;
+  steadyKept_ = state.steadyKept;
+  flashUp_ = state.flashUp;
+  flashEndsUs_ = state.flashEndsUs;
+  toneEndUs_ = state.toneEndUs;
+  frameStartUs_ = state.frameStartUs;
+  scheduleUs_ = state.scheduleUs;
+  lastEntryUs_ = state.lastEntryUs;
+  heldKeys_ = state.heldKeys;
+  imagePathRead_ = state.imagePathRead;
+  inWait_ = false;
+  if (keyWait_ != state.keyWait) {
+    keyWait_ = state.keyWait;
+    host_.keyWaitChanged(keyWait_);
+  }
+  host_.textChanged(0);
+  host_.showPicture(pictures.shown.picture());
+}
+
 void Platform::leaveProgram() {
   host_.programEnds(0, {});
   throw ProgramEnd{0};

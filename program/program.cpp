@@ -11,6 +11,7 @@
 #include "platform/program_end.h"
 #include "program/flow_points.h"
 #include "program/replay.h"
+#include "program/run_snapshots.h"
 
 namespace qx {
 
@@ -49,7 +50,8 @@ int endWithInternalError(Platform& platform, Describe describe) {
 
 }  // namespace
 
-int runProgram(Platform& platform, const std::function<void(Game&)>& onGameCreated, ReplayWatch* watch) {
+int runProgram(Platform& platform, const std::function<void(Game&)>& onGameCreated, ReplayWatch* watch,
+               RunSnapshots* snapshots, const RunSnapshot* resume) {
   try {
     Game game(platform);
     if (onGameCreated) onGameCreated(game);
@@ -59,12 +61,23 @@ int runProgram(Platform& platform, const std::function<void(Game&)>& onGameCreat
       platform.setTimelineWatcher(nullptr);
       watch->programEnded(status);
     };
-    if (watch != nullptr) {
-      watch->programStarts(game);
-      platform.setTimelineWatcher(watch);
-    }
     bool started = false;
     FlowPoint next = FlowPoint::startGame;
+    if (resume != nullptr) {
+      // Where the run was at that flow point, the event keys armed as start-up arms them.
+      armEventKeys(game);
+      game.state = resume->state;
+      game.sprites = resume->sprites;
+      game.titleBuffer = resume->titleBuffer;
+      platform.restoreState(resume->machine);
+      next = resume->next;
+      started = true;
+    }
+    if (watch != nullptr) {
+      watch->programStarts(game);
+      if (resume != nullptr) watch->programResumes(resume->atUs);
+      platform.setTimelineWatcher(watch);
+    }
     try {
       for (;;) {
         try {
@@ -72,6 +85,7 @@ int runProgram(Platform& platform, const std::function<void(Game&)>& onGameCreat
             started = true;
             startUp(game);
           }
+          if (snapshots != nullptr) snapshots->offer(game, next);
           enter(game, next);
         } catch (const EnterFlowPoint& restart) {
           next = restart.target;

@@ -29,6 +29,7 @@
 #include "platform/services/replay_read.h"
 #include "program/program.h"
 #include "program/replay.h"
+#include "program/run_snapshots.h"
 
 namespace {
 
@@ -61,6 +62,9 @@ bool readReplay(const std::string& path, qx::replay::Replay& replay) {
 // Watches the replay until the window ends; a jump back runs the program again from its start.
 int watchReplay(qx::sdl::SdlHost& host, const qx::replay::Replay& replay) {
   qx::ReplayKeys playback(replay);
+  // The run kept as it plays, so that a jump back goes on from the nearest snapshot.
+  qx::RunSnapshots snapshots(playback);
+  const qx::RunSnapshot* resume = nullptr;
   qx::sdl::ReplayDifference difference;
   int status = 1;
   bool compared = false;
@@ -72,13 +76,14 @@ int watchReplay(qx::sdl::SdlHost& host, const qx::replay::Replay& replay) {
     host.setRecording(&recording);
     qx::Platform platform(host);
     qx::Recorder recorder(recording, qx::RecordingInfo{"window", qx::todaysDate()});
+    recorder.plays(replay);
     qx::sdl::PlaybackWatch watch(playback, difference, recorder);
     host.setPlayback(&playback, &watch);
-    status = qx::runProgram(platform, {}, &watch);
+    status = qx::runProgram(platform, {}, &watch, &snapshots, resume);
     compared = watch.wholeReplayCompared();
     recording.close();
     host.setRecording(nullptr);
-  } while (host.replayRestarts());
+  } while (host.replayRestarts(snapshots, resume));
   host.setPlayback(nullptr, nullptr);
   if (!difference.what.empty()) {
     qx::sdl::warning(difference.what);

@@ -498,7 +498,9 @@ void SdlHost::setPlayback(ReplayKeys* playback, PlaybackWatch* watch) {
   updateTitle();
 }
 
-bool SdlHost::replayRestarts() { return replay_ != nullptr && replay_->restarts(); }
+bool SdlHost::replayRestarts(const RunSnapshots& snapshots, const RunSnapshot*& resume) {
+  return replay_ != nullptr && replay_->restarts(snapshots, resume);
+}
 
 void SdlHost::showPicture(const GraphicsScreen& screen) {
   if (jumping() && replay_->holdsPicture(screen)) return;

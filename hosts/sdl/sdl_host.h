@@ -28,6 +28,7 @@
 #include "platform/services/said_rows.h"
 #include "platform/services/shown_colours.h"
 #include "program/key_source.h"
+#include "program/run_snapshots.h"
 
 namespace qx::sdl {
 
@@ -87,9 +88,10 @@ class SdlHost : public Host, private SdlInput::Target {
   // A replay to watch (nullptr: none): its keys enter at their program times,
   // the player's keys steer the watching until Enter takes over.
   void setPlayback(ReplayKeys* playback, PlaybackWatch* watch);
-  // After the program ended: whether a jump back asked for it to run again
-  // from the start (the host is then ready for it).
-  bool replayRestarts();
+  // After the program ended: whether a jump back asked for it to run again,
+  // from the nearest of the run's snapshots before where it goes (resume; nullptr: from the start). The host is
+  // then ready for it.
+  bool replayRestarts(const RunSnapshots& snapshots, const RunSnapshot*& resume);
 
   // Before an online game's program starts: the waiting screen while the
   // session's hellos go on (WindowOnline::awaitStart).

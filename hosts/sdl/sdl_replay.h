@@ -27,6 +27,7 @@ class PlaybackWatch : public ReplayWatch {
       : playback_(playback), difference_(difference), recorder_(recorder), checker_(playback.replay()) {}
 
   void programStarts(Game& game) override;
+  void programResumes(std::int64_t atUs) override { recorder_.programResumes(atUs); }
   void keyEntered(std::int64_t atUs, const std::string& key) override { recorder_.keyEntered(atUs, key); }
   void secondReached(std::int64_t atUs) override { recorder_.secondReached(atUs); }
   void waitEnded(std::int64_t fromUs, std::int64_t toUs) override;

@@ -38,16 +38,19 @@ bool WindowReplay::holdsPicture(const GraphicsScreen& screen) {
   return true;
 }
 
-bool WindowReplay::restarts() {
+bool WindowReplay::restarts(const RunSnapshots& snapshots, const RunSnapshot*& resume) {
   if (!restartPending_) return false;
   restartPending_ = false;
   if (ended_) {
     ended_ = false;
     host_.clearNotice();
   }
-  keys_.restart();
+  resume = snapshots.before(keys_.jumpToUs);
+  const std::int64_t fromUs = resume != nullptr ? resume->atUs : 0;
+  keys_.restartAt(resume != nullptr ? resume->replayKey : 0);
+  keys_.jumpFromUs = fromUs;
   host_.clock_.pause();
-  host_.clock_.setNow(0);
+  host_.clock_.setNow(fromUs);
   jumpStartRealUs_ = host_.clock_.realUs();
   return true;
 }

@@ -9,6 +9,7 @@
 #include "platform/host.h"
 #include "platform/screen.h"
 #include "program/key_source.h"
+#include "program/run_snapshots.h"
 
 namespace qx::sdl {
 
@@ -62,9 +63,9 @@ class WindowReplay {
   // The program ends by the player (or for a jump back), not where the replay does: its end is not compared.
   void endedHere();
   bool restartPending() const { return restartPending_; }
-  // After the program ended: whether a jump back asked for it to run again
-  // from the start (the host is then ready for it).
-  bool restarts();
+  // After the program ended: whether a jump back asked for it to run again,
+  // from the nearest snapshot before where it goes (resume; nullptr: the start). The host is then ready for it.
+  bool restarts(const RunSnapshots& snapshots, const RunSnapshot*& resume);
 
  private:
   void jumpTo(std::int64_t targetUs);

@@ -73,6 +73,8 @@ int main() {
     qx::Platform platform(host);
     qx::web::PageSink sink;
     qx::Recorder recorder(sink, qx::RecordingInfo{"page", qx::web::today()});
+    // Held at the replay's end, the recording ends there, to be compared with the replay's.
+    host.onReplayEnd([&recorder](int status) { recorder.endReached(status); });
     // Online, the checks of every second go to the other side too.
     std::optional<qx::online::CheckWatch> checks;
     if (session != nullptr) checks.emplace(*session, &recorder);
@@ -93,7 +95,8 @@ int main() {
     if (host.restartAtUs() < 0) return status;
     fromUs = host.restartAtUs();
     speed = host.speed();
-    paused = host.paused();
+    // Back from the end, the replay plays on.
+    paused = host.paused() && !host.replayEnded();
     qx_page_replay_restarted();
   }
 }

@@ -98,7 +98,10 @@ Module['qxReplays'] = (function () {
   }
 
   const status = byId('replay-status');
-  let shown = { speed: 1, us: 0, paused: false, progress: -1 };
+  let shown = { speed: 1, us: 0, paused: false, ended: false, progress: -1 };
+  // The watching's keys, for a moment as a replay starts.
+  const keysHint = 'Space pause, + \u2212 speed, . one picture, \u2190 \u2192 10 s, Home the start, Enter take over';
+  let hintUntil = 0;
   function showStatus() {
     if (playing === null) {
       status.hidden = true;
@@ -107,7 +110,12 @@ Module['qxReplays'] = (function () {
     status.hidden = false;
     const speed = shown.speed >= 1 ? shown.speed + '\u00d7' : '1/' + 1 / shown.speed + '\u00d7';
     let text = 'Replay ' + speed + ' ' + clock(shown.us) + ' / ' + clock(lengthUs(playing));
-    if (shown.paused) text += ' paused';
+    if (shown.ended) {
+      text += ' \u2013 End of the replay: \u2190 10 s back, Home the start';
+    } else if (shown.paused) {
+      text += ' paused';
+    }
+    if (!shown.ended && Date.now() < hintUntil) text += ' \u2013 ' + keysHint;
     if (shown.progress >= 0) text += ' \u2026' + Math.round(shown.progress * 100) + ' %';
     if (differs !== null) text += ' \u2013 differs at ' + clock(differs);
     status.textContent = text;
@@ -280,6 +288,8 @@ Module['qxReplays'] = (function () {
       if (playing !== null && checks === null) {
         checks = checksOf(playing);
         body.dataset.replay = 'on';
+        hintUntil = Date.now() + 6000;
+        setTimeout(showStatus, 6100);
         showStatus();
       }
       return playing;
@@ -317,7 +327,7 @@ Module['qxReplays'] = (function () {
       showStatus();
     },
     status: function (speed, us, paused, progress) {
-      shown = { speed: speed, us: us, paused: paused !== 0, progress: progress };
+      shown = { speed: speed, us: us, paused: paused !== 0, ended: paused === 2, progress: progress };
       showStatus();
     },
     // What the tests read: the replay's first difference (or null) and this session's recording.

@@ -9,6 +9,7 @@
 #include "platform/program_end.h"
 
 // The replay bar (page_replays.js): the speed, the program time, whether paused, a jump's progress (or -1).
+// 1 for paused, 2 for held at the replay's end.
 EM_JS(void, qx_page_replay_status, (double speed, double us, int paused, double progress),
       { Module.qxReplays.status(speed, us, paused, progress); });
 
@@ -24,18 +25,31 @@ ReplayWatching::ReplayWatching(WebHost& host, const replay::Replay& replay, std:
 void ReplayWatching::enterUpTo(std::int64_t toUs) {
   // Taken over, the replay gives no more keys (a jump runs on without them).
   if (host_.platform_ == nullptr || host_.source_ != &keys_) return;
+  if (ended_) return;
   keys_.enterUpTo(*host_.platform_, host_.clockUs_, toUs);
-  if (keys_.endsBy(toUs)) {
-    // The recorded program's host ended it here, or the file stops here.
-    host_.clockUs_ = keys_.nextEventUs();
-    throw ProgramEnd{keys_.endStatus()};
-  }
+  // The recorded program's host ended it here, or the file stops here: held there.
+  if (keys_.endsBy(toUs)) holdEnd(keys_.nextEventUs(), keys_.endStatus());
+}
+
+void ReplayWatching::holdOwnEnd(int status) { holdEnd(host_.platform_->programTimeUs(), status); }
+
+void ReplayWatching::holdEnd(std::int64_t atUs, int status) {
+  ended_ = true;
+  keys_.jumpToUs = -1;
+  keys_.stepping = false;
+  host_.clockUs_ = atUs;
+  host_.clockMs_ = emscripten_get_now();
+  host_.pause();
+  host_.drawPicture();
+  if (endTold_) endTold_(status);
+  show(-1, true);
 }
 
 bool ReplayWatching::jumpThrough(std::int64_t untilUs, bool& breathe) {
   breathe = false;
   if (untilUs <= keys_.jumpToUs) {
     enterUpTo(untilUs);
+    if (ended_) return false;
     host_.clockUs_ = untilUs;
     if (emscripten_get_now() - shownMs_ >= 100) {
       show(keys_.jumpProgress(untilUs), true);
@@ -44,6 +58,7 @@ bool ReplayWatching::jumpThrough(std::int64_t untilUs, bool& breathe) {
     return true;
   }
   enterUpTo(keys_.jumpToUs);
+  if (ended_) return false;
   host_.clockUs_ = keys_.jumpToUs;
   host_.clockMs_ = emscripten_get_now();
   keys_.jumpToUs = -1;
@@ -65,11 +80,13 @@ void ReplayWatching::show(double progress, bool now) {
   const double realMs = emscripten_get_now();
   if (!host_.watching() || (!now && realMs - shownMs_ < 100)) return;
   shownMs_ = realMs;
-  qx_page_replay_status(host_.speed_, static_cast<double>(host_.nowUs()), host_.paused_ ? 1 : 0, progress);
+  qx_page_replay_status(host_.speed_, static_cast<double>(host_.nowUs()), ended_ ? 2 : host_.paused_ ? 1 : 0, progress);
 }
 
 void ReplayWatching::control(int value) {
   if (!host_.watching()) return;
+  // At the end only the way back is left.
+  if (ended_ && value != replayBack && value != replayStart) return;
   switch (value) {
     case replayPause:
       if (host_.paused_) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "platform/host.h"
 #include "platform/replay_file.h"
@@ -44,6 +45,12 @@ class ReplayWatching {
   void pictureShown() { shownSinceStep_ = keys_.stepping; }
   // The speed, time and the jump's progress (or -1) to the page's bar, at most every 100 ms unless now.
   void show(double progress, bool now);
+  // The recorded program ended here by itself: the page holds its last picture, paused, as at a host's end.
+  void holdOwnEnd(int status);
+  // The replay has ended: its last picture held, paused, until the player goes back.
+  bool ended() const { return ended_; }
+  // Told of the end reached (its status), where the program holds.
+  void onEnd(std::function<void(int)> told) { endTold_ = std::move(told); }
 
  private:
   WebHost& host_;
@@ -51,6 +58,10 @@ class ReplayWatching {
   double shownMs_ = -1e9;
   bool shownSinceStep_ = false;
   std::int64_t stepFromUs_ = 0;
+  bool ended_ = false;
+  std::function<void(int)> endTold_;
+
+  void holdEnd(std::int64_t atUs, int status);
 };
 
 }  // namespace qx::web

@@ -494,6 +494,11 @@ TimeOfDay WebHost::timeOfDay() {
 void WebHost::programEnds(int status, const std::string& errorLine) {
   // A jump back starts the program again at once.
   if (restartAtUs_ >= 0) return;
+  if (status == 0 && watching()) {
+    // The recorded program ended here by itself: its last picture is held until the player goes back.
+    replay_->holdOwnEnd(status);
+    for (;;) run(nowUs() + 1'000'000, false);
+  }
   // The page keeps the last picture (with an error's message) under its note
   // that the program has ended.
   drawPicture();

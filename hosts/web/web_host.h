@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -75,6 +76,12 @@ class WebHost : public Host {
   std::int64_t restartAtUs() const { return restartAtUs_; }
   double speed() const { return speed_; }
   bool paused() const { return paused_; }
+  // Whether the replay watched is held at its end.
+  bool replayEnded() const { return replay_ && replay_->ended(); }
+  // Told of the replay's end reached (its status), where the page holds it.
+  void onReplayEnd(std::function<void(int)> told) {
+    if (replay_) replay_->onEnd(std::move(told));
+  }
 
   // Plays online: program time goes on the lockstep's wait rule, the page's
   // keys go to the session (F8 ends this side's program alone), the pause

@@ -84,8 +84,12 @@ describe('the page\'s replays', () => {
       await waitForReplayLine(page, atText);
       await page.keyboard.press(key);
     }
+    // The end is held on its last picture, paused, the page still running, its line giving the length.
+    await waitForReplayLine(page, 'End of the replay');
     const status = await page.locator('#replay-status').innerText();
-    await waitForState(page, 'ended');
+    const [, at, length] = status.match(/ (\d+:\d\d) \/ (\d+:\d\d) /);
+    assert.equal(at, length, status);
+    assert.equal(await page.evaluate(() => document.body.dataset.state), 'running');
     const result = await page.evaluate(() => ({
       differs: Module.qxReplays.differs(), text: Module.qxReplays.recording(),
     }));
@@ -149,6 +153,32 @@ describe('the page\'s replays', () => {
       [['0:11 /', 'paused'], 'ArrowLeft'], [['0:01 /', 'paused'], 'Home'], [['0:00 /', 'paused'], ' ']]);
     assert.equal(jumped.differs, null);
     assert.equal(endLine(jumped.text), endLine(recorded));
+  });
+
+  test('Right past the end holds the end, and Home there plays the replay again to its held end', async () => {
+    const context = await browser.newContext();
+    const { page, errors } = await openRecorded(context);
+    await waitForReplayLine(page, '0:01 /');
+    await page.keyboard.press('ArrowRight');
+    await page.keyboard.press('ArrowRight');
+    await waitForReplayLine(page, 'End of the replay');
+    // Held: Space and . leave it there.
+    await page.keyboard.press(' ');
+    await page.keyboard.press('.');
+    await page.waitForTimeout(300);
+    assert.match(await page.locator('#replay-status').innerText(), /End of the replay/);
+    await page.keyboard.press('Home');
+    await page.waitForFunction(() => /Replay \S+ 0:0\d \//.test(document.getElementById('replay-status').textContent) &&
+      !document.getElementById('replay-status').textContent.includes('End of'), null, { timeout: waitMs });
+    await page.keyboard.press('+');
+    await page.keyboard.press('+');
+    await page.keyboard.press('+');
+    await page.keyboard.press('+');
+    await waitForReplayLine(page, 'End of the replay');
+    assert.equal(await page.evaluate(() => Module.qxReplays.differs()), null);
+    assert.equal(endLine(await page.evaluate(() => Module.qxReplays.recording())), endLine(recorded));
+    assert.deepEqual(errors, []);
+    await context.close();
   });
 
   test('paused in play, each . shows the next picture and the replay stays paused', async () => {
