@@ -383,6 +383,7 @@ Platform::State Platform::saveState() {
   state.lastEntryUs = lastEntryUs_;
   state.heldKeys = heldKeys_;
   state.imagePathRead = imagePathRead_;
+  state.startTime = startTime_;
   return state;
 }
 
@@ -409,6 +410,7 @@ void Platform::restoreState(const State& state) {
   lastEntryUs_ = state.lastEntryUs;
   heldKeys_ = state.heldKeys;
   imagePathRead_ = state.imagePathRead;
+  startTime_ = state.startTime;
   inWait_ = false;
   if (keyWait_ != state.keyWait) {
     keyWait_ = state.keyWait;

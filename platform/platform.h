@@ -57,6 +57,7 @@ class Platform {
     std::int64_t lastEntryUs = 0;
     std::vector<std::string> heldKeys;
     std::string imagePathRead;
+    TimeOfDay startTime;
   };
 
   explicit Platform(Host& host);

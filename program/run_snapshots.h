@@ -48,6 +48,8 @@ class RunSnapshots {
   // The last one at or before program time atUs (nullptr: none).
   const RunSnapshot* before(std::int64_t atUs) const;
   std::size_t size() const { return kept_.size(); }
+  // The index-th, oldest first.
+  const RunSnapshot& operator[](std::size_t index) const { return *kept_[index]; }
   std::int64_t spacingUs() const { return spacingUs_; }
 
  private:
