@@ -41,10 +41,19 @@ class RunSnapshots {
   static constexpr std::int64_t firstSpacingUs = 20'000'000;
   static constexpr std::size_t mostKept = 64;
 
-  explicit RunSnapshots(const ReplayKeys& keys) : keys_(keys) {}
+  explicit RunSnapshots(const ReplayKeys& keys) : keys_(&keys) {}
 
+  // The replay's cursor of the run that keeps them now (a host that makes its key source anew for each run).
+  void follow(const ReplayKeys& keys) { keys_ = &keys; }
   // The dispatcher is about to enter next.
   void offer(Game& game, FlowPoint next);
+  // The program times at which a rally was served (each after a point, or a game's first), in order: as far
+  // as a run has gone.
+  const std::vector<std::int64_t>& servesUs() const { return servesUs_; }
+  // The serve before atUs (more than leewayUs before, so that one pressed just after a serve goes to the one
+  // before) and the one after it; -1: none.
+  std::int64_t serveBefore(std::int64_t atUs, std::int64_t leewayUs) const;
+  std::int64_t serveAfter(std::int64_t atUs) const;
   // The last one at or before program time atUs (nullptr: none).
   const RunSnapshot* before(std::int64_t atUs) const;
   std::size_t size() const { return kept_.size(); }
@@ -53,8 +62,9 @@ class RunSnapshots {
   std::int64_t spacingUs() const { return spacingUs_; }
 
  private:
-  const ReplayKeys& keys_;
+  const ReplayKeys* keys_;
   std::vector<std::unique_ptr<RunSnapshot>> kept_;
+  std::vector<std::int64_t> servesUs_;
   std::int64_t spacingUs_ = firstSpacingUs;
 };
 

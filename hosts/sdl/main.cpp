@@ -70,6 +70,7 @@ int watchReplay(qx::sdl::SdlHost& host, const qx::replay::Replay& replay) {
   bool compared = false;
   // Before the platform, which takes its time of day from the host.
   host.setPlayback(&playback, nullptr);
+  host.scanReplay();
   do {
     // Recorded from the start, so that a takeover's replay plays whole on its own.
     qx::sdl::WindowRecording recording(qx::sdl::replaysFolder(), host.settings().replaysKept);

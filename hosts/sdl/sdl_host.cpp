@@ -572,7 +572,7 @@ void SdlHost::programEnds(int status, const std::string& errorLine) {
     logErrorStop(errorLine, status == 1 && platform_ != nullptr ? platform_->imagePathRead() : "");
   }
   if (!window_.isOpen() || endStatus_ >= 0 || (replay_ != nullptr && replay_->restartPending())) return;
-  if (status == 0 && watching()) {
+  if (status == 0 && watching() && !replay_->scanEnds()) {
     // The recorded program ended here by itself: its last picture is held until the player goes back or closes.
     replay_->holdOwnEnd(status);
     for (;;) run(nowUs() + 1'000'000, false);

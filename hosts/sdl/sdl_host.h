@@ -92,6 +92,10 @@ class SdlHost : public Host, private SdlInput::Target {
   // from the nearest of the run's snapshots before where it goes (resume; nullptr: from the start). The host is
   // then ready for it.
   bool replayRestarts(const RunSnapshots& snapshots, const RunSnapshot*& resume);
+  // The replay's first run goes to its end without pacing to find its points, then it starts again.
+  void scanReplay() {
+    if (replay_ != nullptr) replay_->scan();
+  }
 
   // Before an online game's program starts: the waiting screen while the
   // session's hellos go on (WindowOnline::awaitStart).

@@ -19,6 +19,8 @@ namespace {
 constexpr std::int64_t jumpQuietUs = 500'000;
 // A step on a screen that stands still ends after this much program time.
 constexpr std::int64_t stepLongestUs = 100'000;
+// A scan runs on to this much past the replay's end, which it meets first.
+constexpr std::int64_t scanPastEndUs = 1'000'000;
 // Over the held last picture.
 constexpr const char* endNotice = "End of the replay\nLeft: 10 s back  Home: from the start  Esc: close";
 
@@ -27,6 +29,10 @@ constexpr const char* endNotice = "End of the replay\nLeft: 10 s back  Home: fro
 bool WindowReplay::quiet() const { return paused_ || keys_.jumping() || host_.clock_.rate() != ProgramClock::realRate; }
 
 std::string WindowReplay::titleLine(std::int64_t nowUs) const {
+  if (scanning_) {
+    const auto percent = static_cast<int>(keys_.jumpProgress(nowUs) * 100);
+    return "replay: finding the points " + std::to_string(std::clamp(percent, 0, 100)) + " %";
+  }
   if (keys_.jumping())
     return "replay: on to " + ReplayKeys::timeText(keys_.jumpToUs) + " / " + ReplayKeys::timeText(keys_.lengthUs());
   return keys_.titleLine(nowUs, paused_ || ended_);
@@ -45,6 +51,8 @@ bool WindowReplay::restarts(const RunSnapshots& snapshots, const RunSnapshot*& r
     ended_ = false;
     host_.clearNotice();
   }
+  // The last run's pictures are gone with it.
+  jumpPicture_ = nullptr;
   resume = snapshots.before(keys_.jumpToUs);
   const std::int64_t fromUs = resume != nullptr ? resume->atUs : 0;
   keys_.restartAt(resume != nullptr ? resume->replayKey : 0);
@@ -73,9 +81,12 @@ void WindowReplay::waitEnded() {
 
 void WindowReplay::key(const std::string& key) {
   const std::int64_t now = host_.nowUs();
-  // At the end only the way back and the close are left.
+  // At the end only the way back and the close are left; while the points are found, the pause, the speed and
+  // the close.
   const bool back = key == scanKey(keys::cursorLeftScan) || key == scanKey(keys::homeScan);
-  if (ended_ && !back && key != scanKey(keys::f8Scan) && key != "\x1b") return;
+  const bool close = key == scanKey(keys::f8Scan) || key == "\x1b";
+  const bool settings = key == " " || key == "+" || key == "=" || key == "-";
+  if ((ended_ && !back && !close) || (scanning_ && !close && !settings)) return;
   if (key == " ") {
     paused_ = !paused_;
     keys_.stepping = false;
@@ -134,12 +145,29 @@ void WindowReplay::finishJump() {
   host_.updateTitle();
 }
 
+void WindowReplay::scan() {
+  scanning_ = true;
+  // Past the end, which comes first and ends the scan.
+  jumpTo(keys_.lengthUs() + scanPastEndUs);
+  host_.updateTitle();
+}
+
+bool WindowReplay::scanEnds() {
+  if (!scanning_) return false;
+  // From the start again: the program ends, as for a jump back.
+  scanning_ = false;
+  restartPending_ = true;
+  keys_.jump(0, 0);
+  return true;
+}
+
 void WindowReplay::holdOwnEnd(int status) {
   host_.clock_.setNow(host_.platform_ != nullptr ? host_.platform_->programTimeUs() : host_.nowUs());
   holdEnd(status);
 }
 
 void WindowReplay::holdEnd(int status) {
+  if (scanEnds()) return;
   host_.clock_.pause();
   if (keys_.jumping()) {
     // A jump past the end lands there.
@@ -191,8 +219,9 @@ bool WindowReplay::play(std::int64_t untilUs, bool idle, std::int64_t askedUs) {
   if (ReplayDifference* const differs = watch_ != nullptr ? &watch_->difference() : nullptr;
       differs != nullptr && !differs->what.empty()) {
     if (!differs->shown) {
-      // The watching stops where the recording parts from this build.
+      // The watching stops where the recording parts from this build (a scan too: its serves so far are kept).
       differs->shown = true;
+      scanning_ = false;
       paused_ = true;
       host_.clock_.pause();
       if (keys_.jumping()) {
@@ -210,7 +239,10 @@ bool WindowReplay::play(std::int64_t untilUs, bool idle, std::int64_t askedUs) {
     const std::int64_t next = std::min({untilUs, keys_.nextKeyUs(), keys_.hostEndUs(), keys_.jumpToUs});
     host_.clock_.setNow(std::max(next, host_.nowUs()));
     const std::int64_t realNow = host_.clock_.realUs();
-    if (realNow - jumpStartRealUs_ >= jumpQuietUs && realNow - jumpShownRealUs_ >= 100'000) {
+    if (scanning_ && realNow - jumpShownRealUs_ >= 100'000) {
+      jumpShownRealUs_ = realNow;
+      host_.updateTitle();
+    } else if (realNow - jumpStartRealUs_ >= jumpQuietUs && realNow - jumpShownRealUs_ >= 100'000) {
       jumpShownRealUs_ = realNow;
       host_.window_.setTitle(std::string(windowTitle) + " - " + keys_.titleLine(host_.nowUs(), false) + ", on to " +
                              ReplayKeys::timeText(keys_.jumpToUs));

@@ -37,6 +37,10 @@ class WindowReplay {
   bool holds() const { return (paused_ || ended_) && !keys_.stepping && !keys_.jumping(); }
   // The replay has ended: its last picture is held, paused, until the player goes back or closes the window.
   bool ended() const { return ended_; }
+  // As the watching opens: the replay runs to its end without pacing, nothing shown (its serves and snapshots
+  // kept on the way), then from its start.
+  void scan();
+  bool scanning() const { return scanning_; }
   // The recorded program ended here by itself (status): its end is compared, and the window holds it.
   void holdOwnEnd(int status);
   // A replay sounds only at its own speed, while it plays.
@@ -60,6 +64,8 @@ class WindowReplay {
   // A picture shown during a jump is held until it lands (true: held).
   bool holdsPicture(const GraphicsScreen& screen);
 
+  // The recorded program ended here by itself while scanning: true, and it starts again.
+  bool scanEnds();
   // The program ends by the player (or for a jump back), not where the replay does: its end is not compared.
   void endedHere();
   bool restartPending() const { return restartPending_; }
@@ -79,6 +85,7 @@ class WindowReplay {
   PlaybackWatch* watch_ = nullptr;
   bool paused_ = false;
   bool ended_ = false;
+  bool scanning_ = false;
   // The real time a jump began, and when it was last shown.
   std::int64_t jumpStartRealUs_ = 0;
   std::int64_t jumpShownRealUs_ = 0;
