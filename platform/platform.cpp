@@ -364,18 +364,10 @@ Platform::State Platform::saveState() {
   State state;
   state.screen = screen_;
   state.shown = pictures.shown.picture();
-  if (steadyKept_ || flashUp_) {
-    state.flashes.push_back(pictures.steady);
-    for (std::size_t i = 0; i < waitingCount_; ++i)
-      state.flashes.push_back(pictures.waiting[(waitingFirst_ + i) % waitingFlashCapacity]);
-  }
   state.keyboard = keyboard_;
   state.random = random_.state();
   state.pictureHeld = pictureHeld_;
   state.steadyKept = steadyKept_;
-  state.flashUp = flashUp_;
-  state.flashEndsUs = flashEndsUs_;
-  state.waitingCount = waitingCount_;
   state.toneEndUs = toneEndUs_;
   state.frameStartUs = frameStartUs_;
   state.keyWait = keyWait_;
@@ -392,18 +384,13 @@ void Platform::restoreState(const State& state) {
   // The shown picture first, so that it no longer watches the screen as the screen changes.
   pictures.shown.keep(state.shown);
   screen_ = state.screen;
+  flashUp_ = false;
   waitingFirst_ = 0;
-  waitingCount_ = state.waitingCount;
-  if (!state.flashes.empty()) {
-    pictures.steady = state.flashes.front();
-    for (std::size_t i = 0; i < waitingCount_; ++i) pictures.waiting[i] = state.flashes[i + 1];
-  }
+  waitingCount_ = 0;
   keyboard_.takeStateOf(state.keyboard);
   random_.setState(state.random);
   pictureHeld_ = state.pictureHeld;
   steadyKept_ = state.steadyKept;
-  flashUp_ = state.flashUp;
-  flashEndsUs_ = state.flashEndsUs;
   toneEndUs_ = state.toneEndUs;
   frameStartUs_ = state.frameStartUs;
   scheduleUs_ = state.scheduleUs;

@@ -41,15 +41,10 @@ class Platform {
   struct State {
     GraphicsScreen screen;
     GraphicsScreen shown;
-    // The flashes' pictures, only while any are kept: the one to come back to, then those waiting.
-    std::vector<GraphicsScreen> flashes;
     Keyboard keyboard;
     std::uint64_t random = 0;
     bool pictureHeld = false;
     bool steadyKept = false;
-    bool flashUp = false;
-    std::int64_t flashEndsUs = 0;
-    std::size_t waitingCount = 0;
     std::int64_t toneEndUs = 0;
     std::int64_t frameStartUs = 0;
     KeyWait keyWait = KeyWait::none;
@@ -163,9 +158,9 @@ class Platform {
   void holdEvents() { keyboard_.holdEvents(); }
   void releaseEvents() { keyboard_.releaseEvents(); }
 
-  // Between two steps of the game: what the machine holds, and back to it (the
-  // event keys' handlers armed on this platform kept; the host is handed the
-  // picture it showed then).
+  // Between two steps of the game, no flash up: what the machine holds, and
+  // back to it (the event keys' handlers armed on this platform kept; the host
+  // is handed the picture it showed then).
   State saveState();
   void restoreState(const State& state);
 

@@ -9,6 +9,7 @@
 #include "core/game.h"
 #include "platform/files.h"
 #include "platform/program_end.h"
+#include "court/sprites.h"
 #include "program/flow_points.h"
 #include "program/replay.h"
 #include "program/run_snapshots.h"
@@ -38,6 +39,16 @@ int endWithInternalError(Platform& platform, Describe describe) {
   return internalErrorStatus;
 }
 
+// Where the run was at a snapshot's flow point, the event keys armed as start-up arms them; the flow point to enter.
+FlowPoint goOnFrom(Game& game, const RunSnapshot& snapshot) {
+  armEventKeys(game);
+  loadSpriteSet(game, 0, spriteCount - 1);
+  game.state = snapshot.state;
+  game.titleBuffer = snapshot.titleBuffer;
+  game.platform.restoreState(snapshot.machine);
+  return snapshot.next;
+}
+
 [[noreturn]] void enter(Game& game, FlowPoint point) {
   switch (point) {
     case FlowPoint::startGame: startGame(game);
@@ -64,13 +75,7 @@ int runProgram(Platform& platform, const std::function<void(Game&)>& onGameCreat
     bool started = false;
     FlowPoint next = FlowPoint::startGame;
     if (resume != nullptr) {
-      // Where the run was at that flow point, the event keys armed as start-up arms them.
-      armEventKeys(game);
-      game.state = resume->state;
-      game.sprites = resume->sprites;
-      game.titleBuffer = resume->titleBuffer;
-      platform.restoreState(resume->machine);
-      next = resume->next;
+      next = goOnFrom(game, *resume);
       started = true;
     }
     if (watch != nullptr) {

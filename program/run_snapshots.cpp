@@ -12,7 +12,7 @@ void RunSnapshots::offer(Game& game, FlowPoint next) {
   // Every way into the dispatcher but the menu's leads to a serve; a run gone on from a snapshot passes the
   // same ones again.
   if (next != FlowPoint::resetToMenu && (servesUs_.empty() || nowUs > servesUs_.back())) servesUs_.push_back(nowUs);
-  if (!kept_.empty() && nowUs < kept_.back()->atUs + spacingUs_) return;
+  if ((!kept_.empty() && nowUs < kept_.back()->atUs + spacingUs_) || game.platform.showsFlash()) return;
   if (kept_.size() == mostKept) {
     // Every other one goes, the first kept.
     std::size_t to = 0;
@@ -25,7 +25,6 @@ void RunSnapshots::offer(Game& game, FlowPoint next) {
   snapshot->atUs = nowUs;
   snapshot->next = next;
   snapshot->state = game.state;
-  snapshot->sprites = game.sprites;
   snapshot->titleBuffer = game.titleBuffer;
   snapshot->machine = game.platform.saveState();
   snapshot->replayKey = keys_->keysTaken();

@@ -10,7 +10,6 @@
 #include "core/flow.h"
 #include "core/game.h"
 #include "core/game_state.h"
-#include "core/sprite_set.h"
 #include "platform/platform.h"
 
 namespace qx {
@@ -18,14 +17,13 @@ namespace qx {
 class ReplayKeys;
 
 // At a flow point nothing of the game is running but the dispatcher: the game's
-// state, its sprites and title buffer, the machine's state and where the
-// replay's keys stand are all there is, and the program goes on from them as
-// it did.
+// state and title buffer, the machine's state and where the replay's keys
+// stand are all there is (the sprites are as start-up loads them), and the
+// program goes on from them as it did. None is kept while a wall flash is up.
 struct RunSnapshot {
   std::int64_t atUs = 0;
   FlowPoint next = FlowPoint::startGame;
   GameState state;
-  SpriteSet sprites;
   std::array<std::uint8_t, titleBufferBytes> titleBuffer{};
   Platform::State machine;
   // The replay's next key there.
