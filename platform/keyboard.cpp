@@ -58,16 +58,28 @@ void Keyboard::checkPoint() {
   }
 }
 
-void Keyboard::takeStateOf(const Keyboard& saved) {
-  std::function<void()> handlers[2] = {std::move(events_[0].handler), std::move(events_[1].handler)};
-  queue_ = saved.queue_;
-  afterEvent_ = saved.afterEvent_;
-  eventPressed_ = saved.eventPressed_;
-  holdDepth_ = saved.holdDepth_;
+Keyboard::Saved Keyboard::save() const {
+  Saved saved;
+  for (const std::string& key : queue_) saved.typed[saved.count++] = key;
+  saved.afterEvent = afterEvent_;
+  saved.eventPressed = eventPressed_;
+  saved.holdDepth = holdDepth_;
   for (std::size_t i = 0; i < 2; ++i) {
-    events_[i].state = saved.events_[i].state;
-    events_[i].pending = saved.events_[i].pending;
-    events_[i].handler = std::move(handlers[i]);
+    saved.states[i] = events_[i].state;
+    saved.pending[i] = events_[i].pending;
+  }
+  return saved;
+}
+
+void Keyboard::restore(const Saved& saved) {
+  queue_.clear();
+  for (std::size_t i = 0; i < saved.count; ++i) queue_.push_back(saved.typed[i]);
+  afterEvent_ = saved.afterEvent;
+  eventPressed_ = saved.eventPressed;
+  holdDepth_ = saved.holdDepth;
+  for (std::size_t i = 0; i < 2; ++i) {
+    events_[i].state = saved.states[i];
+    events_[i].pending = saved.pending[i];
   }
 }
 

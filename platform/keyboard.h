@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <array>
 #include <deque>
 #include <functional>
 #include <string>
@@ -79,8 +80,18 @@ class Keyboard {
   // events are held or that key is suspended while its handler runs.
   void checkPoint();
 
-  // Back to what saved held (its keystrokes and the event keys' states), the handlers armed here kept.
-  void takeStateOf(const Keyboard& saved);
+  // What it holds (its keystrokes, the event keys' states), and back to that, the handlers armed here kept.
+  struct Saved {
+    std::array<std::string, typeAheadCapacity> typed;
+    std::size_t count = 0;
+    std::size_t afterEvent = 0;
+    bool eventPressed = false;
+    int holdDepth = 0;
+    std::array<EventKeyState, 2> states{};
+    std::array<bool, 2> pending{};
+  };
+  Saved save() const;
+  void restore(const Saved& saved);
 
   // While held (nested), no event is acted on; presses are still remembered.
   void holdEvents() { ++holdDepth_; }

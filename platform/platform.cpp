@@ -364,7 +364,7 @@ Platform::State Platform::saveState() {
   State state;
   state.screen = screen_;
   state.shown = pictures.shown.picture();
-  state.keyboard = keyboard_;
+  state.keyboard = keyboard_.save();
   state.random = random_.state();
   state.pictureHeld = pictureHeld_;
   state.steadyKept = steadyKept_;
@@ -387,7 +387,7 @@ void Platform::restoreState(const State& state) {
   flashUp_ = false;
   waitingFirst_ = 0;
   waitingCount_ = 0;
-  keyboard_.takeStateOf(state.keyboard);
+  keyboard_.restore(state.keyboard);
   random_.setState(state.random);
   pictureHeld_ = state.pictureHeld;
   steadyKept_ = state.steadyKept;

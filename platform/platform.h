@@ -41,7 +41,7 @@ class Platform {
   struct State {
     GraphicsScreen screen;
     GraphicsScreen shown;
-    Keyboard keyboard;
+    Keyboard::Saved keyboard;
     std::uint64_t random = 0;
     bool pictureHeld = false;
     bool steadyKept = false;

@@ -9,7 +9,6 @@
 #include "core/game.h"
 #include "platform/files.h"
 #include "platform/program_end.h"
-#include "court/sprites.h"
 #include "program/flow_points.h"
 #include "program/replay.h"
 #include "program/run_snapshots.h"
@@ -42,8 +41,8 @@ int endWithInternalError(Platform& platform, Describe describe) {
 // Where the run was at a snapshot's flow point, the event keys armed as start-up arms them; the flow point to enter.
 FlowPoint goOnFrom(Game& game, const RunSnapshot& snapshot) {
   armEventKeys(game);
-  loadSpriteSet(game, 0, spriteCount - 1);
   game.state = snapshot.state;
+  game.sprites = snapshot.sprites;
   game.titleBuffer = snapshot.titleBuffer;
   game.platform.restoreState(snapshot.machine);
   return snapshot.next;

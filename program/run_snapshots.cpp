@@ -25,6 +25,7 @@ void RunSnapshots::offer(Game& game, FlowPoint next) {
   snapshot->atUs = nowUs;
   snapshot->next = next;
   snapshot->state = game.state;
+  snapshot->sprites = game.sprites;
   snapshot->titleBuffer = game.titleBuffer;
   snapshot->machine = game.platform.saveState();
   snapshot->replayKey = keys_->keysTaken();

@@ -10,6 +10,7 @@
 #include "core/flow.h"
 #include "core/game.h"
 #include "core/game_state.h"
+#include "core/sprite_set.h"
 #include "platform/platform.h"
 
 namespace qx {
@@ -17,13 +18,14 @@ namespace qx {
 class ReplayKeys;
 
 // At a flow point nothing of the game is running but the dispatcher: the game's
-// state and title buffer, the machine's state and where the replay's keys
-// stand are all there is (the sprites are as start-up loads them), and the
-// program goes on from them as it did. None is kept while a wall flash is up.
+// state, its sprites and title buffer, the machine's state and where the
+// replay's keys stand are all there is, and the program goes on from them as
+// it did. None is kept while a wall flash is up.
 struct RunSnapshot {
   std::int64_t atUs = 0;
   FlowPoint next = FlowPoint::startGame;
   GameState state;
+  SpriteSet sprites;
   std::array<std::uint8_t, titleBufferBytes> titleBuffer{};
   Platform::State machine;
   // The replay's next key there.
@@ -40,6 +42,8 @@ class RunSnapshots {
   static constexpr std::size_t mostKept = 64;
 
   explicit RunSnapshots(const ReplayKeys& keys) : keys_(&keys) {}
+  // For a host that makes its replay's cursor anew for each run: follow it before each.
+  RunSnapshots() = default;
 
   // The replay's cursor of the run that keeps them now (a host that makes its key source anew for each run).
   void follow(const ReplayKeys& keys) { keys_ = &keys; }
@@ -60,7 +64,7 @@ class RunSnapshots {
   std::int64_t spacingUs() const { return spacingUs_; }
 
  private:
-  const ReplayKeys* keys_;
+  const ReplayKeys* keys_ = nullptr;
   std::vector<std::unique_ptr<RunSnapshot>> kept_;
   std::vector<std::int64_t> servesUs_;
   std::int64_t spacingUs_ = firstSpacingUs;

@@ -3,23 +3,60 @@
 
 #include <emscripten.h>
 
+#include <algorithm>
+
 #include "hosts/web/page_events.h"
 #include "hosts/web/web_host.h"
 #include "platform/platform.h"
 #include "platform/program_end.h"
 
 // The replay bar (page_replays.js): the speed, the program time, whether paused, a jump's progress (or -1).
-// 1 for paused, 2 for held at the replay's end.
+// The state: 0 playing, 1 paused, 2 held at the replay's end, 3 finding the serves.
 EM_JS(void, qx_page_replay_status, (double speed, double us, int paused, double progress),
       { Module.qxReplays.status(speed, us, paused, progress); });
 
 namespace qx::web {
 
-ReplayWatching::ReplayWatching(WebHost& host, const replay::Replay& replay, std::int64_t fromUs, double speed) noexcept
-    : host_(host), keys_(replay) {
+namespace {
+
+// A scan runs on to this much past the replay's end, which it meets first.
+constexpr std::int64_t scanPastEndUs = 1'000'000;
+
+}  // namespace
+
+ReplayWatching::ReplayWatching(WebHost& host, const replay::Replay& replay, std::int64_t fromUs, double speed,
+                               const RunSnapshot* resume, bool scanning) noexcept
+    : host_(host), keys_(replay), scanning_(scanning), fromUs_(fromUs) {
   keys_.setSpeed(speed);
   host_.speed_ = keys_.speed();
-  if (fromUs > 0) keys_.jump(0, fromUs);
+  const std::int64_t startUs = resume != nullptr ? resume->atUs : 0;
+  if (resume != nullptr) {
+    keys_.restartAt(resume->replayKey);
+    host_.clockUs_ = startUs;
+    host_.clockMs_ = emscripten_get_now();
+  }
+  if (scanning) fromUs = keys_.lengthUs() + scanPastEndUs;
+  if (fromUs > startUs) keys_.jump(startUs, fromUs);
+}
+
+bool ReplayWatching::scanEnds() {
+  if (!scanning_) return false;
+  scanning_ = false;
+  host_.restartAtUs_ = fromUs_;
+  return true;
+}
+
+void ReplayWatching::seek(std::int64_t toUs) {
+  if (!host_.watching() || scanning_) return;
+  toUs = std::clamp<std::int64_t>(toUs, 0, keys_.lengthUs());
+  if (toUs > host_.nowUs() && !ended_) {
+    host_.rebase();
+    keys_.jump(host_.clockUs_, toUs);
+    show(-1, true);
+    return;
+  }
+  host_.restartAtUs_ = toUs;
+  throw ProgramEnd{0};
 }
 
 void ReplayWatching::enterUpTo(std::int64_t toUs) {
@@ -34,6 +71,8 @@ void ReplayWatching::enterUpTo(std::int64_t toUs) {
 void ReplayWatching::holdOwnEnd(int status) { holdEnd(host_.platform_->programTimeUs(), status); }
 
 void ReplayWatching::holdEnd(std::int64_t atUs, int status) {
+  // The scan's end: the program starts again where the watching begins.
+  if (scanEnds()) throw ProgramEnd{0};
   ended_ = true;
   keys_.jumpToUs = -1;
   keys_.stepping = false;
@@ -80,13 +119,15 @@ void ReplayWatching::show(double progress, bool now) {
   const double realMs = emscripten_get_now();
   if (!host_.watching() || (!now && realMs - shownMs_ < 100)) return;
   shownMs_ = realMs;
-  qx_page_replay_status(host_.speed_, static_cast<double>(host_.nowUs()), ended_ ? 2 : host_.paused_ ? 1 : 0, progress);
+  const int state = scanning_ ? 3 : ended_ ? 2 : host_.paused_ ? 1 : 0;
+  qx_page_replay_status(host_.speed_, static_cast<double>(host_.nowUs()), state, progress);
 }
 
 void ReplayWatching::control(int value) {
   if (!host_.watching()) return;
-  // At the end only the way back is left.
+  // At the end only the way back is left; while the serves are found, the pause and the speed.
   if (ended_ && value != replayBack && value != replayStart) return;
+  if (scanning_ && value != replayPause && value != replayFaster && value != replaySlower) return;
   switch (value) {
     case replayPause:
       if (host_.paused_) {

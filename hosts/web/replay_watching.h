@@ -8,6 +8,7 @@
 #include "platform/host.h"
 #include "platform/replay_file.h"
 #include "program/key_source.h"
+#include "program/run_snapshots.h"
 
 namespace qx::web {
 
@@ -19,7 +20,10 @@ class WebHost;
 // replay's speed (program time to the page's clock).
 class ReplayWatching {
  public:
-  ReplayWatching(WebHost& host, const replay::Replay& replay, std::int64_t fromUs, double speed) noexcept;
+  // From resume (a snapshot of the run; nullptr: the start) on to fromUs without pacing; scanning: first to the
+  // end, to find the serves, and then from fromUs again.
+  ReplayWatching(WebHost& host, const replay::Replay& replay, std::int64_t fromUs, double speed,
+                 const RunSnapshot* resume, bool scanning) noexcept;
 
   ReplayKeys& keys() { return keys_; }
   const ReplayKeys& keys() const { return keys_; }
@@ -30,6 +34,10 @@ class ReplayWatching {
 
   // A control of the page's replay bar, acted on in the wait now running.
   void control(int value);
+  // The seek bar: on to program time toUs, or back there (the program again, from the nearest snapshot).
+  void seek(std::int64_t toUs);
+  // The scan has reached the end: true, and the program starts again where the watching begins.
+  bool scanEnds();
   // The replay's keys up to program time toUs enter the game; at its end the
   // program ends as the recording's did (ProgramEnd).
   void enterUpTo(std::int64_t toUs);
@@ -59,6 +67,9 @@ class ReplayWatching {
   bool shownSinceStep_ = false;
   std::int64_t stepFromUs_ = 0;
   bool ended_ = false;
+  bool scanning_ = false;
+  // Where the watching begins once the scan is done.
+  std::int64_t fromUs_ = 0;
   std::function<void(int)> endTold_;
 
   void holdEnd(std::int64_t atUs, int status);

@@ -223,8 +223,9 @@ void WebHost::runOnline(std::int64_t toUs) {
   }
 }
 
-void WebHost::playReplay(const replay::Replay& replay, std::int64_t fromUs, double speed, bool paused) noexcept {
-  replay_.emplace(*this, replay, fromUs, speed);
+void WebHost::playReplay(const replay::Replay& replay, std::int64_t fromUs, double speed, bool paused,
+                         const RunSnapshot* resume, bool scanning) noexcept {
+  replay_.emplace(*this, replay, fromUs, speed, resume, scanning);
   source_ = &replay_->keys();
   // The jump runs to fromUs paused or not; a paused replay stands there.
   if (paused) pause();
@@ -358,6 +359,9 @@ void WebHost::takeEvents() {
       }
       case replayControl:
         if (replay_) replay_->control(value);
+        break;
+      case replaySeek:
+        if (replay_) replay_->seek(static_cast<std::int64_t>(value) * 1000);
         break;
       case repeatRate: feed_.setRate(value == 1 ? KeyRepeatRate::fast : KeyRepeatRate::reference); break;
       case choicesChanged: takeChoices(); break;
@@ -494,6 +498,7 @@ TimeOfDay WebHost::timeOfDay() {
 void WebHost::programEnds(int status, const std::string& errorLine) {
   // A jump back starts the program again at once.
   if (restartAtUs_ >= 0) return;
+  if (status == 0 && watching() && replay_->scanEnds()) return;
   if (status == 0 && watching()) {
     // The recorded program ended here by itself: its last picture is held until the player goes back.
     replay_->holdOwnEnd(status);
