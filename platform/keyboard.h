@@ -1,8 +1,8 @@
 // The keyboard: the type-ahead queue of key strings and the two event keys F1 and F8.
 #pragma once
 
-#include <cstddef>
 #include <array>
+#include <cstddef>
 #include <deque>
 #include <functional>
 #include <string>
