@@ -64,13 +64,12 @@ int watchReplay(qx::sdl::SdlHost& host, const qx::replay::Replay& replay) {
   qx::ReplayKeys playback(replay);
   // The run kept as it plays, so that a jump back goes on from the nearest snapshot.
   qx::RunSnapshots snapshots(playback);
-  const qx::RunSnapshot* resume = nullptr;
   qx::sdl::ReplayDifference difference;
   int status = 1;
   bool compared = false;
   // Before the platform, which takes its time of day from the host.
   host.setPlayback(&playback, nullptr);
-  host.scanReplay();
+  host.scanReplay(snapshots);
   do {
     // Recorded from the start, so that a takeover's replay plays whole on its own.
     qx::sdl::WindowRecording recording(qx::sdl::replaysFolder(), host.settings().replaysKept);
@@ -80,11 +79,11 @@ int watchReplay(qx::sdl::SdlHost& host, const qx::replay::Replay& replay) {
     recorder.plays(replay);
     qx::sdl::PlaybackWatch watch(playback, difference, recorder);
     host.setPlayback(&playback, &watch);
-    status = qx::runProgram(platform, {}, &watch, &snapshots, resume);
+    status = qx::runProgram(platform, {}, &watch, &snapshots, host.replayResume());
     compared = watch.wholeReplayCompared();
     recording.close();
     host.setRecording(nullptr);
-  } while (host.replayRestarts(snapshots, resume));
+  } while (host.replayRestarts());
   host.setPlayback(nullptr, nullptr);
   if (!difference.what.empty()) {
     qx::sdl::warning(difference.what);
@@ -101,41 +100,31 @@ struct OnlineRoom {
   std::unique_ptr<qx::online::Transport> transport;
 };
 
-// Joins the relay in the room (a fresh one for a host without --room); false
-// with why on standard error when it cannot. The host prints the code and
-// what a friend joins with.
-bool enterRoom(const qx::sdl::CommandLine& line, const qx::sdl::Settings& settings, OnlineRoom& room) {
+// Joins the relay in the room (a fresh one for a host without --room), the
+// window saying so meanwhile; when it cannot, why stays on the picture until a
+// key (and goes to standard error), and the status to end with is returned.
+// The host prints the code and what a friend joins with. -1: in the room.
+int enterRoom(qx::sdl::SdlHost& host, const qx::sdl::CommandLine& line, OnlineRoom& room) {
+  const qx::sdl::Settings& settings = host.settings();
   room.code = line.hostOnline ? line.roomCode : line.joinCode;
   if (room.code.empty()) {
     const std::optional<qx::online::RoomBytes> bytes = qx::online::secureRoomBytes();
-    if (!bytes) {
-      qx::sdl::fatal("no secure random source for a room code");
-      return false;
-    }
+    if (!bytes) return host.showOnlineFailure("Cannot play online: no secure random source for a room code");
     room.code = qx::online::roomCode(*bytes);
   }
+  host.showOnlineLines({"Connecting to the relay", settings.relay}, "connecting to the relay " + settings.relay);
   std::string why;
   room.transport = qx::online::connectToRelay(settings.relay, room.code,
                                               line.hostOnline ? qx::online::Role::host : qx::online::Role::guest, why);
-  if (!room.transport) {
-    qx::sdl::fatal("cannot play online: " + why);
-    return false;
-  }
+  if (!room.transport) return host.showOnlineFailure("Cannot play online: " + why);
   if (line.hostOnline) {
-    const std::string pageRelay = qx::sdl::pageRelayFor(settings.relay, settings.relayPage);
-    std::printf("quorvix: online game in room %s on the relay %s\n", room.code.c_str(), settings.relay.c_str());
-    std::printf("  a friend's window joins with: %s\n", qx::sdl::joinCommand(settings.relay, room.code).c_str());
-    std::printf("  a friend's page joins at: %s\n    (the game's page served there: the setting page_address)\n",
-                qx::sdl::joinLink(settings.pageAddress, pageRelay, room.code).c_str());
-    const std::string relayHost = qx::sdl::relayHostOf(settings.relay);
-    if (relayHost == "127.0.0.1" || relayHost == "localhost" || relayHost == "[::1]") {
-      std::printf(
-          "  (that relay is on this machine only: another device needs its address on the network; "
-          "\"ONLINE\" in quorvix(6) tells how to start a relay)\n");
+    for (const std::string& printed :
+         qx::sdl::invitationLines(settings.relay, settings.relayPage, settings.pageAddress, room.code)) {
+      std::printf("%s\n", printed.c_str());
     }
     std::fflush(stdout);
   }
-  return true;
+  return -1;
 }
 
 // Waits in the window for both sides' hellos: nullptr, with the status to end with, when the game does not start.
@@ -202,8 +191,6 @@ int main(int argc, char** argv) {
   qx::sdl::SdlHost host(line.over(keeper.load(messages)));
   host.setObserver(logs.get());
   for (const std::string& message : messages) qx::sdl::warnLine(message);
-  OnlineRoom room;
-  if (line.online() && !enterRoom(line, host.settings(), room)) return 1;
   host.setDataDirectory(line.dataDirectory);
   host.onWindowChange([&keeper](qx::sdl::WindowChange change, const qx::sdl::Settings& now) {
     std::vector<std::string_view> names;
@@ -232,10 +219,11 @@ int main(int argc, char** argv) {
     return status;
   }
   // Online, the program starts once both sides have said hello, from the host's time of day.
+  OnlineRoom room;
   std::unique_ptr<qx::online::Session> session;
   if (line.online()) {
-    int status = 0;
-    session = startSession(host, line, room, status);
+    int status = enterRoom(host, line, room);
+    if (status < 0) session = startSession(host, line, room, status);
     if (!session) {
       host.close();
       return status;

@@ -21,12 +21,47 @@ constexpr std::int64_t jumpQuietUs = 500'000;
 constexpr std::int64_t stepLongestUs = 100'000;
 // A scan runs on to this much past the replay's end, which it meets first.
 constexpr std::int64_t scanPastEndUs = 1'000'000;
+// A serve back pressed within this much of one goes to the one before it.
+constexpr std::int64_t serveLeewayUs = 1'500'000;
 // Over the held last picture.
 constexpr const char* endNotice = "End of the replay\nLeft: 10 s back  Home: from the start  Esc: close";
 
 }  // namespace
 
 bool WindowReplay::quiet() const { return paused_ || keys_.jumping() || host_.clock_.rate() != ProgramClock::realRate; }
+
+bool WindowReplay::sounds() const { return !keys_.jumping() && host_.clock_.rate() == ProgramClock::realRate; }
+
+bool WindowReplay::saysQuietly() const { return keys_.jumping() || host_.clock_.rate() > ProgramClock::realRate; }
+
+bool WindowReplay::steers(const std::string& key) {
+  this->key(key);
+  return true;
+}
+
+WindowMode::Turn WindowReplay::turn(std::int64_t untilUs, bool idle, std::int64_t askedUs, bool& inputArrived) {
+  inputArrived |= play(untilUs, idle, askedUs);
+  if (!keys_.jumping()) return Turn::on;
+  // A jump: program time goes straight on, nothing shown, nothing sounded.
+  const std::int64_t now = host_.nowUs();
+  return now >= untilUs || (idle && inputArrived && now >= askedUs) ? Turn::done : Turn::again;
+}
+
+void WindowReplay::waitEnds(std::int64_t untilUs, bool idle, std::int64_t askedUs) {
+  play(untilUs, idle, askedUs);
+  waitEnded();
+}
+
+std::string WindowReplay::title(const std::string&, const std::string&, std::string& fullScreenLine,
+                                std::int64_t nowUs) {
+  fullScreenLine = titleLine(nowUs);
+  titleSecond_ = nowUs / 1'000'000;
+  return std::string(windowTitle) + " - " + fullScreenLine;
+}
+
+void WindowReplay::pictureShown(const Pixels& shown) {
+  if (shown != host_.window_.newestPicture()) shownSinceStep_ = keys_.stepping;
+}
 
 std::string WindowReplay::titleLine(std::int64_t nowUs) const {
   if (scanning_) {
@@ -44,7 +79,7 @@ bool WindowReplay::holdsPicture(const GraphicsScreen& screen) {
   return true;
 }
 
-bool WindowReplay::restarts(const RunSnapshots& snapshots, const RunSnapshot*& resume) {
+bool WindowReplay::restarts() {
   if (!restartPending_) return false;
   restartPending_ = false;
   if (ended_) {
@@ -53,9 +88,9 @@ bool WindowReplay::restarts(const RunSnapshots& snapshots, const RunSnapshot*& r
   }
   // The last run's pictures are gone with it.
   jumpPicture_ = nullptr;
-  resume = snapshots.before(keys_.jumpToUs);
-  const std::int64_t fromUs = resume != nullptr ? resume->atUs : 0;
-  keys_.restartAt(resume != nullptr ? resume->replayKey : 0);
+  resume_ = snapshots_ != nullptr ? snapshots_->before(keys_.jumpToUs) : nullptr;
+  const std::int64_t fromUs = resume_ != nullptr ? resume_->atUs : 0;
+  keys_.restartAt(resume_ != nullptr ? resume_->replayKey : 0);
   keys_.jumpFromUs = fromUs;
   host_.clock_.pause();
   host_.clock_.setNow(fromUs);
@@ -86,7 +121,7 @@ void WindowReplay::key(const std::string& key) {
   const bool back = key == scanKey(keys::cursorLeftScan) || key == scanKey(keys::homeScan);
   const bool close = key == scanKey(keys::f8Scan) || key == "\x1b";
   const bool settings = key == " " || key == "+" || key == "=" || key == "-";
-  if ((ended_ && !back && !close) || (scanning_ && !close && !settings)) return;
+  if ((ended_ && !back && !close && key != "<") || (scanning_ && !close && !settings)) return;
   if (key == " ") {
     paused_ = !paused_;
     keys_.stepping = false;
@@ -115,9 +150,13 @@ void WindowReplay::key(const std::string& key) {
       jumpTo(now + ReplayKeys::jumpUs);
     }
   } else if (back && !restartPending_) {
-    // Back: the program runs again from its start to there, without pacing.
+    // Back: the program runs again from the nearest snapshot before there (or its start), without pacing.
     restartPending_ = true;
     keys_.jump(0, keys_.backTo(now, key == scanKey(keys::homeScan)));
+  } else if ((key == "<" || key == ">") && snapshots_ != nullptr && !restartPending_) {
+    // Shift+, and Shift+.: the serve before, the serve after.
+    const std::int64_t serveUs = key == "<" ? snapshots_->serveBefore(now, serveLeewayUs) : snapshots_->serveAfter(now);
+    if (serveUs >= 0) seek(serveUs);
   } else if (key == "\r" && !keys_.jumping()) {
     takeOver();
   } else if (key == scanKey(keys::f8Scan) || key == "\x1b") {
@@ -128,24 +167,26 @@ void WindowReplay::key(const std::string& key) {
   host_.updateTitle();
 }
 
-void WindowReplay::jumpTo(std::int64_t targetUs) {
-  keys_.jump(host_.nowUs(), targetUs);
-  jumpStartRealUs_ = host_.clock_.realUs();
-  jumpShownRealUs_ = jumpStartRealUs_;
-  host_.clock_.pause();
-}
-
-void WindowReplay::finishJump() {
-  host_.clock_.setNow(keys_.jumpToUs);
-  keys_.jumpToUs = -1;
-  if (jumpPicture_ != nullptr) host_.window_.showPicture(jumpPicture_->pixels());
-  jumpPicture_ = nullptr;
-  if (!paused_ && !host_.paused()) host_.clock_.resume();
-  host_.reopenAudio();
+void WindowReplay::seek(std::int64_t toUs) {
+  if (scanning_ || restartPending_) return;
+  toUs = std::clamp<std::int64_t>(toUs, 0, keys_.lengthUs());
+  const std::int64_t now = host_.nowUs();
+  if (toUs > now && !ended_) {
+    if (keys_.jumping()) {
+      keys_.jumpToUs = toUs;
+    } else {
+      jumpTo(toUs);
+    }
+  } else {
+    restartPending_ = true;
+    keys_.jump(0, toUs);
+  }
+  host_.applySoundLevel();
   host_.updateTitle();
 }
 
-void WindowReplay::scan() {
+void WindowReplay::scan(RunSnapshots& snapshots) {
+  snapshots_ = &snapshots;
   scanning_ = true;
   // Past the end, which comes first and ends the scan.
   jumpTo(keys_.lengthUs() + scanPastEndUs);
@@ -180,10 +221,7 @@ void WindowReplay::holdEnd(int status) {
   host_.window_.freeze();
   if (watch_ != nullptr) watch_->compareEndNow(status);
   std::string notice = endNotice;
-  if (keys_.stopsShort()) {
-    notice +=
-        "\n(the file stops short: played to its last whole line, line " + std::to_string(keys_.replay().lastLine) + ")";
-  }
+  if (const std::optional<std::string> stopped = keys_.takeEndMessage()) notice += "\n(" + *stopped + ")";
   if (watch_ != nullptr && !watch_->difference().what.empty()) {
     watch_->difference().shown = true;
     notice += "\nThe recording does not match this build";
@@ -194,9 +232,26 @@ void WindowReplay::holdEnd(int status) {
   host_.updateTitle();
 }
 
+void WindowReplay::jumpTo(std::int64_t targetUs) {
+  keys_.jump(host_.nowUs(), targetUs);
+  jumpStartRealUs_ = host_.clock_.realUs();
+  jumpShownRealUs_ = jumpStartRealUs_;
+  host_.clock_.pause();
+}
+
+void WindowReplay::finishJump() {
+  host_.clock_.setNow(keys_.jumpToUs);
+  keys_.jumpToUs = -1;
+  if (jumpPicture_ != nullptr) host_.window_.showPicture(jumpPicture_->pixels());
+  jumpPicture_ = nullptr;
+  if (!paused_ && !host_.paused()) host_.clock_.resume();
+  host_.reopenAudio();
+  host_.updateTitle();
+}
+
 void WindowReplay::takeOver() {
   keys_.takeOver();
-  host_.source_ = &host_.playerKeys_;
+  host_.mode_ = &host_.local_;
   // The keys held go by the real clock until now, and by program time from now on.
   host_.input_.releaseAll();
   paused_ = false;

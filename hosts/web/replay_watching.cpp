@@ -10,8 +10,8 @@
 #include "platform/platform.h"
 #include "platform/program_end.h"
 
-// The replay bar (page_replays.js): the speed, the program time, whether paused, a jump's progress (or -1).
-// The state: 0 playing, 1 paused, 2 held at the replay's end, 3 finding the serves.
+// The replay bar (page_replays.js): the speed, the program time, the state (0 playing, 1 paused, 2 held at the
+// replay's end, 3 finding the serves), a jump's progress (or -1).
 EM_JS(void, qx_page_replay_status, (double speed, double us, int paused, double progress),
       { Module.qxReplays.status(speed, us, paused, progress); });
 
@@ -26,7 +26,8 @@ constexpr std::int64_t scanPastEndUs = 1'000'000;
 
 ReplayWatching::ReplayWatching(WebHost& host, const replay::Replay& replay, std::int64_t fromUs, double speed,
                                const RunSnapshot* resume, bool scanning) noexcept
-    : host_(host), keys_(replay), scanning_(scanning), fromUs_(fromUs) {
+    : WebMode(host), keys_(replay), scanning_(scanning), fromUs_(fromUs) {
+  watched_ = &keys_;
   keys_.setSpeed(speed);
   host_.speed_ = keys_.speed();
   const std::int64_t startUs = resume != nullptr ? resume->atUs : 0;
@@ -47,7 +48,7 @@ bool ReplayWatching::scanEnds() {
 }
 
 void ReplayWatching::seek(std::int64_t toUs) {
-  if (!host_.watching() || scanning_) return;
+  if (!watching() || scanning_) return;
   toUs = std::clamp<std::int64_t>(toUs, 0, keys_.lengthUs());
   if (toUs > host_.nowUs() && !ended_) {
     host_.rebase();
@@ -57,15 +58,6 @@ void ReplayWatching::seek(std::int64_t toUs) {
   }
   host_.restartAtUs_ = toUs;
   throw ProgramEnd{0};
-}
-
-void ReplayWatching::enterUpTo(std::int64_t toUs) {
-  // Taken over, the replay gives no more keys (a jump runs on without them).
-  if (host_.platform_ == nullptr || host_.source_ != &keys_) return;
-  if (ended_) return;
-  keys_.enterUpTo(*host_.platform_, host_.clockUs_, toUs);
-  // The recorded program's host ended it here, or the file stops here: held there.
-  if (keys_.endsBy(toUs)) holdEnd(keys_.nextEventUs(), keys_.endStatus());
 }
 
 void ReplayWatching::holdOwnEnd(int status) { holdEnd(host_.platform_->programTimeUs(), status); }
@@ -84,8 +76,17 @@ void ReplayWatching::holdEnd(std::int64_t atUs, int status) {
   show(-1, true);
 }
 
+void ReplayWatching::enterUpTo(std::int64_t toUs) {
+  // Taken over, the replay gives no more keys (a jump runs on without them).
+  if (host_.platform_ == nullptr || !watching() || ended_) return;
+  keys_.enterUpTo(*host_.platform_, host_.clockUs_, toUs);
+  // The recorded program's host ended it here, or the file stops here: held there.
+  if (keys_.endsBy(toUs)) holdEnd(keys_.nextEventUs(), keys_.endStatus());
+}
+
 bool ReplayWatching::jumpThrough(std::int64_t untilUs, bool& breathe) {
   breathe = false;
+  if (!keys_.jumping()) return false;
   if (untilUs <= keys_.jumpToUs) {
     enterUpTo(untilUs);
     if (ended_) return false;
@@ -105,7 +106,14 @@ bool ReplayWatching::jumpThrough(std::int64_t untilUs, bool& breathe) {
   return false;
 }
 
-bool ReplayWatching::stepEnds() {
+void ReplayWatching::step(std::int64_t toUs) {
+  if (!host_.paused_) enterUpTo(std::min(toUs, host_.nowUs()));
+  WebMode::step(toUs);
+  show(-1, false);
+}
+
+bool ReplayWatching::waitEnds(std::int64_t untilUs) {
+  enterUpTo(untilUs);
   if (!keys_.stepping) return false;
   // A step on a screen that stands still ends after this much program time.
   constexpr std::int64_t stepLongestUs = 100'000;
@@ -117,14 +125,14 @@ bool ReplayWatching::stepEnds() {
 
 void ReplayWatching::show(double progress, bool now) {
   const double realMs = emscripten_get_now();
-  if (!host_.watching() || (!now && realMs - shownMs_ < 100)) return;
+  if (!watching() || (!now && realMs - shownMs_ < 100)) return;
   shownMs_ = realMs;
   const int state = scanning_ ? 3 : ended_ ? 2 : host_.paused_ ? 1 : 0;
   qx_page_replay_status(host_.speed_, static_cast<double>(host_.nowUs()), state, progress);
 }
 
 void ReplayWatching::control(int value) {
-  if (!host_.watching()) return;
+  if (!watching()) return;
   // At the end only the way back is left; while the serves are found, the pause and the speed.
   if (ended_ && value != replayBack && value != replayStart) return;
   if (scanning_ && value != replayPause && value != replayFaster && value != replaySlower) return;
