@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <vector>
 
 #include "hosts/sdl/window_replay.h"
 
@@ -23,6 +24,8 @@ constexpr std::int64_t stepLongestUs = 100'000;
 constexpr std::int64_t scanPastEndUs = 1'000'000;
 // A serve back pressed within this much of one goes to the one before it.
 constexpr std::int64_t serveLeewayUs = 1'500'000;
+// The seek bar stays this long after the pointer moved or a seek.
+constexpr std::int64_t seekBarShownUs = 3'000'000;
 // Over the held last picture.
 constexpr const char* endNotice = "End of the replay\nLeft: 10 s back  Home: from the start  Esc: close";
 
@@ -54,6 +57,7 @@ void WindowReplay::waitEnds(std::int64_t untilUs, bool idle, std::int64_t askedU
 
 std::string WindowReplay::title(const std::string&, const std::string&, std::string& fullScreenLine,
                                 std::int64_t nowUs) {
+  showSeekBar();
   fullScreenLine = titleLine(nowUs);
   titleSecond_ = nowUs / 1'000'000;
   return std::string(windowTitle) + " - " + fullScreenLine;
@@ -157,6 +161,7 @@ void WindowReplay::key(const std::string& key) {
     // Shift+, and Shift+.: the serve before, the serve after.
     const std::int64_t serveUs = key == "<" ? snapshots_->serveBefore(now, serveLeewayUs) : snapshots_->serveAfter(now);
     if (serveUs >= 0) seek(serveUs);
+    seekBarUntilRealUs_ = host_.clock_.realUs() + seekBarShownUs;
   } else if (key == "\r" && !keys_.jumping()) {
     takeOver();
   } else if (key == scanKey(keys::f8Scan) || key == "\x1b") {
@@ -183,6 +188,35 @@ void WindowReplay::seek(std::int64_t toUs) {
   }
   host_.applySoundLevel();
   host_.updateTitle();
+}
+
+void WindowReplay::pointer(int x, int y, int button) {
+  if (scanning_) return;
+  const double share = host_.window_.seekBarShare(x, y, dragging_);
+  seekBarUntilRealUs_ = host_.clock_.realUs() + seekBarShownUs;
+  if (button > 0 && share >= 0) {
+    dragging_ = true;
+    dragShare_ = share;
+  } else if (dragging_ && share >= 0) {
+    dragShare_ = share;
+    if (button < 0) {
+      dragging_ = false;
+      seek(static_cast<std::int64_t>(share * static_cast<double>(keys_.lengthUs())));
+    }
+  }
+  showSeekBar();
+}
+
+void WindowReplay::showSeekBar() {
+  const bool shown =
+      !scanning_ && !keys_.takenOver && (paused_ || ended_ || dragging_ || host_.clock_.realUs() < seekBarUntilRealUs_);
+  const double length = static_cast<double>(std::max<std::int64_t>(keys_.lengthUs(), 1));
+  std::vector<double> marks;
+  if (shown && snapshots_ != nullptr) {
+    for (const std::int64_t us : snapshots_->servesUs()) marks.push_back(static_cast<double>(us) / length);
+  }
+  const std::int64_t atUs = keys_.jumping() ? keys_.jumpToUs : host_.nowUs();
+  host_.window_.showSeekBar(shown, dragging_ ? dragShare_ : static_cast<double>(atUs) / length, marks);
 }
 
 void WindowReplay::scan(RunSnapshots& snapshots) {
@@ -227,7 +261,7 @@ void WindowReplay::holdEnd(int status) {
     notice += "\nThe recording does not match this build";
     std::fprintf(stderr, "quorvix: the recording does not match this build: %s\n", watch_->difference().what.c_str());
   }
-  host_.showNotice(notice, 0);
+  host_.showNotice(notice, 0, NoticePlace::middle);
   host_.applySoundLevel();
   host_.updateTitle();
 }

@@ -86,6 +86,9 @@ class WindowReplay final : public WindowMode {
   void holdOwnEnd(int status);
   // To program time toUs: on without pacing, or back (the program again from the nearest snapshot).
   void seek(std::int64_t toUs);
+  // The pointer at x, y of the window, pressed (1), let go (-1) or moved (0): the seek bar shows for a
+  // moment, and a press on it drags the moment until let go.
+  void pointer(int x, int y, int button);
 
  private:
   // The watching's line: "replay 2x 01:23 (paused)", or where a jump goes.
@@ -102,6 +105,8 @@ class WindowReplay final : public WindowMode {
   void takeOver();
   // The end is reached: compared with the recording's (status), the last picture held with the keys to go back.
   void holdEnd(int status);
+  // The seek bar over the picture, while paused, at the end, dragged, or for a moment after the pointer moved.
+  void showSeekBar();
 
   SdlHost& host_;
   ReplayKeys& keys_;
@@ -109,6 +114,10 @@ class WindowReplay final : public WindowMode {
   bool paused_ = false;
   bool ended_ = false;
   bool scanning_ = false;
+  // The seek bar: pressed and dragged (the share of the length it is at), shown until this real time.
+  bool dragging_ = false;
+  double dragShare_ = 0;
+  std::int64_t seekBarUntilRealUs_ = 0;
   // The run's snapshots (nullptr: none kept), and the one the next run goes on from.
   RunSnapshots* snapshots_ = nullptr;
   const RunSnapshot* resume_ = nullptr;

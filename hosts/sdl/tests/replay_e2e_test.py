@@ -441,10 +441,60 @@ def jumps(arguments, env, work, home):
         if changed < 4 or not title_of(env).endswith("(paused)"):
             raise Failure(". five times while paused: %d new pictures, the title %r" % (changed, title_of(env)))
         print(". five times while paused: %d new pictures, still paused" % changed)
+        seek_bar(arguments, env, work, window)
     finally:
         program.kill()
         program.wait()
     return 0
+
+
+def seek_bar(arguments, env, work, window):
+    """Paused, the seek bar is over the picture with a mark at each serve; a click on it goes to that moment,
+    still paused; Shift+. and Shift+, go to the serve after and the one before."""
+    width, height, pixels = grab(env, arguments.xgrab, window, os.path.join(work, "bar.ppm"))
+    # The picture box (4:3, centred) and the bar at its foot, as the window lays them out.
+    box_h, box_w = (height, height * 4 // 3) if width * 3 > height * 4 else (width * 3 // 4, width)
+    left, top = (width - box_w) // 2, (height - box_h) // 2
+    bar_h = max(8, box_h // 24)
+    bar_x, bar_w = left + box_w // 32, box_w - 2 * (box_w // 32)
+    bar_y = top + box_h - 2 * bar_h
+    marks = set()
+    for x in range(bar_x, bar_x + bar_w):
+        at = 3 * ((bar_y + bar_h // 2) * width + x)
+        if pixels[at:at + 3] == b"\xff\xd5\x4a":
+            marks.add(x // 3)
+    if len(marks) < 3:
+        row = set(pixels[3 * ((bar_y + bar_h // 2) * width + x):3 * ((bar_y + bar_h // 2) * width + x) + 3]
+                  for x in range(bar_x, bar_x + bar_w))
+        greys = [(i // 3 % width, i // 3 // width) for i in range(0, len(pixels), 3) if pixels[i:i + 3] == b"\x6e\x6e\x6e"]
+        raise Failure("paused, no seek bar with the serves marked over the picture (%d marks; colours %r; "
+                      "window %dx%d, bar at %d,%d %dx%d; grey first at %r of %d; title %r)" %
+                      (len(marks), sorted(row)[:8], width, height, bar_x, bar_y, bar_w, bar_h, greys[:1], len(greys),
+                       title_of(env)))
+    length = int(re.search(r"/ (\d+):(\d\d)", title_of(env)).group(1)) * 60 + \
+        int(re.search(r"/ (\d+):(\d\d)", title_of(env)).group(2))
+
+    def settles(check):
+        return wait_for(lambda: replay_seconds(env) >= 0 and check(replay_seconds(env)) and
+                        title_of(env).endswith("(paused)"), 20)
+
+    for share in (0.75, 0.25):
+        xdotool(env, "mousemove", "--window", window, str(bar_x + int(bar_w * share)), str(bar_y + bar_h // 2))
+        xdotool(env, "click", "1")
+        wanted = int(length * share)
+        if not settles(lambda at: abs(at - wanted) <= 1):
+            raise Failure("a click at %d %% of the seek bar: the title says %r, not about %02d:%02d" %
+                          (share * 100, title_of(env), wanted // 60, wanted % 60))
+    at = replay_seconds(env)
+    xdotool(env, "key", "--clearmodifiers", "shift+period")
+    if not settles(lambda now: now > at):
+        raise Failure("Shift+. did not go on to the next serve: %r" % title_of(env))
+    on = replay_seconds(env)
+    xdotool(env, "key", "--clearmodifiers", "shift+comma")
+    if not settles(lambda now: now < on):
+        raise Failure("Shift+, did not go back to the serve before: %r" % title_of(env))
+    print("the seek bar: %d serves marked; clicks at 75 %% and 25 %% land there; Shift+. on to %ds, Shift+, back to "
+          "%ds" % (len(marks), on, replay_seconds(env)))
 
 
 def run(arguments):
