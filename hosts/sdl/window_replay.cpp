@@ -304,7 +304,8 @@ void WindowReplay::takeOver() {
 }
 
 bool WindowReplay::play(std::int64_t untilUs, bool idle, std::int64_t askedUs) {
-  if (ended_) return false;
+  // Held at the end; or the program is about to end for a jump back, which nothing here may land first.
+  if (ended_ || restartPending_) return false;
   if (ReplayDifference* const differs = watch_ != nullptr ? &watch_->difference() : nullptr;
       differs != nullptr && !differs->what.empty()) {
     if (!differs->shown) {
