@@ -308,6 +308,15 @@ def watch(arguments, env, work, home):
         raise Failure("played again after the end, the replay ended with status %d: %s" % (status, errors))
     print("Right past the end holds the end; Home there plays it again to the end")
 
+    # A file that stops short (its end line cut off as it was written): held at its last whole line, saying so.
+    short = os.path.join(work, "short.qxr")
+    with open(short, "w") as file:
+        file.write("\n".join(lines[:-1]) + "\n" + lines[-1][:10])
+    status, errors, held = watch_to_end(arguments, env, work, short, 0.3, "plus", "plus", "plus", "plus")
+    if status != 0 or "stops short" not in held:
+        raise Failure("a file that stops short: status %d, the held title %r: %s" % (status, held, errors))
+    print("a file that stops short is held at its last whole line: %r" % held)
+
     # In full screen (no title to read) the same line is drawn over the picture: white glyph pixels
     # on a dark band at the picture's top left, the screen's first rows.
     program, stderr_path = start_window(arguments, env, work, "--fullscreen", "--replay", replay)
