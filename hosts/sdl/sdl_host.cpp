@@ -355,7 +355,8 @@ void SdlHost::programEnds(int status, const std::string& errorLine) {
     logErrorStop(errorLine, status == 1 && platform_ != nullptr ? platform_->imagePathRead() : "");
   }
   if (!window_.isOpen() || endStatus_ >= 0 || mode_->restartPending()) return;
-  if (status == 0 && replay_ != nullptr && mode_ == replay_.get() && !replay_->scanEnds()) {
+  if (status == 0 && replay_ != nullptr && mode_ == replay_.get() && !replay_->keys().fedLive() &&
+      !replay_->scanEnds()) {
     // The recorded program ended here by itself: its last picture is held until the player goes back or closes.
     replay_->holdOwnEnd(status);
     for (;;) run(nowUs() + 1'000'000, false);

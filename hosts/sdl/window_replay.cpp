@@ -407,8 +407,14 @@ bool WindowReplay::play(std::int64_t untilUs, bool idle, std::int64_t askedUs) {
   }
   keys_.enterUpTo(*host_.platform_, host_.nowUs(), limit);
   if (keys_.endsBy(limit)) {
-    // Where the recorded program's host ended it, or where the file stops short: held there.
+    // Where the recorded program's host ended it, or where the file stops short: held there (a match watched
+    // live ends the window with it).
     host_.clock_.setNow(keys_.hostEndUs());
+    if (keys_.fedLive()) {
+      host_.clock_.pause();
+      if (const std::optional<std::string> stopped = keys_.takeEndMessage()) host_.notify(*stopped);
+      throw ProgramEnd{keys_.endStatus()};
+    }
     holdEnd(keys_.endStatus());
     return entered;
   }
