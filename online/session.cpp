@@ -246,6 +246,7 @@ void Session::handleHello(const Hello& hello, const std::string& from) {
       // A guest is taken only by a hello that carries this session's number back: one without it is
       // answered, never taken (it may have been recorded from an earlier session of the same room).
       answeredUs_[hello.number] = now;
+      clockTold_ = true;
       transport_.sendTo(from, encode(ownHello(hello.number)));
       return;
     }

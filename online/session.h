@@ -106,9 +106,11 @@ class Session {
   // The time of day both programs start from (the host's), once playing.
   TimeOfDay startClock() const { return startClock_; }
   // This side's time of day now, while connecting: a host that waits for its guest starts from the time the
-  // guest came, not the time it began to wait.
+  // guest came, not the time it began to wait. Once the host has told a guest its time of day (its first
+  // answer) that time stays: the guest starts from the answer it heard, and the host's clock may have ticked
+  // on by the time the guest's hello comes back.
   void setClock(const TimeOfDay& clock) {
-    if (state_ == State::connecting) options_.clock = clock;
+    if (state_ == State::connecting && !clockTold_) options_.clock = clock;
   }
   // The hellos are done and the program may start: at once on a guest; on a host once it has its round
   // trip (from its answer to the hello that carried its session's number back) or has waited roundTripWaitUs
@@ -201,6 +203,8 @@ class Session {
     return times;
   }
   bool roundTripKnown_ = false;
+  // The host has answered a hello with its time of day, the one both programs start from.
+  bool clockTold_ = false;
   std::int64_t playingSinceUs_ = -1;
   std::int64_t lastHeardUs_ = 0;
   std::int64_t holdingSinceUs_ = -1;

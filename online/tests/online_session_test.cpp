@@ -169,13 +169,18 @@ TEST(OnlineSession, TheHellosStartBothSidesFromTheHostsTimeOfDayWithTheRoundTrip
   pair.nowUs += 100'000;
   pair.guest->poll();
   pair.nowUs += 40'000;
+  // Its clock ticks on while the guest's hello comes back (the window sets it before every poll): the host
+  // still starts from the time its answer told the guest.
+  pair.host->setClock({11, 22, 34});
   pair.host->poll();
   ASSERT_EQ(pair.host->state(), State::playing);
   ASSERT_EQ(pair.guest->state(), State::playing);
   pair.host->setClock({12, 0, 0});
-  EXPECT_EQ(pair.guest->startClock().hours, 11);
-  EXPECT_EQ(pair.guest->startClock().seconds, 33);
-  EXPECT_EQ(pair.host->startClock().minutes, 22);
+  for (const Session* side : {pair.host.get(), pair.guest.get()}) {
+    EXPECT_EQ(side->startClock().hours, 11);
+    EXPECT_EQ(side->startClock().minutes, 22);
+    EXPECT_EQ(side->startClock().seconds, 33);
+  }
   EXPECT_EQ(pair.guest->roundTripUs(), 200'000);
   EXPECT_EQ(pair.guest->inputDelayUs(), 100'000 + delayMarginUs);
   EXPECT_EQ(pair.host->roundTripUs(), 140'000);
