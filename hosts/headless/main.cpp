@@ -19,6 +19,7 @@
 #include "core/game.h"
 #include "hosts/headless/export/exports.h"
 #include "hosts/headless/headless_host.h"
+#include "hosts/headless/output_file.h"
 #include "hosts/headless/stop_signals.h"
 #include "online/check_watch.h"
 #include "online/relay/relay.h"
@@ -54,10 +55,13 @@ constexpr RunnerOption runnerOptions[] = {
     {"--end-dump", "FILE", "write the screen's colour numbers when the program ends"},
     {"--record", "FILE", "record the game as a replay (.qxr)"},
     {"--replay", "FILE", "play a replay (.qxr) and check it; not with --record"},
+    {"--clip", "OUT.qxr",
+     "with --replay: write its part from --from to --to as a replay of its own, shown from --from"},
     {"--video", "OUT.webm|OUT.mp4", "write the run as a video with its sound"},
     {"--gif", "OUT.gif", "write the run as an animated GIF"},
-    {"--from", "TIME", "the exports start at this program time (seconds, or M:SS), the picture shown then first"},
-    {"--to", "TIME", "the exports end at this program time (seconds, or M:SS)"},
+    {"--from", "TIME",
+     "the exports and the clip start at this program time (seconds, or M:SS), the picture shown then first"},
+    {"--to", "TIME", "the exports and the clip end at this program time (seconds, or M:SS)"},
     {"--host", "", "play online as player 1: open a room on the relay and print its code"},
     {"--room", "CODE", "with --host: the room's code, chosen beforehand"},
     {"--join", "CODE", "play online in a room as player 2; not with --host"},
@@ -161,6 +165,50 @@ bool parseClock(std::string_view text, qx::TimeOfDay& clock) {
   return true;
 }
 
+// A clip's run: the checks of the replay it is cut from compared as it plays, and the run recorded.
+class CheckedRecording : public qx::ReplayWatch {
+ public:
+  CheckedRecording(qx::ReplayWatch& checker, qx::ReplayWatch& recorder) : checker_(checker), recorder_(recorder) {}
+  void programStarts(qx::Game& game) override {
+    recorder_.programStarts(game);
+    checker_.programStarts(game);
+  }
+  void keyEntered(std::int64_t atUs, const std::string& key) override { recorder_.keyEntered(atUs, key); }
+  void secondReached(std::int64_t atUs) override { recorder_.secondReached(atUs); }
+  void waitEnded(std::int64_t fromUs, std::int64_t toUs) override {
+    recorder_.waitEnded(fromUs, toUs);
+    checker_.waitEnded(fromUs, toUs);
+  }
+  void programEnded(int status) override {
+    recorder_.programEnded(status);
+    checker_.programEnded(status);
+  }
+
+ private:
+  qx::ReplayWatch& checker_;
+  qx::ReplayWatch& recorder_;
+};
+
+// A clip's lines, into a file that takes its name only when the clip is whole.
+class ClipSink : public qx::replay::Sink {
+ public:
+  explicit ClipSink(const std::string& path) : file_(path) {}
+  void writeLine(std::string_view line) override { file_.append(line); }
+  void flush() override {}
+  void commit() { file_.commit(); }
+
+ private:
+  qx::headless::WholeFile file_;
+};
+
+// "1:23.5": a program time as the options give it.
+std::string timeText(std::int64_t us) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%lld:%02lld.%03lld", static_cast<long long>(us / 60'000'000),
+                static_cast<long long>(us / 1'000'000 % 60), static_cast<long long>(us / 1000 % 1000));
+  return text;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -175,6 +223,8 @@ int main(int argc, char** argv) {
   qx::headless::ExportOptions exports;
   std::string recordPath;
   std::string replayPath;
+  std::string clipPath;
+  bool fromGiven = false;
   bool hostOnline = false;
   std::string joinCode;
   std::string roomCode;
@@ -219,10 +269,13 @@ int main(int argc, char** argv) {
       if (!value(time) || !parseExportTime(time, into)) {
         return usage(argument + " needs a program time: seconds (90, 12.5) or M:SS (1:30)");
       }
+      if (argument == "--from") fromGiven = true;
     } else if (argument == "--record") {
       if (!value(recordPath)) return usage("--record needs a file");
     } else if (argument == "--replay") {
       if (!value(replayPath)) return usage("--replay needs a file");
+    } else if (argument == "--clip") {
+      if (!value(clipPath)) return usage("--clip needs a file (.qxr)");
     } else if (argument == "--host") {
       hostOnline = true;
     } else if (argument == "--room") {
@@ -252,7 +305,10 @@ int main(int argc, char** argv) {
   if (online && !exports.videoPath.empty()) return usage("--video is not for an online game");
   if (online && !exports.gifPath.empty()) return usage("--gif is not for an online game");
   const bool exporting = !exports.videoPath.empty() || !exports.gifPath.empty();
-  if (!exporting && (exports.fromUs > 0 || exports.toUs >= 0)) return usage("--from and --to go with --video or --gif");
+  if (!clipPath.empty() && replayPath.empty()) return usage("--clip goes with --replay");
+  if (!exporting && clipPath.empty() && (exports.fromUs > 0 || exports.toUs >= 0)) {
+    return usage("--from and --to go with --video, --gif or --clip");
+  }
   if (exports.toUs >= 0 && exports.toUs <= exports.fromUs) return usage("--to must come after --from");
 
   // Online: the room is joined and both sides have said hello before the
@@ -321,6 +377,32 @@ int main(int argc, char** argv) {
     }
     options.replay = &replay;
     options.clock = replay.header.clock;
+    // A clip is shown from its show time: its exports, and a clip of it, start there unless told otherwise.
+    if (!fromGiven) exports.fromUs = replay.header.showFromUs;
+    if (exports.toUs >= 0 && exports.toUs <= exports.fromUs) {
+      return usage("--to must come after the replay's show time, " + timeText(exports.fromUs));
+    }
+  }
+  // A clip plays the replay to --to, where its host ends it: its keys and checks
+  // by then, and a check of its own lines alone (the keys are the host's).
+  qx::replay::Replay clipChecks;
+  bool clipCut = false;
+  if (!clipPath.empty()) {
+    const std::int64_t lengthUs = replay.end ? replay.end->atUs : replay.lastUs;
+    if (exports.fromUs >= lengthUs) {
+      return usage("--from " + timeText(exports.fromUs) + " is not before the replay's end, " + timeText(lengthUs));
+    }
+    if (exports.toUs >= 0 && exports.toUs < lengthUs) {
+      const auto after = [&](const auto& record) { return record.atUs > exports.toUs; };
+      std::erase_if(replay.keys, after);
+      std::erase_if(replay.checks, after);
+      replay.end = qx::replay::EndRecord{exports.toUs, qx::replay::EndHow::host, 0, 0, 0};
+      replay.lastUs = exports.toUs;
+      clipChecks.header = replay.header;
+      clipChecks.checks = replay.checks;
+      clipChecks.lastUs = exports.toUs;
+      clipCut = true;
+    }
   }
   std::unique_ptr<qx::replay::FileSink> recordSink;
   if (!recordPath.empty()) {
@@ -347,6 +429,11 @@ int main(int argc, char** argv) {
     if (const int signal = qx::headless::caughtStopSignal(); signal != 0) throw qx::ProgramEnd{128 + signal};
   };
   try {
+    std::unique_ptr<ClipSink> clipSink;
+    if (!clipPath.empty()) {
+      qx::headless::refuseSpecialTarget(clipPath);
+      clipSink = std::make_unique<ClipSink>(clipPath);
+    }
     std::unique_ptr<qx::headless::CommandSource> script;
     if (scriptFd < 0) {
       script = std::make_unique<qx::headless::CommandList>(std::vector<qx::headless::Command>{});
@@ -362,7 +449,16 @@ int main(int argc, char** argv) {
     platform.enterKeysBetweenWaits(recordPath.empty() && replayPath.empty() && !online);
     std::unique_ptr<qx::ReplayWatch> watch;
     qx::ReplayChecker* checker = nullptr;
-    if (recordSink) {
+    std::unique_ptr<qx::ReplayWatch> clipParts[2];
+    if (!clipPath.empty()) {
+      // The clip keeps its game's host and date; its build is this one, whose run its checks are.
+      auto owned = std::make_unique<qx::ReplayChecker>(clipCut ? clipChecks : replay);
+      checker = owned.get();
+      clipParts[0] = std::move(owned);
+      clipParts[1] = std::make_unique<qx::Recorder>(
+          *clipSink, qx::RecordingInfo{replay.header.host, replay.header.date, exports.fromUs});
+      watch = std::make_unique<CheckedRecording>(*clipParts[0], *clipParts[1]);
+    } else if (recordSink) {
       watch = std::make_unique<qx::Recorder>(*recordSink, qx::RecordingInfo{"headless", qx::todaysDate()});
     } else if (!replayPath.empty()) {
       auto owned = std::make_unique<qx::ReplayChecker>(replay);
@@ -402,6 +498,8 @@ int main(int argc, char** argv) {
       }
     }
     // A run that failed leaves a file it would replace as it was.
+    // A clip of a replay that differs, or of a run that failed or was stopped, is not written.
+    if (clipSink && status != runFailureStatus && status < 128 && !checker->differs()) clipSink->commit();
     if (recordSink && status != runFailureStatus) recordSink->finish();
     if (recordSink && !recordSink->ok()) {
       std::fprintf(stderr, "quorvix-headless: %s\n", recordSink->error().c_str());
