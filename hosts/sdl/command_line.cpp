@@ -152,6 +152,9 @@ Parser::Parser(bool onlineAvailable, bool forBox) {
                  "watch a replay (.qxr): Space pauses, + and - change the speed, . steps, Left and Right jump "
                  "10 s, Home goes to the start, Enter plays on from there")
       ->type_name("FILE");
+  app.add_flag("--replays", line.replaysList,
+               "the list of kept replays, newest first, with the date, players, score, length and a picture of the "
+               "end: Up and Down choose, Enter watches");
   // An empty group leaves an option out of the help.
   const std::string onlineGroup = onlineAvailable ? "Options" : "";
   auto* hostOption = app.add_flag("--host", line.hostOnline,
@@ -213,8 +216,8 @@ CommandLine parseCommandLine(int argc, const char* const* argv, bool onlineAvail
       refuse(line, "online play is not in this build", "");
       return line;
     }
-    if (!line.replayFile.empty()) {
-      refuse(line, "--replay plays alone, not online", usage());
+    if (!line.replayFile.empty() || line.replaysList) {
+      refuse(line, std::string(line.replaysList ? "--replays" : "--replay") + " plays alone, not online", usage());
       return line;
     }
     for (auto [option, typed, into] :
@@ -226,6 +229,10 @@ CommandLine parseCommandLine(int argc, const char* const* argv, bool onlineAvail
         return line;
       }
     }
+  }
+  if (!line.replayFile.empty() && line.replaysList) {
+    refuse(line, "--replay and --replays: one or the other", usage());
+    return line;
   }
   if (*relayOption) line.relay = relay;
   if (full) line.fullscreen = true;

@@ -18,6 +18,7 @@
 #include "hosts/sdl/sdl_host.h"
 #include "hosts/sdl/settings.h"
 #include "hosts/sdl/settings_paths.h"
+#include "hosts/sdl/window_replay_list.h"
 #include "online/check_watch.h"
 #include "online/relay/relay.h"
 #include "online/room_code.h"
@@ -220,6 +221,14 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (!messages.empty()) host.showNotice(settingsNotice(messages, settingsPath), settingsNoticeUs);
+  if (line.replaysList) {
+    // The replay chosen from the list is watched as --replay watches one.
+    int status = 0;
+    const std::optional<std::string> chosen = qx::sdl::WindowReplayList::choose(host, qx::sdl::replaysFolder(), status);
+    if (chosen) status = readReplay(*chosen, replay) ? watchReplay(host, replay) : 2;
+    host.close();
+    return status;
+  }
   if (!line.replayFile.empty()) {
     const int status = watchReplay(host, replay);
     host.close();

@@ -479,7 +479,10 @@ void SdlHost::setPlayback(ReplayKeys* playback, PlaybackWatch* watch) {
     replay_.reset();
     source_ = &playerKeys_;
   } else {
-    if (replay_ == nullptr || &replay_->keys() != playback) replay_ = std::make_unique<WindowReplay>(*this, *playback);
+    if (replay_ == nullptr || &replay_->keys() != playback) {
+      replay_ = std::make_unique<WindowReplay>(*this, *playback);
+      replay_->showFromStart();
+    }
     replay_->setWatch(watch);
     source_ = playback;
     clock_.setRate(playback->rate());

@@ -169,6 +169,8 @@ class SdlHost : public Host, private SdlInput::Target {
 
   // The online game (window_online.h): the session plays with the other side.
   friend class WindowOnline;
+  // The list of kept replays (window_replay_list.h) before any program runs.
+  friend class WindowReplayList;
   // The error stop (error_stop.h) holds the window on the error's message.
   friend class ErrorStop;
   bool onlinePlaying() const { return online_ != nullptr && online_->playing(); }

@@ -104,6 +104,10 @@ void WindowReplay::key(const std::string& key) {
   host_.updateTitle();
 }
 
+void WindowReplay::showFromStart() {
+  if (keys_.replay().header.showFromUs > 0) jumpTo(keys_.replay().header.showFromUs);
+}
+
 void WindowReplay::jumpTo(std::int64_t targetUs) {
   keys_.jump(host_.nowUs(), targetUs);
   jumpStartRealUs_ = host_.clock_.realUs();

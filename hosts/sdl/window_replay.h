@@ -36,6 +36,8 @@ class WindowReplay {
   TimeOfDay startClock() const { return keys_.replay().header.clock; }
   MachineRules rules() const { return keys_.replay().header.rules; }
 
+  // A clip is shown from its show time: the program runs there first as a jump on.
+  void showFromStart();
   // A key of the player, which steers the watching.
   void key(const std::string& key);
   // A wait begins.
