@@ -1,9 +1,11 @@
 // The replay file's lines: written one by one, read back whole with the line of any fault.
 #include "platform/replay_file.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <charconv>
+#include <iterator>
 
 namespace qx::replay {
 
@@ -313,6 +315,16 @@ Replay parse(std::string_view text) {
   }
   if (lines.cutShort() || !replay.end) replay.cutShort = true;
   return replay;
+}
+
+Replay partUpTo(const Replay& replay, std::int64_t toUs) {
+  Replay part;
+  part.header = replay.header;
+  const auto byThen = [toUs](const auto& record) { return record.atUs <= toUs; };
+  std::copy_if(replay.keys.begin(), replay.keys.end(), std::back_inserter(part.keys), byThen);
+  std::copy_if(replay.checks.begin(), replay.checks.end(), std::back_inserter(part.checks), byThen);
+  part.lastUs = toUs;
+  return part;
 }
 
 }  // namespace qx::replay

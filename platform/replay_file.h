@@ -79,6 +79,11 @@ struct FormatError {
 // The whole file's text. Throws FormatError.
 Replay parse(std::string_view text);
 
+// The part of a replay up to program time toUs (before its end) as a file
+// that stops there: its keys and checks by then, no end line, its last line
+// at toUs. Played, its host ends the program at toUs and a checker lets it.
+Replay partUpTo(const Replay& replay, std::int64_t toUs);
+
 // The lines, each with its newline: the header's with its show line when it has one.
 std::string headerLines(const Header& header);
 std::string keyLine(const KeyRecord& key);

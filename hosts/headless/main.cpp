@@ -393,14 +393,10 @@ int main(int argc, char** argv) {
       return usage("--from " + timeText(exports.fromUs) + " is not before the replay's end, " + timeText(lengthUs));
     }
     if (exports.toUs >= 0 && exports.toUs < lengthUs) {
-      const auto after = [&](const auto& record) { return record.atUs > exports.toUs; };
-      std::erase_if(replay.keys, after);
-      std::erase_if(replay.checks, after);
+      // The keys' copy ends by its host there, not as a file that stops short.
+      clipChecks = qx::replay::partUpTo(replay, exports.toUs);
+      replay = clipChecks;
       replay.end = qx::replay::EndRecord{exports.toUs, qx::replay::EndHow::host, 0, 0, 0};
-      replay.lastUs = exports.toUs;
-      clipChecks.header = replay.header;
-      clipChecks.checks = replay.checks;
-      clipChecks.lastUs = exports.toUs;
       clipCut = true;
     }
   }

@@ -3,90 +3,15 @@
 
 #include <algorithm>
 
-#include "core/game.h"
 #include "hosts/sdl/replay_folder.h"
-#include "platform/host.h"
-#include "platform/platform.h"
-#include "platform/program_end.h"
 #include "platform/replay_file.h"
 #include "platform/services/replay_read.h"
 #include "program/key_source.h"
-#include "program/program.h"
-#include "program/replay.h"
+#include "program/replay_runs.h"
 
 namespace qx::sdl {
 
 namespace {
-
-// A host that plays a replay as fast as it can: program time goes straight to
-// each key and to each wait's end, nothing is shown or sounded, and the
-// program ends where the replay does (or a second after its last line, when
-// it would go on).
-class EndFinder : public Host {
- public:
-  EndFinder(const replay::Replay& replay, std::string dataDirectory)
-      : keys_(replay), dataDirectory_(std::move(dataDirectory)), limitUs_(keys_.lengthUs() + 1'000'000) {}
-
-  void attach(Platform& platform) override { platform_ = &platform; }
-  std::int64_t nowUs() override { return nowUs_; }
-  void waitUntilUs(std::int64_t untilUs) override {
-    for (std::int64_t eventUs; (eventUs = keys_.nextEventUs()) <= untilUs;) {
-      nowUs_ = std::max(nowUs_, eventUs);
-      if (keys_.endsBy(nowUs_)) throw ProgramEnd{keys_.endStatus()};
-      keys_.enterUpTo(*platform_, nowUs_, nowUs_);
-    }
-    if (untilUs > limitUs_) throw ProgramEnd{ReplayChecker::differsStatus};
-    nowUs_ = std::max(nowUs_, untilUs);
-  }
-  // A key poll's idle time ends where the next key comes, as polling all along would have.
-  void idleUntilUs(std::int64_t untilUs) override {
-    waitUntilUs(std::max(untilUs, std::min(keys_.nextEventUs(), limitUs_ + 1)));
-  }
-  void showPicture(const GraphicsScreen& screen) override { shown_ = screen.pixels(); }
-  void startTone(int, float, std::int64_t, std::int64_t) override {}
-  TimeOfDay timeOfDay() override { return keys_.replay().header.clock; }
-  MachineRules rules() override { return keys_.replay().header.rules; }
-  std::string dataDirectory() override { return dataDirectory_; }
-  void programEnds(int, const std::string&) override {}
-
-  const Pixels& shown() const { return shown_; }
-
- private:
-  ReplayKeys keys_;
-  std::string dataDirectory_;
-  std::int64_t limitUs_;
-  Platform* platform_ = nullptr;
-  std::int64_t nowUs_ = 0;
-  Pixels shown_{};
-};
-
-// The replay's checks compared, and the players and score where it ends.
-class EndWatch : public ReplayWatch {
- public:
-  explicit EndWatch(const replay::Replay& replay) : checker_(replay) {}
-  void programStarts(Game& game) override {
-    game_ = &game;
-    checker_.programStarts(game);
-  }
-  void keyEntered(std::int64_t, const std::string&) override {}
-  void secondReached(std::int64_t) override {}
-  void waitEnded(std::int64_t fromUs, std::int64_t toUs) override { checker_.waitEnded(fromUs, toUs); }
-  void programEnded(int status) override {
-    checker_.programEnded(status);
-    players = static_cast<int>(game_->state.playerCount);
-    score1 = static_cast<int>(game_->state.score1);
-    score2 = static_cast<int>(game_->state.score2);
-  }
-  const ReplayChecker& checker() const { return checker_; }
-
-  int players = 0;
-  int score1 = 0;
-  int score2 = 0;
-
- private:
-  ReplayChecker checker_;
-  Game* game_ = nullptr;
-};
 
 // "2026-12-20 15:30:12" from quorvix-2026-12-20-153012....qxr.
 std::string whenFromName(const std::string& name) {
@@ -138,21 +63,16 @@ void findEnd(ReplayRow& row, const std::string& dataDirectory) {
     row.problem = why;
     return;
   }
-  EndFinder host(replay, dataDirectory);
-  EndWatch watch(replay);
-  {
-    Platform platform(host);
-    runProgram(platform, {}, &watch);
-  }
-  if (watch.checker().differs()) {
+  const ReplayEnd end = playToEnd(replay, dataDirectory);
+  if (!end.difference.empty()) {
     row.problem = "does not match this build";
     return;
   }
   row.endKnown = true;
-  row.players = watch.players;
-  row.score1 = watch.score1;
-  row.score2 = watch.score2;
-  row.end = thumbnailOf(host.shown());
+  row.players = end.players;
+  row.score1 = end.score1;
+  row.score2 = end.score2;
+  row.end = thumbnailOf(end.shown);
 }
 
 Thumbnail thumbnailOf(const Pixels& pixels) {

@@ -23,7 +23,10 @@ With --scenario full-disk (as root, on a small tmpfs filled to its last byte)
 reaching play must show "This game is not being recorded: disk full", say why
 in the warnings, leave no replay and play on.
 
-replay_e2e_test.py --quorvix PATH --headless PATH --title FILE --xgrab PATH --scenario record|watch|full-disk|jumps
+With --scenario list the window's list of kept replays (--replays) shows them newest first, with each
+one's players, score and length, and watches the one chosen with Enter (a clip, from its show time).
+
+replay_e2e_test.py --quorvix PATH --headless PATH --title FILE --xgrab PATH --scenario record|watch|full-disk|jumps|list
 Exit status 0 passed, 1 failed, 77 skipped (no Xvfb or xdotool).
 """
 
@@ -407,6 +410,53 @@ def jumps(arguments, env, work, home):
     return 0
 
 
+def replays_list(arguments, env, work, home):
+    """quorvix --replays: the kept games newest first, each row's players, score and length in the title as
+    it is chosen (the ends found while the list is up), Enter watches the chosen one to its end; a clip cut
+    by the runner plays there from its show time."""
+    folder = os.path.join(home, ".local", "share", "quorvix", "replays")
+    os.makedirs(folder)
+    game = runner_replay(arguments, work)
+    subprocess.run([arguments.headless, "--replay", game, "--clip", "clip.qxr", "--from", "12", "--to", "16"],
+                   cwd=work, check=True, timeout=60)
+    ended = subprocess.run([arguments.headless, "--replay", game, "--end-text", "end.txt"], cwd=work, timeout=60)
+    if ended.returncode != 0:
+        raise Failure("the runner played its own replay with status %d" % ended.returncode)
+    score = [int(each) for each in re.findall(r"\d+", open(os.path.join(work, "end.txt")).read().splitlines()[2])]
+    shutil.copy(game, os.path.join(folder, "quorvix-2026-12-20-100000.qxr"))
+    shutil.copy(os.path.join(work, "clip.qxr"), os.path.join(folder, "quorvix-2026-12-21-090000.qxr"))
+    with open(os.path.join(folder, "quorvix-2026-12-22-080000.qxr"), "w") as file:
+        file.write("not a replay\n")
+    program, stderr_path = start_window(arguments, env, work, "--replays")
+    try:
+        if not wait_for(lambda: "replays: 1 of 3, 2026-12-22 08:00:00, " in title_of(env), 10):
+            raise Failure("the list's first row is not the newest: %r" % title_of(env))
+        keys(env, "Down", "Down")
+        expected = "replays: 3 of 3, 2026-12-20 10:00:00, 2 players, %d-%d, length 00:" % tuple(score[:2])
+        if not wait_for(lambda: expected in title_of(env), 10):
+            raise Failure("the oldest row says %r, not %r" % (title_of(env), expected))
+        print("the list: newest first, the oldest %r" % title_of(env))
+        keys(env, "Up")
+        if not wait_for(lambda: "2 of 3, 2026-12-21 09:00:00, 2 players" in title_of(env) and
+                        "length 00:16" in title_of(env), 10):
+            raise Failure("the clip's row says %r" % title_of(env))
+        # Enter watches the clip: it opens at its show time and plays to its end with every check matching.
+        keys(env, "Return")
+        if not wait_for(lambda: replay_seconds(env) >= 12, 10):
+            raise Failure("the clip did not open at its show time: %r" % title_of(env))
+        status = program.wait(timeout=20)
+    except subprocess.TimeoutExpired:
+        raise Failure("the clip watched from the list did not end: %s" % open(stderr_path).read())
+    finally:
+        if program.poll() is None:
+            program.kill()
+            program.wait()
+    if status != 0:
+        raise Failure("the clip watched from the list ended with status %d: %s" % (status, open(stderr_path).read()))
+    print("Enter watched the clip from 00:12 to its end, every check matching")
+    return 0
+
+
 def run(arguments):
     for tool in ("Xvfb", "xdotool"):
         if shutil.which(tool) is None:
@@ -424,7 +474,8 @@ def run(arguments):
         env = dict(os.environ, DISPLAY=display, SDL_AUDIODRIVER="dummy", HOME=home)
         for name in ("WAYLAND_DISPLAY", "XDG_CONFIG_HOME", "XDG_DATA_HOME"):
             env.pop(name, None)
-        return {"record": record, "watch": watch, "full-disk": full_disk, "jumps": jumps}[arguments.scenario](arguments, env, work, home)
+        scenarios = {"record": record, "watch": watch, "full-disk": full_disk, "jumps": jumps, "list": replays_list}
+        return scenarios[arguments.scenario](arguments, env, work, home)
     finally:
         stop_xvfb(server)
         shutil.rmtree(work, ignore_errors=True)
@@ -432,5 +483,5 @@ def run(arguments):
 
 if __name__ == "__main__":
     main(__doc__, run, ("quorvix", "headless", "title", "xgrab"),
-         options=lambda parser: parser.add_argument("--scenario", choices=("record", "watch", "full-disk", "jumps"),
+         options=lambda parser: parser.add_argument("--scenario", choices=("record", "watch", "full-disk", "jumps", "list"),
                                                            default="record"))
