@@ -229,6 +229,9 @@ int SdlHost::sleepLimitMs() const {
 void SdlHost::housekeeping() {
   if (watching() && nowUs() / 1'000'000 != titleSecond_) updateTitle();
   if (window_.savingShots()) reportScreenshots(false);
+  if (clips_.busy()) {
+    for (const std::string& notice : clips_.finished()) notify(notice);
+  }
   const std::int64_t realNow = clock_.realUs();
   if (!notice_.empty() && realNow >= noticeUntilRealUs_) {
     notice_.clear();
@@ -321,6 +324,8 @@ void SdlHost::keystroke(const std::string& key) {
   }
   // F10 is still the game's key too, as it always was (a replay being watched keeps nothing yet).
   if (key == scanKey(keys::functionKeyScan(10))) keepRecording();
+  // So is F7 (the game takes it as any key where it did).
+  if (key == scanKey(keys::functionKeyScan(7))) saveClip();
   // Online, the key enters on both sides at its stamp; F8 ends this side's program only.
   if (platform_ != nullptr && source_->press(*platform_, key, nowUs())) return;
   // Watching a replay, the player's keys steer the watching.

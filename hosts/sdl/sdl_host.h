@@ -19,6 +19,7 @@
 #include "hosts/sdl/sdl_replay.h"
 #include "hosts/sdl/sdl_window.h"
 #include "hosts/sdl/settings.h"
+#include "hosts/sdl/window_clips.h"
 #include "hosts/sdl/window_observer.h"
 #include "hosts/sdl/window_online.h"
 #include "hosts/sdl/window_replay.h"
@@ -158,6 +159,8 @@ class SdlHost : public Host, private SdlInput::Target {
   void tell(WindowChange change);
   // F10: the recording is kept for ever.
   void keepRecording();
+  // F7: the last 30 s as a clip and a video in the pictures folder (window_clips.cpp).
+  void saveClip();
 
   // The replay being watched (window_replay.h), until the player takes over.
   friend class WindowReplay;
@@ -191,6 +194,7 @@ class SdlHost : public Host, private SdlInput::Target {
   SdlWindow window_{clock_, settings_};
   SdlInput input_{*this, settings_.keyRepeat};
   WindowRecording* recording_ = nullptr;
+  WindowClips clips_;
   // Where the game's keys come from: the player's, the replay's being
   // watched (taking over hands the waits the player's), or the online session's.
   PlayerKeys playerKeys_;

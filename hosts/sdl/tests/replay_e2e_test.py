@@ -26,7 +26,10 @@ in the warnings, leave no replay and play on.
 With --scenario list the window's list of kept replays (--replays) shows them newest first, with each
 one's players, score and length, and watches the one chosen with Enter (a clip, from its show time).
 
-replay_e2e_test.py --quorvix PATH --headless PATH --title FILE --xgrab PATH --scenario record|watch|full-disk|jumps|list
+With --scenario clips F7 while watching and while playing saves a clip that the runner plays with every
+check matching into the pictures folder, and its video beside it.
+
+replay_e2e_test.py --quorvix PATH --headless PATH --title FILE --xgrab PATH --scenario record|watch|full-disk|jumps|list|clips
 Exit status 0 passed, 1 failed, 77 skipped (no Xvfb or xdotool).
 """
 
@@ -457,6 +460,54 @@ def replays_list(arguments, env, work, home):
     return 0
 
 
+def clips(arguments, env, work, home):
+    """F7 while watching a replay and while playing: a clip of the last 30 s in the pictures folder that
+    the runner plays with every check matching, and its video beside it once the runner has made it."""
+    pictures = os.path.join(home, "Pictures")
+    exporting = subprocess.run([arguments.headless, "--video", os.path.join(work, "probe.mp4")], cwd=work,
+                               input=b"", capture_output=True, timeout=60).returncode == 0
+    game = runner_replay(arguments, work)
+    program, stderr_path = start_window(arguments, env, work, "--replay", game)
+    try:
+        if not wait_for(lambda: replay_seconds(env) >= 6, 20):
+            raise Failure("the replay did not reach 6 s: %r" % title_of(env))
+        keys(env, "F7")
+        if not wait_for(lambda: "clip of 00:00 to 00:0" in open(stderr_path).read(), 10):
+            raise Failure("F7 while watching saved no clip: %r" % open(stderr_path).read())
+        if exporting and not wait_for(lambda: "video saved as " + os.path.join(pictures, "quorvix-clip-1.mp4")
+                                      in open(stderr_path).read(), 60):
+            raise Failure("the clip's video was not made: %r" % open(stderr_path).read())
+    finally:
+        program.kill()
+        program.wait()
+    played = subprocess.run([arguments.headless, "--replay", os.path.join(pictures, "quorvix-clip-1.qxr")], cwd=work,
+                            capture_output=True, text=True, timeout=60)
+    if played.returncode != 0:
+        raise Failure("the runner played the watched clip with status %d: %s" % (played.returncode, played.stderr))
+    print("F7 while watching: a clip that plays in the runner%s" % (" and its video" if exporting else ""))
+
+    # Playing: the clip holds the game so far, from its start, and plays in the runner too.
+    program, stderr_path = start_window(arguments, env, work)
+    try:
+        keys(env, "b", "2", "Return")
+        if not wait_for(lambda: replays_in(home), 5):
+            raise Failure("reaching play made no replay")
+        keys(env, "a", "l", "d", "j", gap=0.5)
+        time.sleep(1.2)  # past a check, so that the clip holds more than its first second
+        keys(env, "F7")
+        if not wait_for(lambda: "quorvix-clip-2.qxr" in open(stderr_path).read(), 10):
+            raise Failure("F7 while playing saved no clip: %r" % open(stderr_path).read())
+    finally:
+        program.kill()
+        program.wait()
+    played = subprocess.run([arguments.headless, "--replay", os.path.join(pictures, "quorvix-clip-2.qxr")], cwd=work,
+                            capture_output=True, text=True, timeout=60)
+    if played.returncode != 0:
+        raise Failure("the runner played the played clip with status %d: %s" % (played.returncode, played.stderr))
+    print("F7 while playing: a clip of the game so far that plays in the runner")
+    return 0
+
+
 def run(arguments):
     for tool in ("Xvfb", "xdotool"):
         if shutil.which(tool) is None:
@@ -474,7 +525,8 @@ def run(arguments):
         env = dict(os.environ, DISPLAY=display, SDL_AUDIODRIVER="dummy", HOME=home)
         for name in ("WAYLAND_DISPLAY", "XDG_CONFIG_HOME", "XDG_DATA_HOME"):
             env.pop(name, None)
-        scenarios = {"record": record, "watch": watch, "full-disk": full_disk, "jumps": jumps, "list": replays_list}
+        scenarios = {"record": record, "watch": watch, "full-disk": full_disk, "jumps": jumps, "list": replays_list,
+                     "clips": clips}
         return scenarios[arguments.scenario](arguments, env, work, home)
     finally:
         stop_xvfb(server)
@@ -483,5 +535,5 @@ def run(arguments):
 
 if __name__ == "__main__":
     main(__doc__, run, ("quorvix", "headless", "title", "xgrab"),
-         options=lambda parser: parser.add_argument("--scenario", choices=("record", "watch", "full-disk", "jumps", "list"),
+         options=lambda parser: parser.add_argument("--scenario", choices=("record", "watch", "full-disk", "jumps", "list", "clips"),
                                                            default="record"))
