@@ -57,27 +57,18 @@ class OffScreenHost : public Host {
   Pixels shown_{};
 };
 
-// The replay's checks compared (and the run recorded, for a clip); the players and score where it ends.
+// The replay's checks compared; the players and score where it ends.
 class EndWatch : public ReplayWatch {
  public:
-  EndWatch(const replay::Replay& replay, ReplayWatch* recorder) : checker_(replay), recorder_(recorder) {}
+  explicit EndWatch(const replay::Replay& replay) : checker_(replay) {}
   void programStarts(Game& game) override {
     game_ = &game;
-    if (recorder_ != nullptr) recorder_->programStarts(game);
     checker_.programStarts(game);
   }
-  void keyEntered(std::int64_t atUs, const std::string& key) override {
-    if (recorder_ != nullptr) recorder_->keyEntered(atUs, key);
-  }
-  void secondReached(std::int64_t atUs) override {
-    if (recorder_ != nullptr) recorder_->secondReached(atUs);
-  }
-  void waitEnded(std::int64_t fromUs, std::int64_t toUs) override {
-    if (recorder_ != nullptr) recorder_->waitEnded(fromUs, toUs);
-    checker_.waitEnded(fromUs, toUs);
-  }
+  void keyEntered(std::int64_t, const std::string&) override {}
+  void secondReached(std::int64_t) override {}
+  void waitEnded(std::int64_t fromUs, std::int64_t toUs) override { checker_.waitEnded(fromUs, toUs); }
   void programEnded(int status) override {
-    if (recorder_ != nullptr) recorder_->programEnded(status);
     checker_.programEnded(status);
     end.players = static_cast<int>(game_->state.playerCount);
     end.score1 = static_cast<int>(game_->state.score1);
@@ -89,21 +80,8 @@ class EndWatch : public ReplayWatch {
 
  private:
   ReplayChecker checker_;
-  ReplayWatch* recorder_;
   Game* game_ = nullptr;
 };
-
-ReplayEnd run(const replay::Replay& keys, const replay::Replay& checks, const std::string& dataDirectory,
-              ReplayWatch* recorder) {
-  OffScreenHost host(keys, dataDirectory);
-  EndWatch watch(checks, recorder);
-  {
-    Platform platform(host);
-    runProgram(platform, {}, &watch);
-  }
-  watch.end.shown = host.shown();
-  return watch.end;
-}
 
 // A clip's lines, held.
 class HeldLines : public replay::Sink {
@@ -116,7 +94,14 @@ class HeldLines : public replay::Sink {
 }  // namespace
 
 ReplayEnd playToEnd(const replay::Replay& replay, const std::string& dataDirectory) {
-  return run(replay, replay, dataDirectory, nullptr);
+  OffScreenHost host(replay, dataDirectory);
+  EndWatch watch(replay);
+  {
+    Platform platform(host);
+    runProgram(platform, {}, &watch);
+  }
+  watch.end.shown = host.shown();
+  return watch.end;
 }
 
 std::optional<std::string> cutClip(const replay::Replay& replay, std::int64_t fromUs, std::int64_t toUs,
@@ -126,13 +111,32 @@ std::optional<std::string> cutClip(const replay::Replay& replay, std::int64_t fr
     why = "the clip's start is not before its end and the replay's";
     return std::nullopt;
   }
-  const bool cut = toUs < lengthUs;
-  const replay::Replay part = cut ? replay::partUpTo(replay, toUs) : replay::Replay{};
+  // The run recorded as it goes, to the part's end (where its host ends it) or to the replay's own.
+  const std::int64_t endUs = std::min(toUs, lengthUs);
+  const replay::Replay part = replay::partUpTo(replay, endUs);
+  const bool whole = toUs >= lengthUs;
   HeldLines lines;
   Recorder recorder(lines, RecordingInfo{replay.header.host, replay.header.date, fromUs});
-  const ReplayEnd end = run(cut ? part : replay, cut ? part : replay, dataDirectory, &recorder);
-  if (!end.difference.empty()) {
-    why = end.difference;
+  {
+    OffScreenHost host(whole ? replay : part, dataDirectory);
+    Platform platform(host);
+    runProgram(platform, {}, &recorder);
+  }
+  // Its checks and its end are the replay's own, or the replay has parted from this build.
+  const replay::Replay clip = replay::parse(lines.text);
+  for (std::size_t i = 0; i < part.checks.size(); ++i) {
+    if (i >= clip.checks.size() || clip.checks[i].hash != part.checks[i].hash) {
+      why = "the replay differs at program time " + std::to_string(part.checks[i].atUs / 1'000'000) +
+            " s (the check of line " + std::to_string(part.checks[i].line) + ")";
+      return std::nullopt;
+    }
+  }
+  const bool sameEnd = clip.end && clip.end->atUs == endUs && clip.checks.size() == part.checks.size() &&
+                       (!whole || !replay.end ||
+                        (clip.end->how == replay.end->how && clip.end->status == replay.end->status &&
+                         clip.end->hash == replay.end->hash));
+  if (!sameEnd) {
+    why = "the replay differs from this build at its end, line " + std::to_string(replay.lastLine);
     return std::nullopt;
   }
   return lines.text;
