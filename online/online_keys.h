@@ -28,6 +28,8 @@ class OnlineKeys : public KeySource {
   bool foreseen() const override { return false; }
   std::string holdText() const override;
   std::optional<std::string> takeEndMessage() override;
+  // The program starts from the host's time of day on both sides.
+  std::optional<TimeOfDay> startClock() const override { return session_.startClock(); }
 
   // Told of each key of either side as it enters (before it does), and of
   // each of the player's keys sent to the session: for a host's own log, in a

@@ -26,6 +26,12 @@ std::int64_t ReplayKeys::hostEndUs() const {
   return replay_.end->how == replay::EndHow::host ? replay_.end->atUs : never;
 }
 
+std::optional<std::string> ReplayKeys::takeEndMessage() {
+  if (!stopsShort() || endTold_ || nextKey_ < replay_.keys.size()) return std::nullopt;
+  endTold_ = true;
+  return "the replay stops short: played to its last whole line, line " + std::to_string(replay_.lastLine);
+}
+
 std::string ReplayKeys::speedText() const {
   const int quarters = rate();
   if (quarters < 4) return "1/" + std::to_string(4 / quarters) + "x";

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/host.h"
 #include "platform/replay_file.h"
 
 namespace qx {
@@ -43,8 +44,17 @@ class KeySource {
   virtual int endStatus() const { return 0; }
   // What the player is shown while the source holds program time (empty: nothing holds it).
   virtual std::string holdText() const { return {}; }
-  // Why the source stopped giving keys (an online session's end), once: the host tells the player.
+  // Why the source stopped giving keys (an online session's end, a replay that
+  // stops short), once: the host tells the player.
   virtual std::optional<std::string> takeEndMessage() { return std::nullopt; }
+  // The time of day the program starts from when the source sets it (a
+  // replay's recording, an online game's host); else the host's own.
+  virtual std::optional<TimeOfDay> startClock() const { return std::nullopt; }
+  // The machine's rules the program follows (a replay's, as recorded).
+  virtual MachineRules rules() const { return MachineRules::current; }
+  // Whether the source says how the program ends (a replay's recording), so
+  // that a host gives no end of its own (a script's end).
+  virtual bool endsTheProgram() const { return false; }
 
  protected:
   // A source is owned as what it is, never through this interface.
@@ -72,7 +82,10 @@ class ReplayKeys final : public KeySource {
 
   const replay::Replay& replay() const { return replay_; }
   // The program starts again from its beginning: its keys from the first.
-  void restart() { nextKey_ = 0; }
+  void restart() {
+    nextKey_ = 0;
+    endTold_ = false;
+  }
 
   bool press(Platform&, const std::string&, std::int64_t) override { return false; }
   // The keys due by untilUs enter; program time may go on to untilUs (its end is endsBy's).
@@ -91,6 +104,11 @@ class ReplayKeys final : public KeySource {
   bool endsBy(std::int64_t untilUs) const override { return nextKeyUs() > hostEndUs() && hostEndUs() <= untilUs; }
   // The file stops short of its end line: where it was played to.
   bool stopsShort() const { return !replay_.end; }
+  // Once the replay has stopped short with all its keys in: where it was played to.
+  std::optional<std::string> takeEndMessage() override;
+  std::optional<TimeOfDay> startClock() const override { return replay_.header.clock; }
+  MachineRules rules() const override { return replay_.header.rules; }
+  bool endsTheProgram() const override { return true; }
 
   // The speed, in quarters of real time, as a factor, and as the player reads it ("1/4x", "2x").
   int rate() const { return rates[speed_]; }
@@ -133,6 +151,7 @@ class ReplayKeys final : public KeySource {
   const replay::Replay& replay_;
   std::size_t nextKey_ = 0;
   std::size_t speed_ = 2;
+  bool endTold_ = false;
 };
 
 }  // namespace qx

@@ -194,12 +194,10 @@ void HeadlessHost::playKeyEvent() {
     keys_->enterUpTo(*platform_, nowUs_, nowUs_);
     return;
   }
-  if (replayKeys_ != nullptr && replayKeys_->stopsShort()) {
-    const replay::Replay& replay = replayKeys_->replay();
-    std::fprintf(stderr,
-                 "quorvix-headless: the replay stops short: played to its last whole line, line %lld, at program "
-                 "time %s ms\n",
-                 static_cast<long long>(replay.lastLine), formatMs(replay.lastUs).c_str());
+  // A replay that stops short says where it was played to.
+  if (const std::optional<std::string> stopped = keys_->takeEndMessage()) {
+    std::fprintf(stderr, "quorvix-headless: %s, at program time %s ms\n", stopped->c_str(),
+                 formatMs(keys_->nextEventUs()).c_str());
   }
   // The recorded program's host ended it here (or the file stops here).
   writeEndFiles();
@@ -272,7 +270,7 @@ void HeadlessHost::timingLine(const std::string& line) {
 // The script's end ends the program as F8 would, once F8 is armed; in a
 // replay the recording says how it ends.
 void HeadlessHost::deliverScriptEnd() {
-  if (!scriptEnded_ || endDelivered_ || platform_ == nullptr || replayKeys_ != nullptr) return;
+  if (!scriptEnded_ || endDelivered_ || platform_ == nullptr || keys_->endsTheProgram()) return;
   if (platform_->keyboard().state(EventKey::f8) == EventKeyState::off) return;
   endDelivered_ = true;
   platform_->enterKey(scanKey(keys::f8Scan));
@@ -304,9 +302,7 @@ void HeadlessHost::startTone(int frequencyHz, float durationTicks, std::int64_t 
   stopOnSignal();
 }
 
-MachineRules HeadlessHost::rules() {
-  return options_.replay != nullptr ? options_.replay->header.rules : MachineRules::current;
-}
+MachineRules HeadlessHost::rules() { return keys_->rules(); }
 
 TimeOfDay HeadlessHost::timeOfDay() {
   // Seconds rounded to the nearest whole second, as the clock reports them.

@@ -225,7 +225,12 @@ CommandLine parseCommandLine(int argc, const char* const* argv, bool onlineAvail
       if (!*option) continue;
       *into = roomCodeOf(*typed);
       if (into->empty()) {
-        refuse(line, "not a room code: " + *typed + " (it reads like 7K2Q-XM9D-4RTB-0WZH)", usage());
+        // The code is what is wrong, not the options: its form and a hint, without the whole usage.
+        refuse(line,
+               "not a room code: \"" + *typed +
+                   "\" (it has 16 letters and digits, like 7K2Q-XM9D-4RTB-0WZH)\n"
+                   "  (the host's window shows the code; quorvix --help lists the options)",
+               "");
         return line;
       }
     }

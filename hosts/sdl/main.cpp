@@ -96,41 +96,31 @@ struct OnlineRoom {
   std::unique_ptr<qx::online::Transport> transport;
 };
 
-// Joins the relay in the room (a fresh one for a host without --room); false
-// with why on standard error when it cannot. The host prints the code and
-// what a friend joins with.
-bool enterRoom(const qx::sdl::CommandLine& line, const qx::sdl::Settings& settings, OnlineRoom& room) {
+// Joins the relay in the room (a fresh one for a host without --room), the
+// window saying so meanwhile; when it cannot, why stays on the picture until a
+// key (and goes to standard error), and the status to end with is returned.
+// The host prints the code and what a friend joins with. -1: in the room.
+int enterRoom(qx::sdl::SdlHost& host, const qx::sdl::CommandLine& line, OnlineRoom& room) {
+  const qx::sdl::Settings& settings = host.settings();
   room.code = line.hostOnline ? line.roomCode : line.joinCode;
   if (room.code.empty()) {
     const std::optional<qx::online::RoomBytes> bytes = qx::online::secureRoomBytes();
-    if (!bytes) {
-      qx::sdl::fatal("no secure random source for a room code");
-      return false;
-    }
+    if (!bytes) return host.showOnlineFailure("Cannot play online: no secure random source for a room code");
     room.code = qx::online::roomCode(*bytes);
   }
+  host.showOnlineLines({"Connecting to the relay", settings.relay}, "connecting to the relay " + settings.relay);
   std::string why;
   room.transport = qx::online::connectToRelay(settings.relay, room.code,
                                               line.hostOnline ? qx::online::Role::host : qx::online::Role::guest, why);
-  if (!room.transport) {
-    qx::sdl::fatal("cannot play online: " + why);
-    return false;
-  }
+  if (!room.transport) return host.showOnlineFailure("Cannot play online: " + why);
   if (line.hostOnline) {
-    const std::string pageRelay = qx::sdl::pageRelayFor(settings.relay, settings.relayPage);
-    std::printf("quorvix: online game in room %s on the relay %s\n", room.code.c_str(), settings.relay.c_str());
-    std::printf("  a friend's window joins with: %s\n", qx::sdl::joinCommand(settings.relay, room.code).c_str());
-    std::printf("  a friend's page joins at: %s\n    (the game's page served there: the setting page_address)\n",
-                qx::sdl::joinLink(settings.pageAddress, pageRelay, room.code).c_str());
-    const std::string relayHost = qx::sdl::relayHostOf(settings.relay);
-    if (relayHost == "127.0.0.1" || relayHost == "localhost" || relayHost == "[::1]") {
-      std::printf(
-          "  (that relay is on this machine only: another device needs its address on the network; "
-          "\"ONLINE\" in quorvix(6) tells how to start a relay)\n");
+    for (const std::string& printed :
+         qx::sdl::invitationLines(settings.relay, settings.relayPage, settings.pageAddress, room.code)) {
+      std::printf("%s\n", printed.c_str());
     }
     std::fflush(stdout);
   }
-  return true;
+  return -1;
 }
 
 // Waits in the window for both sides' hellos: nullptr, with the status to end with, when the game does not start.
@@ -197,8 +187,6 @@ int main(int argc, char** argv) {
   qx::sdl::SdlHost host(line.over(keeper.load(messages)));
   host.setObserver(logs.get());
   for (const std::string& message : messages) qx::sdl::warnLine(message);
-  OnlineRoom room;
-  if (line.online() && !enterRoom(line, host.settings(), room)) return 1;
   host.setDataDirectory(line.dataDirectory);
   host.onWindowChange([&keeper](qx::sdl::WindowChange change, const qx::sdl::Settings& now) {
     std::vector<std::string_view> names;
@@ -235,10 +223,11 @@ int main(int argc, char** argv) {
     return status;
   }
   // Online, the program starts once both sides have said hello, from the host's time of day.
+  OnlineRoom room;
   std::unique_ptr<qx::online::Session> session;
   if (line.online()) {
-    int status = 0;
-    session = startSession(host, line, room, status);
+    int status = enterRoom(host, line, room);
+    if (status < 0) session = startSession(host, line, room, status);
     if (!session) {
       host.close();
       return status;

@@ -44,28 +44,30 @@ char32_t nextCodePoint(std::string_view text, std::size_t& i) {
   return point;
 }
 
-// The text's lines (its own line breaks kept) of at most width characters,
-// broken after the last space or slash that fits, else where the line is full.
-std::vector<std::string> wrap(const std::string& text, std::size_t width) {
+}  // namespace
+
+std::vector<std::string> wrapText(const std::string& text, std::size_t width) {
   std::vector<std::string> lines;
   std::size_t start = 0;
   for (;;) {
     const std::size_t end = text.find('\n', start);
     std::string rest = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
     while (rest.size() > width) {
-      std::size_t cut = width;
+      std::size_t cut = 0;
       std::size_t skip = 0;
-      for (std::size_t i = width; i > 0; --i) {
+      for (std::size_t i = width; i > 0 && cut == 0; --i) {
         if (rest[i] == ' ') {
           cut = i;
           skip = 1;
-          break;
-        }
-        if (rest[i - 1] == '/') {
+        } else if (rest[i - 1] == '/') {
           cut = i;
-          break;
         }
       }
+      // A word longer than the line: after a hyphen in it, else where the line is full.
+      for (std::size_t i = width; i > 1 && cut == 0; --i) {
+        if (rest[i - 1] == '-') cut = i;
+      }
+      if (cut == 0) cut = width;
       lines.push_back(rest.substr(0, cut));
       rest.erase(0, cut + skip);
     }
@@ -75,8 +77,6 @@ std::vector<std::string> wrap(const std::string& text, std::size_t width) {
   }
   return lines;
 }
-
-}  // namespace
 
 std::string toAdapterCharacters(std::string_view utf8) {
   const auto& table = cp437ToUnicode();
@@ -111,7 +111,7 @@ NoticeDrawing layOutNotice(std::string_view utf8, const Box& picture, NoticePlac
   std::size_t width = 1;
   for (;; --unitW) {
     width = static_cast<std::size_t>(std::max(1, (picture.w / unitW - 2 * edgeGap) / glyphSide));
-    lines = wrap(text, width);
+    lines = wrapText(text, width);
     if (lines.size() == 1 || unitW == smallestW) break;
   }
   const int unitH = std::max(1, naturalH * unitW / naturalW);
@@ -133,13 +133,14 @@ NoticeDrawing layOutNotice(std::string_view utf8, const Box& picture, NoticePlac
   if (place == NoticePlace::middle) top = picture.y + (picture.h - blockH) / 2;
   drawing.band = {left - bandPadding * unitW, top - bandPadding * unitH, blockW + 2 * bandPadding * unitW,
                   blockH + 2 * bandPadding * unitH};
-  if (place == NoticePlace::bottom) {
-    // The game's own last text rows, whole and as wide as the picture, as
-    // many as the lines take, the lines in their middle: no part of the
-    // game's line ("Press F8 to Exit.") shows beside or through the notice.
+  if (place == NoticePlace::bottom || place == NoticePlace::aboveFoot) {
+    // The game's own last text rows (above the last one), whole and as wide
+    // as the picture, as many as the lines take, the lines in their middle:
+    // no part of the game's line ("Press F8 to Exit.") shows beside or
+    // through the notice, or the notice leaves that line whole.
     const auto rowTop = [&](int row) { return picture.y + row * picture.h / textRows; };
-    const int bottom = picture.y + picture.h;
-    int row = textRows - 1;
+    const int bottom = place == NoticePlace::bottom ? picture.y + picture.h : rowTop(textRows - 1);
+    int row = place == NoticePlace::bottom ? textRows - 1 : textRows - 2;
     while (row > 0 && bottom - rowTop(row) < blockH) --row;
     drawing.band = {picture.x, rowTop(row), picture.w, bottom - rowTop(row)};
     top = rowTop(row) + (drawing.band.h - blockH) / 2;

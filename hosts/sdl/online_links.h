@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace qx::sdl {
 
@@ -18,5 +19,11 @@ std::string joinLink(const std::string& pageAddress, const std::string& pageRela
 
 // The command a friend's window joins with: quorvix --join CODE --relay URL.
 std::string joinCommand(const std::string& relay, const std::string& code);
+
+// What --host prints for a friend: the room and its relay, the window's command, the page's link, and under
+// the link which of its parts are guesses (relay_page and page_address not set) and what only this machine
+// reaches.
+std::vector<std::string> invitationLines(const std::string& relay, const std::string& relayPage,
+                                         const std::string& pageAddress, const std::string& code);
 
 }  // namespace qx::sdl

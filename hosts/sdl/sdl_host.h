@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "hosts/sdl/away_rule.h"
 #include "hosts/sdl/error_stop.h"
 #include "hosts/sdl/keymap.h"
 #include "hosts/sdl/program_clock.h"
@@ -20,6 +21,7 @@
 #include "hosts/sdl/sdl_window.h"
 #include "hosts/sdl/settings.h"
 #include "hosts/sdl/window_clips.h"
+#include "hosts/sdl/window_mode.h"
 #include "hosts/sdl/window_observer.h"
 #include "hosts/sdl/window_online.h"
 #include "hosts/sdl/window_replay.h"
@@ -35,6 +37,8 @@ namespace qx::sdl {
 inline constexpr const char* pausedWindowTitle = "Quorvix (paused)";
 // Over the paused picture, dimmed.
 inline constexpr const char* pausedMessage = "Paused: press a key to go on";
+inline constexpr const char* awayPausedMessage =
+    "Paused while this window is away: the game goes on when it is back, or in a minute";
 // The window's end by its close button is the program's normal end; by a
 // signal, 128 and the signal's number.
 inline constexpr int signalEndBase = 128;
@@ -69,7 +73,7 @@ class SdlHost : public Host, private SdlInput::Target {
   // The clock of the player's keys and their repeats: program time, except while
   // a replay is watched, when program time jumps and stands still at the
   // viewer's keys, and the keys go by the real clock.
-  std::int64_t inputUs() const { return watching() ? clock_.realUs() : clock_.nowUs(); }
+  std::int64_t inputUs() const { return mode_->keysByRealClock() ? clock_.realUs() : clock_.nowUs(); }
   void waitUntilUs(std::int64_t untilUs) override { run(untilUs, false); }
   void idleUntilUs(std::int64_t untilUs) override;
   void pumpInput() override;
@@ -98,6 +102,12 @@ class SdlHost : public Host, private SdlInput::Target {
                        std::int64_t giveUpUs) {
     return WindowOnline::awaitStart(*this, session, lines, title, giveUpUs);
   }
+  // Before it: these lines on the waiting screen, and the title this line (while the relay is reached).
+  void showOnlineLines(const std::vector<std::string>& lines, const std::string& title) {
+    WindowOnline::showLines(*this, lines, title);
+  }
+  // Why an online game cannot begin, on the picture until a key (WindowOnline::showFailure): the status to end with.
+  int showOnlineFailure(const std::string& failure) { return WindowOnline::showFailure(*this, failure); }
   // The online game to play (nullptr: none), before the platform is made: it
   // starts from the session's time of day; the window's keys but F8 go to the
   // session, and program time passes only as far as the session lets it.
@@ -111,7 +121,7 @@ class SdlHost : public Host, private SdlInput::Target {
   // A line in the window's title and over the picture for durationUs of real
   // time (0: until the next one or clearNotice), not on standard error: F9, a
   // setting the file could not give.
-  void showNotice(const std::string& line, std::int64_t durationUs);
+  void showNotice(const std::string& line, std::int64_t durationUs, NoticePlace place = NoticePlace::bottom);
   void clearNotice();
   // The window, for what the host draws over the picture (SdlWindow's notices).
   SdlWindow& window() { return window_; }
@@ -153,7 +163,7 @@ class SdlHost : public Host, private SdlInput::Target {
   void pauseChanged();
   void updateTitle();
   // A line in the window's title and over the picture for a few seconds, and on standard error.
-  void notify(const std::string& line);
+  void notify(const std::string& line, NoticePlace place = NoticePlace::bottom);
   void applySoundLevel();
   void toggleSound();
   void tell(WindowChange change);
@@ -164,9 +174,6 @@ class SdlHost : public Host, private SdlInput::Target {
 
   // The replay being watched (window_replay.h), until the player takes over.
   friend class WindowReplay;
-  bool watching() const { return replay_ != nullptr && source_ == &replay_->keys(); }
-  bool jumping() const { return watching() && replay_->jumping(); }
-  bool replayHolds() const { return watching() && replay_->holds(); }
   // The sound places its tones by program time, which has jumped: it starts afresh.
   void reopenAudio();
 
@@ -176,7 +183,6 @@ class SdlHost : public Host, private SdlInput::Target {
   friend class WindowReplayList;
   // The error stop (error_stop.h) holds the window on the error's message.
   friend class ErrorStop;
-  bool onlinePlaying() const { return online_ != nullptr && online_->playing(); }
 
   // What waits for real time: the title's line, the window's size, the focus, full screen.
   void housekeeping();
@@ -195,10 +201,12 @@ class SdlHost : public Host, private SdlInput::Target {
   SdlInput input_{*this, settings_.keyRepeat};
   WindowRecording* recording_ = nullptr;
   WindowClips clips_;
-  // Where the game's keys come from: the player's, the replay's being
-  // watched (taking over hands the waits the player's), or the online session's.
-  PlayerKeys playerKeys_;
-  KeySource* source_ = &playerKeys_;
+  // What the waits do by the game the window runs, and where its keys come
+  // from: played here, a replay being watched (taking over hands the host the
+  // local mode), or an online game (window_mode.h). The replay's and the
+  // online game's are kept here for as long as they are set.
+  WindowLocal local_;
+  WindowMode* mode_ = &local_;
   std::unique_ptr<WindowReplay> replay_;
   // A wall flash shown softly, when the player asks for it.
   SoftFlashes softFlashes_;
@@ -209,7 +217,6 @@ class SdlHost : public Host, private SdlInput::Target {
   std::string pauseKey_;
   KeyWait keyWait_ = KeyWait::none;
   std::int64_t lastPumpRealUs_ = 0;
-  std::int64_t titleSecond_ = -1;
   WindowObserver* observer_ = nullptr;
   bool videoStarted_ = false;
 
@@ -220,9 +227,8 @@ class SdlHost : public Host, private SdlInput::Target {
   int sleepCapMs_ = 40;
   std::string notice_;
   std::int64_t noticeUntilRealUs_ = 0;
-  // The focus went elsewhere at this real time (a pause once it stays away).
-  bool focusAway_ = false;
-  std::int64_t focusLostRealUs_ = 0;
+  // When the window being away pauses the game, and online when that pause ends.
+  AwayRule away_;
 };
 
 }  // namespace qx::sdl

@@ -49,9 +49,11 @@ class SdlWindow {
   // (in a window and in full screen), never into the game's screen, so F12's
   // pictures and the runner's shots are without them.
   //
-  // A short line at the picture's foot for durationUs of real time (0: until
-  // the next notice or clearNotice). A new notice replaces the one shown.
-  void showNotice(const std::string& text, std::int64_t durationUs = noticeShownUs);
+  // A short line at the picture's foot (or where place says) for durationUs of
+  // real time (0: until the next notice or clearNotice). A new notice replaces
+  // the one shown.
+  void showNotice(const std::string& text, std::int64_t durationUs = noticeShownUs,
+                  NoticePlace place = NoticePlace::bottom);
   void clearNotice();
   // The picture dimmed, with text in its middle ("Paused: press a key to go
   // on"), until clearPausedMessage or another message.

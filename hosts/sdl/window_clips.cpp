@@ -195,7 +195,7 @@ std::vector<std::string> WindowClips::finished() {
 void SdlHost::saveClip() {
   const std::string folder =
       settings_.screenshotFolder.empty() ? picturesFolder() : expandHome(settings_.screenshotFolder);
-  if (watching()) {
+  if (replay_ != nullptr && mode_ == replay_.get()) {
     notify(clips_.save(replay_->keys().replay(), nowUs(), folder, dataDirectory()));
     return;
   }

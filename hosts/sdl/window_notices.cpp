@@ -24,8 +24,9 @@ void drawNotice(SDL_Renderer* renderer, const NoticeDrawing& notice) {
 
 }  // namespace
 
-bool WindowNotices::show(const std::string& text, std::int64_t untilRealUs) {
+bool WindowNotices::show(const std::string& text, std::int64_t untilRealUs, NoticePlace place) {
   notice_ = text;
+  place_ = place;
   untilRealUs_ = untilRealUs;
   return true;
 }
@@ -61,7 +62,7 @@ void WindowNotices::draw(SDL_Renderer* renderer, const Box& box, bool fullScreen
     drawNotice(renderer, layOutNotice(pausedMessage_, box, NoticePlace::middle));
   }
   if (line) drawNotice(renderer, layOutNotice(fullScreenLine_, box, NoticePlace::top));
-  if (!notice_.empty()) drawNotice(renderer, layOutNotice(notice_, box, NoticePlace::bottom));
+  if (!notice_.empty()) drawNotice(renderer, layOutNotice(notice_, box, place_));
   SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "hosts/sdl/layout.h"
+#include "hosts/sdl/notice_layout.h"
 
 namespace qx::sdl {
 
@@ -16,9 +17,9 @@ namespace qx::sdl {
 // Each change says whether the window is to be drawn again.
 class WindowNotices {
  public:
-  // A short line at the picture's foot until untilRealUs (-1: until the next
-  // one or clear). A new notice replaces the one shown.
-  bool show(const std::string& text, std::int64_t untilRealUs);
+  // A short line at the picture's foot (or where place says) until untilRealUs
+  // (-1: until the next one or clear). A new notice replaces the one shown.
+  bool show(const std::string& text, std::int64_t untilRealUs, NoticePlace place = NoticePlace::bottom);
   bool clear();
   // When the notice shown goes (-1: not by itself).
   std::int64_t untilRealUs() const { return untilRealUs_; }
@@ -33,6 +34,7 @@ class WindowNotices {
  private:
   std::string fullScreenLine_;
   std::string notice_;
+  NoticePlace place_ = NoticePlace::bottom;
   std::int64_t untilRealUs_ = -1;
   std::string pausedMessage_;
 };

@@ -6,6 +6,7 @@
 
 #include "hosts/sdl/end_signals.h"
 #include "hosts/sdl/messages.h"
+#include "hosts/sdl/notice_layout.h"
 #include "hosts/sdl/sdl_host.h"
 #include "platform/platform.h"
 #include "platform/screen.h"
@@ -14,18 +15,15 @@ namespace qx::sdl {
 
 namespace {
 
-// The waiting screen's lines, broken at spaces to fit the screen's width.
+// The waiting screen's width for its lines.
+constexpr int waitingColumns = textColumns - 2;
+
+// The waiting screen's lines, broken at spaces (long words at hyphens) to fit the screen's width with a column
+// free at either edge.
 std::vector<std::string> fitted(const std::vector<std::string>& lines) {
-  constexpr std::size_t width = static_cast<std::size_t>(textColumns);
   std::vector<std::string> out;
-  for (std::string line : lines) {
-    while (line.size() > width) {
-      std::size_t cut = line.rfind(' ', width);
-      if (cut == std::string::npos || cut == 0) cut = width;
-      out.push_back(line.substr(0, cut));
-      line = line.substr(line[cut] == ' ' ? cut + 1 : cut);
-    }
-    out.push_back(line);
+  for (const std::string& line : lines) {
+    for (std::string& row : wrapText(line, static_cast<std::size_t>(waitingColumns))) out.push_back(std::move(row));
   }
   return out;
 }
@@ -48,10 +46,15 @@ void showWaitingScreen(SdlWindow& window, const std::vector<std::string>& lines)
 
 }  // namespace
 
-int WindowOnline::awaitStart(SdlHost& host, online::Session& session, const std::vector<std::string>& lines,
-                             const std::string& title, std::int64_t giveUpUs) {
+void WindowOnline::showLines(SdlHost& host, const std::vector<std::string>& lines, const std::string& title) {
   showWaitingScreen(host.window_, lines);
   host.window_.setTitle(std::string(windowTitle) + " - " + title);
+  SDL_PumpEvents();
+}
+
+int WindowOnline::awaitStart(SdlHost& host, online::Session& session, const std::vector<std::string>& lines,
+                             const std::string& title, std::int64_t giveUpUs) {
+  showLines(host, lines, title);
   const std::int64_t startedUs = host.clock_.realUs();
   std::string failure;
   while (failure.empty()) {
@@ -88,6 +91,10 @@ int WindowOnline::awaitStart(SdlHost& host, online::Session& session, const std:
     host.window_.housekeeping(realNow);
     host.window_.redrawIfNeeded();
   }
+  return showFailure(host, failure);
+}
+
+int WindowOnline::showFailure(SdlHost& host, const std::string& failure) {
   // The reason stays in the window until a key, a controller's button or the close button.
   warning(failure);
   showWaitingScreen(host.window_, {failure, "", "Press a key"});
@@ -115,7 +122,8 @@ void WindowOnline::start() {
   // The program starts now, at program time 0 on both sides, however long the hellos took.
   host_.clock_.setNow(0);
   tell();
-  host_.notify("input delay " + std::to_string(session().inputDelayUs() / 1000) + " ms");
+  // Above the game's last row, which its title's menu leaves blank: "Press F8 to Exit." stays whole.
+  host_.notify("input delay " + std::to_string(session().inputDelayUs() / 1000) + " ms", NoticePlace::aboveFoot);
 }
 
 bool WindowOnline::step(std::int64_t untilUs, bool& keysEntered) {
@@ -130,6 +138,26 @@ bool WindowOnline::step(std::int64_t untilUs, bool& keysEntered) {
   hold(held);
   tell();
   return held;
+}
+
+void WindowOnline::whileStanding() {
+  session().poll();
+  tell();
+}
+
+std::int64_t WindowOnline::wakeUs(std::int64_t nowUs) {
+  return std::min(keys_.nextEventUs(), playing() ? nowUs + online::sentUpToStepUs : KeySource::never);
+}
+
+void WindowOnline::idleEnded(std::int64_t untilUs) {
+  hold(true);
+  host_.clock_.setNow(untilUs);
+}
+
+std::string WindowOnline::title(const std::string& hostTitle, const std::string& saidLine, std::string& fullScreenLine,
+                                std::int64_t nowUs) {
+  const std::string title = WindowMode::title(hostTitle, saidLine, fullScreenLine, nowUs);
+  return line_.empty() ? title : title + " - " + line_;
 }
 
 void WindowOnline::hold(bool hold) {

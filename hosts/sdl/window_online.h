@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "hosts/sdl/window_mode.h"
 #include "online/online_keys.h"
 #include "online/session.h"
 
@@ -13,10 +14,10 @@ namespace qx::sdl {
 
 class SdlHost;
 
-// The window's keys but F8 go to the session (its key source), and program
-// time passes only as far as the session lets it: held, as a pause holds it,
-// while the other side is behind.
-class WindowOnline {
+// The window's mode in an online game: its keys but F8 go to the session (its
+// key source), and program time passes only as far as the session lets it:
+// held, as a pause holds it, while the other side is behind.
+class WindowOnline final : public WindowMode {
  public:
   // Before the program starts: the window shows these lines (and the title
   // this line) while the session's hellos go on, and stays responsive (the
@@ -27,10 +28,16 @@ class WindowOnline {
   static int awaitStart(SdlHost& host, online::Session& session, const std::vector<std::string>& lines,
                         const std::string& title, std::int64_t giveUpUs);
 
+  // The waiting screen's lines, and the title this line, before the session begins (the relay being reached).
+  static void showLines(SdlHost& host, const std::vector<std::string>& lines, const std::string& title);
+  // Why the online game cannot begin, on the picture and in the title (and on standard error) until a key, a
+  // controller's button or the close button: 1, or the end signal's status.
+  static int showFailure(SdlHost& host, const std::string& failure);
+
   WindowOnline(SdlHost& host, online::Session& session);
 
   online::Session& session() { return keys_.session(); }
-  online::OnlineKeys& keys() { return keys_; }
+  online::OnlineKeys& keys() override { return keys_; }
   bool playing() const { return keys_.playing(); }
   // The program starts now, at program time 0 on both sides.
   void start();
@@ -44,9 +51,26 @@ class WindowOnline {
   // The session's news for the player: its end once, and what holds the game.
   void tell();
   // The game has been held long enough to say so (or the other player paused): the sound is quiet.
-  bool quiet() const { return quiet_; }
-  // The title's "online as player N" (empty once the session has ended).
-  const std::string& titleLine() const { return line_; }
+  bool quiet() const override { return quiet_; }
+
+  // Paused, the other side hears that this one is still there.
+  void whileStanding() override;
+  // Held for the other side: the session is taken in often, less so once the hold is told.
+  bool holds(std::int64_t untilUs, bool& inputArrived) override { return step(untilUs, inputArrived); }
+  int heldSleepMs() const override { return quiet_ ? 20 : 1; }
+  bool holdsClock() const override { return held_; }
+  // Online, the other side hears often how far this one has sent.
+  std::int64_t wakeUs(std::int64_t nowUs) override;
+  // A key poll's idle time ends where it was asked to on both sides: the
+  // clock holds there until the next wait, as a pause holds it.
+  bool idleEndsOnTime() const override { return playing(); }
+  bool awayPauseEnds() const override { return playing(); }
+  void idleEnded(std::int64_t untilUs) override;
+  // The title's "online as player N" (none once the session has ended).
+  std::string title(const std::string& hostTitle, const std::string& saidLine, std::string& fullScreenLine,
+                    std::int64_t nowUs) override;
+  // The other side holds meanwhile, and says why.
+  void pauseChanged(bool paused) override { session().pauseLocal(paused); }
 
  private:
   // The one place what holds the online game ("Waiting for the other player",

@@ -23,6 +23,39 @@ constexpr std::int64_t stepLongestUs = 100'000;
 
 bool WindowReplay::quiet() const { return paused_ || keys_.jumping() || host_.clock_.rate() != ProgramClock::realRate; }
 
+bool WindowReplay::sounds() const { return !keys_.jumping() && host_.clock_.rate() == ProgramClock::realRate; }
+
+bool WindowReplay::saysQuietly() const { return keys_.jumping() || host_.clock_.rate() > ProgramClock::realRate; }
+
+bool WindowReplay::steers(const std::string& key) {
+  this->key(key);
+  return true;
+}
+
+WindowMode::Turn WindowReplay::turn(std::int64_t untilUs, bool idle, std::int64_t askedUs, bool& inputArrived) {
+  inputArrived |= play(untilUs, idle, askedUs);
+  if (!keys_.jumping()) return Turn::on;
+  // A jump: program time goes straight on, nothing shown, nothing sounded.
+  const std::int64_t now = host_.nowUs();
+  return now >= untilUs || (idle && inputArrived && now >= askedUs) ? Turn::done : Turn::again;
+}
+
+void WindowReplay::waitEnds(std::int64_t untilUs, bool idle, std::int64_t askedUs) {
+  play(untilUs, idle, askedUs);
+  waitEnded();
+}
+
+std::string WindowReplay::title(const std::string&, const std::string&, std::string& fullScreenLine,
+                                std::int64_t nowUs) {
+  fullScreenLine = titleLine(nowUs);
+  titleSecond_ = nowUs / 1'000'000;
+  return std::string(windowTitle) + " - " + fullScreenLine;
+}
+
+void WindowReplay::pictureShown(const Pixels& shown) {
+  if (shown != host_.window_.newestPicture()) shownSinceStep_ = keys_.stepping;
+}
+
 std::string WindowReplay::titleLine(std::int64_t nowUs) const {
   if (keys_.jumping())
     return "replay: on to " + ReplayKeys::timeText(keys_.jumpToUs) + " / " + ReplayKeys::timeText(keys_.lengthUs());
@@ -127,7 +160,7 @@ void WindowReplay::finishJump() {
 
 void WindowReplay::takeOver() {
   keys_.takeOver();
-  host_.source_ = &host_.playerKeys_;
+  host_.mode_ = &host_.local_;
   // The keys held go by the real clock until now, and by program time from now on.
   host_.input_.releaseAll();
   paused_ = false;
@@ -193,10 +226,7 @@ bool WindowReplay::play(std::int64_t untilUs, bool idle, std::int64_t askedUs) {
     // Where the recorded program's host ended it, or where the file stops short.
     host_.clock_.pause();
     host_.clock_.setNow(endUs);
-    const replay::Replay& replay = keys_.replay();
-    if (keys_.stopsShort()) {
-      host_.notify("the replay stops short: played to its last whole line, line " + std::to_string(replay.lastLine));
-    }
+    if (const std::optional<std::string> stopped = keys_.takeEndMessage()) host_.notify(*stopped);
     throw ProgramEnd{keys_.endStatus()};
   }
   if (keys_.jumping() && host_.nowUs() >= keys_.jumpToUs) finishJump();

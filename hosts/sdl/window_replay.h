@@ -3,9 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "hosts/sdl/sdl_replay.h"
+#include "hosts/sdl/window_mode.h"
 #include "platform/host.h"
 #include "platform/screen.h"
 #include "program/key_source.h"
@@ -14,52 +16,67 @@ namespace qx::sdl {
 
 class SdlHost;
 
-// The host's waits enter the replay's keys through it and pace program time
-// at its speed; the player's keys only steer the watching (Space, + and -, .,
+// The window's mode while a replay is watched: the host's waits enter the
+// replay's keys through it and pace program time at its speed; the player's
+// keys only steer the watching (Space, + and -, .,
 // Left, Right, Home, Enter, Esc and F8) until Enter takes over.
-class WindowReplay {
+class WindowReplay final : public WindowMode {
  public:
   WindowReplay(SdlHost& host, ReplayKeys& keys) : host_(host), keys_(keys) {}
 
-  ReplayKeys& keys() { return keys_; }
+  ReplayKeys& keys() override { return keys_; }
   const ReplayKeys& keys() const { return keys_; }
   // The program's watch of this run (its checks, the takeover's recording).
   void setWatch(PlaybackWatch* watch) { watch_ = watch; }
 
-  bool jumping() const { return keys_.jumping(); }
-  // The watching holds program time (Space), except for a step or a jump.
-  bool holds() const { return paused_ && !keys_.stepping && !keys_.jumping(); }
-  // A replay sounds only at its own speed, while it plays.
-  bool quiet() const;
-  // The watching's line: "replay 2x 01:23 (paused)", or where a jump goes.
-  std::string titleLine(std::int64_t nowUs) const;
-  TimeOfDay startClock() const { return keys_.replay().header.clock; }
-  MachineRules rules() const { return keys_.replay().header.rules; }
+  // The player's keys steer the watching, by the real clock; nothing is recorded until the player takes over.
+  bool keysByRealClock() const override { return true; }
+  bool steers(const std::string& key) override;
+  bool recordsPlay() const override { return false; }
 
+  void waitBegins() override { idleKeyedUntilUs_ = -1; }
+  bool jumping() const override { return keys_.jumping(); }
+  // The replay's keys due by the wait's end enter; its end comes; a jump runs
+  // program time on without pacing, the wait done once it reaches its end.
+  Turn turn(std::int64_t untilUs, bool idle, std::int64_t askedUs, bool& inputArrived) override;
+  // The watching holds program time (Space), except for a step or a jump.
+  bool stands() const override { return paused_ && !keys_.stepping && !keys_.jumping(); }
+  bool holdsClock() const override { return stands(); }
+  // The keys up to the wait's end enter; a step holds again here.
+  void waitEnds(std::int64_t untilUs, bool idle, std::int64_t askedUs) override;
+
+  // The watching's line: "replay 2x 01:23 (paused)", or where a jump goes; in full screen over the picture too.
+  std::string title(const std::string& hostTitle, const std::string& saidLine, std::string& fullScreenLine,
+                    std::int64_t nowUs) override;
+  bool titleDue(std::int64_t nowUs) const override { return nowUs / 1'000'000 != titleSecond_; }
+  // A replay sounds only at its own speed, while it plays; its lines are said only up to it.
+  bool quiet() const override;
+  bool sounds() const override;
+  bool saysQuietly() const override;
+  // A new picture: a step ends with the wait after it.
+  void pictureShown(const Pixels& shown) override;
+  // A picture shown during a jump is held until it lands (true: held).
+  bool holdsPicture(const GraphicsScreen& screen) override;
+
+  // The program ends by the player (or for a jump back), not where the replay does: its end is not compared.
+  void endedHere() override;
+  bool restartPending() const override { return restartPending_; }
+  // After the program ended: whether a jump back asked for it to run again
+  // from the start (the host is then ready for it).
+  bool restarts() override;
   // A clip is shown from its show time: the program runs there first as a jump on.
   void showFromStart();
+
+ private:
+  // The watching's line: "replay 2x 01:23 (paused)", or where a jump goes.
+  std::string titleLine(std::int64_t nowUs) const;
   // A key of the player, which steers the watching.
   void key(const std::string& key);
-  // A wait begins.
-  void waitBegins() { idleKeyedUntilUs_ = -1; }
-  // The program showed a new picture: a step ends with the wait after it.
-  void pictureShown() { shownSinceStep_ = keys_.stepping; }
   // The replay's keys due by the wait's end enter; its end comes; a jump runs
   // program time on without pacing. Returns whether keys entered.
   bool play(std::int64_t untilUs, bool idle, std::int64_t askedUs);
   // The wait ended at its end: a step holds again here.
   void waitEnded();
-  // A picture shown during a jump is held until it lands (true: held).
-  bool holdsPicture(const GraphicsScreen& screen);
-
-  // The program ends by the player (or for a jump back), not where the replay does: its end is not compared.
-  void endedHere();
-  bool restartPending() const { return restartPending_; }
-  // After the program ended: whether a jump back asked for it to run again
-  // from the start (the host is then ready for it).
-  bool restarts();
-
- private:
   void jumpTo(std::int64_t targetUs);
   void finishJump();
   void takeOver();
@@ -80,6 +97,8 @@ class WindowReplay {
   const GraphicsScreen* jumpPicture_ = nullptr;
   // In a key poll's idle time that a replay's key has ended: the end, whose keys are the wait's own (-1: none yet).
   std::int64_t idleKeyedUntilUs_ = -1;
+  // The second of program time the title shows.
+  std::int64_t titleSecond_ = -1;
 };
 
 }  // namespace qx::sdl

@@ -16,7 +16,11 @@ EM_JS(void, qx_online_delay, (double ms), { Module.qxOnline.delay(ms); });
 
 namespace qx::web {
 
-OnlineGame::OnlineGame(WebHost& host, online::Session& session) : host_(host), keys_(session) {}
+OnlineGame::OnlineGame(WebHost& host, online::Session& session) : WebMode(host), keys_(session) {
+  // Program time goes only as far as the session has let it, from the start.
+  bothSides_ = true;
+  reachedUs_ = 0;
+}
 
 void OnlineGame::start() { qx_online_playing(static_cast<int>(session().role())); }
 

@@ -95,20 +95,19 @@ Module['qxOnline'] = (function () {
   relayField.value = relay() === defaultRelay ? '' : relay();
   relayField.addEventListener('change', () => setRelay(relayField.value.trim()));
 
-  // A join link: #join=CODE, with &relay=URL when the host's relay is not the page's own.
-  const link = /^#join=([0-9A-Za-z-]{1,40})(?:&relay=([^&]*))?$/.exec(location.hash);
-  if (link !== null) {
+  // A join link (#join=CODE, the online module reads it): at the page's start, or pasted into the page while
+  // it runs.
+  function takeLink() {
+    const hash = location.hash;
+    if (!/^#join=/.test(hash)) return;
     history.replaceState(null, '', location.pathname);
-    let linkRelay = null;
-    try {
-      if (link[2] !== undefined) linkRelay = decodeURIComponent(link[2]);
-    } catch (error) {
-      linkRelay = link[2];
-    }
-    Module['postRun'] = (Module['postRun'] || []).concat(function () {
-      withModule((loaded) => loaded.join(link[1], linkRelay));
-    });
+    const go = () => withModule((loaded) => loaded.joinLink(hash));
+    // Before the program runs, once it does (after its end, never: no room would start).
+    if (document.body.dataset.state === 'running') go();
+    else Module['postRun'] = (Module['postRun'] || []).concat(go);
   }
+  takeLink();
+  addEventListener('hashchange', takeLink);
 
   // The module's answer to the program, at once when it is loaded.
   function call(name, value) {

@@ -3,6 +3,8 @@
 
 #include <emscripten.h>
 
+#include <algorithm>
+
 #include "hosts/web/page_events.h"
 #include "hosts/web/web_host.h"
 #include "platform/platform.h"
@@ -15,7 +17,8 @@ EM_JS(void, qx_page_replay_status, (double speed, double us, int paused, double 
 namespace qx::web {
 
 ReplayWatching::ReplayWatching(WebHost& host, const replay::Replay& replay, std::int64_t fromUs, double speed) noexcept
-    : host_(host), keys_(replay) {
+    : WebMode(host), keys_(replay) {
+  watched_ = &keys_;
   keys_.setSpeed(speed);
   host_.speed_ = keys_.speed();
   if (fromUs > 0) keys_.jump(0, fromUs);
@@ -23,7 +26,7 @@ ReplayWatching::ReplayWatching(WebHost& host, const replay::Replay& replay, std:
 
 void ReplayWatching::enterUpTo(std::int64_t toUs) {
   // Taken over, the replay gives no more keys (a jump runs on without them).
-  if (host_.platform_ == nullptr || host_.source_ != &keys_) return;
+  if (host_.platform_ == nullptr || !watching()) return;
   keys_.enterUpTo(*host_.platform_, host_.clockUs_, toUs);
   if (keys_.endsBy(toUs)) {
     // The recorded program's host ended it here, or the file stops here.
@@ -34,6 +37,7 @@ void ReplayWatching::enterUpTo(std::int64_t toUs) {
 
 bool ReplayWatching::jumpThrough(std::int64_t untilUs, bool& breathe) {
   breathe = false;
+  if (!keys_.jumping()) return false;
   if (untilUs <= keys_.jumpToUs) {
     enterUpTo(untilUs);
     host_.clockUs_ = untilUs;
@@ -51,7 +55,14 @@ bool ReplayWatching::jumpThrough(std::int64_t untilUs, bool& breathe) {
   return false;
 }
 
-bool ReplayWatching::stepEnds() {
+void ReplayWatching::step(std::int64_t toUs) {
+  if (!host_.paused_) enterUpTo(std::min(toUs, host_.nowUs()));
+  WebMode::step(toUs);
+  show(-1, false);
+}
+
+bool ReplayWatching::waitEnds(std::int64_t untilUs) {
+  enterUpTo(untilUs);
   if (!keys_.stepping) return false;
   // A step on a screen that stands still ends after this much program time.
   constexpr std::int64_t stepLongestUs = 100'000;
@@ -63,13 +74,13 @@ bool ReplayWatching::stepEnds() {
 
 void ReplayWatching::show(double progress, bool now) {
   const double realMs = emscripten_get_now();
-  if (!host_.watching() || (!now && realMs - shownMs_ < 100)) return;
+  if (!watching() || (!now && realMs - shownMs_ < 100)) return;
   shownMs_ = realMs;
   qx_page_replay_status(host_.speed_, static_cast<double>(host_.nowUs()), host_.paused_ ? 1 : 0, progress);
 }
 
 void ReplayWatching::control(int value) {
-  if (!host_.watching()) return;
+  if (!watching()) return;
   switch (value) {
     case replayPause:
       if (host_.paused_) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "hosts/web/web_mode.h"
 #include "platform/host.h"
 #include "platform/replay_file.h"
 #include "program/key_source.h"
@@ -12,41 +13,45 @@ namespace qx::web {
 
 class WebHost;
 
-// The replay is the waits' key source until the player takes over; the
-// player's keys and pads are left out meanwhile. The program runs without
+// The page's mode while a replay plays. The replay is the waits' key source
+// until the player takes over; the player's keys and pads are left out meanwhile. The program runs without
 // pacing, pictures or tones up to where it was asked to start, then on at the
 // replay's speed (program time to the page's clock).
-class ReplayWatching {
+class ReplayWatching final : public WebMode {
  public:
   ReplayWatching(WebHost& host, const replay::Replay& replay, std::int64_t fromUs, double speed) noexcept;
 
   ReplayKeys& keys() { return keys_; }
   const ReplayKeys& keys() const { return keys_; }
-  TimeOfDay startClock() const { return keys_.replay().header.clock; }
-  MachineRules rules() const { return keys_.replay().header.rules; }
-  // A jump runs program time without pacing (on to its end after a take over too).
-  bool jumping() const { return keys_.jumping(); }
-
   // A control of the page's replay bar, acted on in the wait now running.
-  void control(int value);
+  void control(int value) override;
+  // The replay's keys up to program time toUs (or now) enter the game, and the
+  // page's bar shows where it is (at most every 100 ms).
+  void step(std::int64_t toUs) override;
+  // In a wait to untilUs while a jump runs: true when the wait ends there at
+  // once (breathe: the browser is to have its turn now), false once the jump
+  // has landed (or none runs) and the wait goes on as usual.
+  bool jumpThrough(std::int64_t untilUs, bool& breathe) override;
+  // The wait ended at untilUs, every key up to it in: a step holds the clock
+  // there (true) once the program has shown a new picture since it began (or
+  // after a moment at most, on a screen that stands still).
+  bool waitEnds(std::int64_t untilUs) override;
+  // The program showed a new picture.
+  void pictureShown() override {
+    if (watching()) shownSinceStep_ = keys_.stepping;
+  }
+  // The speed and time to the page's bar.
+  void tellPage() override { show(-1, true); }
+
+ private:
+  // Not taken over.
+  bool watching() const { return !keys_.takenOver; }
   // The replay's keys up to program time toUs enter the game; at its end the
   // program ends as the recording's did (ProgramEnd).
   void enterUpTo(std::int64_t toUs);
-  // In a wait to untilUs while a jump runs: true when the wait ends there at
-  // once (breathe: the browser is to have its turn now), false once the jump
-  // has landed and the wait goes on as usual.
-  bool jumpThrough(std::int64_t untilUs, bool& breathe);
-  // The wait ended at untilUs: a step holds the clock there (true) once the
-  // program has shown a new picture since it began (or after a moment at most, on
-  // a screen that stands still).
-  bool stepEnds();
-  // The program showed a new picture.
-  void pictureShown() { shownSinceStep_ = keys_.stepping; }
   // The speed, time and the jump's progress (or -1) to the page's bar, at most every 100 ms unless now.
   void show(double progress, bool now);
 
- private:
-  WebHost& host_;
   ReplayKeys keys_;
   double shownMs_ = -1e9;
   bool shownSinceStep_ = false;

@@ -104,12 +104,6 @@ PadButton dpadButton(int direction) {
   return buttons[direction & 3];
 }
 
-// Online, the host wakes this often to say how far its keys are sent, and this
-// often while it holds for the other side; paused, it still polls (keep-alive).
-constexpr double onlineWakeMs = 20;
-constexpr double heldWakeMs = 2;
-constexpr double pausedWakeMs = 100;
-
 }  // namespace
 
 TimeOfDay pageTimeOfDay() {
@@ -181,7 +175,7 @@ void WebHost::takeChoices() {
 
 void WebHost::sayText() {
   if (platform_ == nullptr) return;
-  const bool quiet = speed_ > 1 || jumping();
+  const bool quiet = speed_ > 1 || mode_->jumping();
   for (const SaidRows::Line& line : saidRows_.settle(platform_->screen().pixels(), quiet)) {
     qx_page_say(line.row, line.words.c_str());
   }
@@ -189,7 +183,7 @@ void WebHost::sayText() {
 
 std::int64_t WebHost::nowUs() {
   if (polledToUs_ >= 0) return polledToUs_;
-  if (paused_ || (jumping())) return clockUs_;
+  if (paused_ || mode_->jumping()) return clockUs_;
   return clockUs_ + static_cast<std::int64_t>((emscripten_get_now() - clockMs_) * 1000.0 * speed_);
 }
 
@@ -200,6 +194,7 @@ void WebHost::rebase() {
 
 void WebHost::playOnline(online::Session& session) {
   online_.emplace(*this, session);
+  mode_ = &*online_;
   source_ = &online_->keys();
   // Every pad and controller here is this side's player's: the guest's player 1
   // pad and controller move player 2 (the session makes their keys player 2's)
@@ -214,17 +209,9 @@ void WebHost::playOnline(online::Session& session) {
   online_->start();
 }
 
-void WebHost::runOnline(std::int64_t toUs) {
-  if (online_) {
-    online_->step(toUs);
-  } else if (pollRoom() == RoomNews::playing) {
-    onlineStarts_ = true;
-    throw ProgramEnd{0};
-  }
-}
-
 void WebHost::playReplay(const replay::Replay& replay, std::int64_t fromUs, double speed, bool paused) noexcept {
   replay_.emplace(*this, replay, fromUs, speed);
+  mode_ = &*replay_;
   source_ = &replay_->keys();
   // The jump runs to fromUs paused or not; a paused replay stands there.
   if (paused) pause();
@@ -247,8 +234,9 @@ void WebHost::run(std::int64_t untilUs, bool idle) {
   // (the platform ends an idle wait at the poll its host woke in); the
   // player's key poll's idle time lasts until input arrives: a waiting prompt sleeps.
   // Online, both sides' key polls end on time too, so that both end them at the same poll.
-  const bool replayPoll = source_ != &player_ && idle;
-  if (source_ != &player_) idle = false;
+  const bool onTime = mode_->pollsEndOnTime();
+  const bool replayPoll = onTime && idle;
+  if (onTime) idle = false;
   if (polledToUs_ >= 0) {
     clockUs_ = polledToUs_;
     clockMs_ = emscripten_get_now();
@@ -258,34 +246,29 @@ void WebHost::run(std::int64_t untilUs, bool idle) {
   delivered_ = false;
   for (;;) {
     takeEvents();
-    if (jumping()) {
-      // A jump: program time runs to its end without pacing, pictures or
-      // tones, giving the browser its turn (and the bar the progress) now and then.
-      bool breathe = false;
-      if (replay_->jumpThrough(untilUs, breathe)) {
-        if (breathe) qx_page_sleep(0);
-        return;
-      }
+    // A jump: program time runs to its end without pacing, pictures or
+    // tones, giving the browser its turn (and the bar the progress) now and then.
+    bool breathe = false;
+    if (mode_->jumpThrough(untilUs, breathe)) {
+      if (breathe) qx_page_sleep(0);
+      return;
     }
-    if (watching() && !paused_) replay_->enterUpTo(std::min(untilUs, nowUs()));
     deliverRepeats();
-    runOnline(untilUs);
+    mode_->step(untilUs);
     drawPicture();
-    if (replay_) replay_->show(-1, false);
     // Online, the wait ends only where the lockstep let program time go.
     const std::int64_t clockNow = nowUs();
-    const std::int64_t now = online_ ? std::min(clockNow, online_->reachedUs()) : clockNow;
+    const std::int64_t now = mode_->reachedUs(clockNow);
     if (!paused_) {
       if (now >= untilUs) {
         // Every key of the replay up to the wait's end enters in it.
-        if (watching()) replay_->enterUpTo(untilUs);
         if (replayPoll) polledToUs_ = untilUs;
-        if (replay_ && replay_->stepEnds()) {
+        if (mode_->waitEnds(untilUs)) {
           // One step: the clock stops at this wait's end.
           clockUs_ = untilUs;
           clockMs_ = emscripten_get_now();
           pause();
-          replay_->show(-1, true);
+          mode_->tellPage();
         } else if (!idle && clockNow - untilUs > pacing::longestLagUs) {
           clockUs_ = untilUs;
           clockMs_ = emscripten_get_now();
@@ -299,13 +282,12 @@ void WebHost::run(std::int64_t untilUs, bool idle) {
       std::int64_t wakeUs = untilUs;
       const std::int64_t due = feed_.nextDueUs();
       if (due >= 0) wakeUs = std::min(wakeUs, due);
-      if (watching()) wakeUs = std::min(wakeUs, replay_->keys().nextEventUs());
+      wakeUs = std::min(wakeUs, source_->nextEventUs());
       // Whole milliseconds of the page's clock, rounded up: the browser's
       // timers do not wake early, so no second short sleep follows.
       sleepMs = std::ceil(static_cast<double>(std::max<std::int64_t>(wakeUs - now, 0)) / 1000.0 / speed_);
     }
-    if (online_ || roomSession() != nullptr) {
-      const double wakeMs = paused_ ? pausedWakeMs : online_ && online_->held() ? heldWakeMs : onlineWakeMs;
+    if (const double wakeMs = mode_->wakeMs(paused_); wakeMs >= 0) {
       sleepMs = sleepMs < 0 ? wakeMs : std::min(sleepMs, wakeMs);
     }
     qx_page_sleep(sleepMs);
@@ -329,7 +311,7 @@ void WebHost::takeEvents() {
     bool pauseEnded = false;
     // While a replay plays, the player's keys and pads are left out.
     const bool playersKey = kind == keyDown || kind == padDown || kind == padButton;
-    if (watching() && playersKey) continue;
+    if (playersKey && mode_->leavesOutPlayer()) continue;
     switch (kind) {
       case keyDown: pauseEnded = feed_.press(source, keyString(value), nowUs(), keys_); break;
       case keyUp: feed_.release(source, keyString(value)); break;
@@ -356,9 +338,7 @@ void WebHost::takeEvents() {
         if (padButtonOf(value, button)) pauseEnded = padPress(button);
         break;
       }
-      case replayControl:
-        if (replay_) replay_->control(value);
-        break;
+      case replayControl: mode_->control(value); break;
       case repeatRate: feed_.setRate(value == 1 ? KeyRepeatRate::fast : KeyRepeatRate::reference); break;
       case choicesChanged: takeChoices(); break;
       default: break;
@@ -387,7 +367,7 @@ void WebHost::deliver(bool pauseEnded) {
   if (platform_ == nullptr) return;
   for (const std::string& key : keys_) {
     // The player's own pause key pauses in play, as the Pause key does.
-    if (isPauseKey(key, pauseKey_, keyWait_) && !watching()) {
+    if (isPauseKey(key, pauseKey_, keyWait_) && !mode_->leavesOutPlayer()) {
       pause();
       break;
     }
@@ -409,7 +389,7 @@ void WebHost::pause() {
   paused_ = true;
   // Keys that go up while nobody looks are never reported.
   feed_.pause();
-  if (online_) online_->session().pauseLocal(true);
+  mode_->pauseChanged(true);
   qx_page_paused(1);
 }
 
@@ -419,7 +399,7 @@ void WebHost::resume() {
   clockMs_ = emscripten_get_now();
   paused_ = false;
   delivered_ = true;
-  if (online_) online_->session().pauseLocal(false);
+  mode_->pauseChanged(false);
   qx_page_paused(0);
 }
 
@@ -430,14 +410,14 @@ void WebHost::showPicture(const GraphicsScreen& screen) {
   if (picture == nullptr) return;
   const bool changed = std::memcmp(shown_.data(), picture->data(), shown_.size()) != 0;
   // A step of a watched replay runs on to a new picture.
-  if (changed && watching()) replay_->pictureShown();
+  if (changed) mode_->pictureShown();
   if (shownDrawn_ && !changed) return;
   shown_ = *picture;
   shownDrawn_ = false;
 }
 
 void WebHost::drawPicture() {
-  if (shownDrawn_ || (jumping())) return;
+  if (shownDrawn_ || mode_->jumping()) return;
   shownDrawn_ = true;
   // Only what changed, in bands of neighbouring changed rows, each as wide as
   // its changes (in play: the ball, a paddle and each turn arrow): the browser
@@ -477,17 +457,17 @@ void WebHost::drawPicture() {
 
 void WebHost::startTone(int frequencyHz, float, std::int64_t startUs, std::int64_t durationUs) {
   // Tones sound at their own pitch only at the speed they were played.
-  if ((jumping()) || speed_ != 1) return;
+  if (mode_->jumping() || speed_ != 1) return;
   // The page places the tone on the audio clock at its program time.
   qx_page_tone(timerFrequencyHz(frequencyHz), static_cast<double>(startUs) / 1000.0,
                static_cast<double>(durationUs) / 1000.0, static_cast<double>(nowUs()) / 1000.0);
 }
 
-MachineRules WebHost::rules() { return watching() ? replay_->rules() : MachineRules::current; }
+MachineRules WebHost::rules() { return source_->rules(); }
 
 TimeOfDay WebHost::timeOfDay() {
-  if (watching()) return replay_->startClock();
-  if (online_) return online_->session().startClock();
+  // A replay starts from the time of day its recording started from, an online game from the host's.
+  if (const std::optional<TimeOfDay> clock = source_->startClock()) return *clock;
   return pageTimeOfDay();
 }
 

@@ -12,6 +12,7 @@
 #include "hosts/web/online_game.h"
 #include "hosts/web/page_events.h"
 #include "hosts/web/replay_watching.h"
+#include "hosts/web/web_mode.h"
 #include "platform/host.h"
 #include "platform/replay_file.h"
 #include "platform/screen.h"
@@ -100,11 +101,10 @@ class WebHost : public Host {
   void resume();
   // The program clock goes on from its time now (after a change of speed or pause).
   void rebase();
-  // A replay being watched (replay_watching.h), not taken over.
+  // A replay being watched (replay_watching.h).
   friend class ReplayWatching;
-  bool watching() const { return replay_ && source_ == &replay_->keys(); }
-  // A jump of the replay runs program time without pacing (it runs on to its end after a take over).
-  bool jumping() const { return replay_ && replay_->jumping(); }
+  // What the page does by the game it runs (web_mode.h).
+  friend class WebMode;
   // Put the picture on the canvas if it changed since it was last put there.
   void drawPicture();
   // The player's choices in the page's settings: own keys, the palette, soft flashes.
@@ -113,10 +113,8 @@ class WebHost : public Host {
   // reader: each as it reads now, less what was said of it already; nothing
   // while a replay runs faster than it was played, or jumps.
   void sayText();
-  // Online (online_game.h): the session's step to program time toUs.
-  // Playing alone: start again once a room's session begins.
+  // Online (online_game.h).
   friend class OnlineGame;
-  void runOnline(std::int64_t toUs);
 
   Platform* platform_ = nullptr;
   // Program time clockUs_ was at the page's clock clockMs_, and goes on at
@@ -125,11 +123,16 @@ class WebHost : public Host {
   std::int64_t clockUs_ = 0;
   double speed_ = 1;
   bool paused_ = false;
-  // Where the game's keys come from: the player's, a replay's (its jump and
-  // step too; taking over hands the waits the player's keys), or the online session's.
-  PlayerKeys player_;
+  // What the waits do by the game the page runs: played here, a replay
+  // watched (its jump and step too, which run on after a take over), or an
+  // online game; the replay's and the online game's are kept here.
+  PlayingHere here_{*this};
   std::optional<ReplayWatching> replay_;
   std::optional<OnlineGame> online_;
+  WebMode* mode_ = &here_;
+  // Where the game's keys come from: the player's, a replay's (taking over
+  // hands the waits the player's keys), or the online session's.
+  PlayerKeys player_;
   KeySource* source_ = &player_;
   // Where a jump back starts the program again.
   std::int64_t restartAtUs_ = -1;

@@ -82,6 +82,12 @@ std::string connectError(const std::string& urls, natsStatus status) {
   const bool closedOnUs = status == NATS_CONNECTION_CLOSED || said.find("EOF") != std::string::npos ||
                           (status == NATS_PROTOCOL_ERROR && said.find("got ''") != std::string::npos);
   if (said.find("maximum connections") != std::string::npos || closedOnUs) return "The relay is full: try again later";
+  // Nothing listens there, or the name is no machine's.
+  if (status == NATS_NO_SERVER)
+    return "the relay " + urls + " did not answer: is it running, and is its address right?";
+  if (status == NATS_TIMEOUT) return "the relay " + urls + " did not answer in 5 s: is it a relay of online games?";
+  // The client's general status says nothing of its own; its last error says what went wrong.
+  if (status == NATS_ERR && !said.empty()) return "the relay " + urls + ": " + said;
   return "the relay " + urls + ": " + natsStatus_GetText(status);
 }
 

@@ -25,6 +25,31 @@ RATE = 48000
 failures = []
 
 
+
+def export_helper_of(parent):
+    """The pid of the export helper that process parent started, or None."""
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open("/proc/%s/stat" % entry) as stat:
+                fields = stat.read().rsplit(")", 1)[1].split()
+            with open("/proc/%s/cmdline" % entry, "rb") as cmdline:
+                command = cmdline.read()
+        except OSError:
+            continue
+        if int(fields[1]) == parent and b"quorvix-headless-export" in command:
+            return int(entry)
+    return None
+
+
+def process_alive(pid):
+    try:
+        with open("/proc/%d/stat" % pid) as stat:
+            return stat.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except OSError:
+        return False
+
 def check(condition, message):
     if not condition:
         failures.append(message)
@@ -293,16 +318,21 @@ def main():
                                   stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE, cwd=scratch)
         runner.stdin.write((INTO_PLAY + "wait 600000\n").encode())
         runner.stdin.flush()
-        time.sleep(1.0)
+        # Stop it once its helper is encoding: the helper is the runner's own child.
+        helper = None
+        deadline = time.monotonic() + 60
+        while helper is None and runner.poll() is None and time.monotonic() < deadline:
+            helper = export_helper_of(runner.pid)
+            if helper is None:
+                time.sleep(0.02)
+        check(helper is not None, "the export's helper never started")
         runner.send_signal(signal.SIGTERM)
         _, stderr = runner.communicate(timeout=60)
         check(runner.returncode == 128 + signal.SIGTERM and not os.path.exists(os.path.join(scratch, "stopped.webm")),
               "stopped by SIGTERM: status %d, video written: %s, %r" % (
                   runner.returncode, os.path.exists(os.path.join(scratch, "stopped.webm")), stderr.decode()))
-        # The runner waits for its helper before it ends.
-        processes = subprocess.run(["ps", "-eo", "args="], stdout=subprocess.PIPE).stdout.decode().splitlines()
-        helpers = [line for line in processes if "quorvix-headless-export" in line and "stopped.webm" in line]
-        check(not helpers, "the export's helper outlived the runner: %s" % helpers)
+        # The runner waits for its helper before it ends: that process is gone, not a zombie left behind.
+        check(helper is None or not process_alive(helper), "the export's helper outlived the runner: %s" % helper)
 
         left = [n for n in os.listdir(scratch) if n.startswith(".quorvix-headless-")]
         check(not left, "temporary files left: %s" % left)

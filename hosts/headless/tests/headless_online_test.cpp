@@ -736,7 +736,7 @@ TEST(HeadlessOnlineFull, AFullRelaySaysSoInWordsAndOneThatIsNotThereIsNotCalledF
       host.run("wait 100\n", {"--host", "--relay", "nats://127.0.0.1:" + std::to_string(closedPort)});
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.stderrText.find("full"), std::string::npos) << run.stderrText;
-  EXPECT_NE(run.stderrText.find("No server available"), std::string::npos) << run.stderrText;
+  EXPECT_NE(run.stderrText.find(" did not answer: is it running"), std::string::npos) << run.stderrText;
 }
 
 // A connection of the test's own through the front, greeted by the server; -1 when the front refused it.

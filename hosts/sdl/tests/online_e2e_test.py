@@ -30,6 +30,7 @@ Exit status 0 passed, 1 failed, 77 skipped (no Xvfb, xdotool or nats-server).
 import glob
 import os
 import shutil
+import socket
 import subprocess
 import sys
 import tempfile
@@ -201,7 +202,8 @@ def host(run):
     out = run.text("waiting", "out")
     code = out.split("online game in room ", 1)[1].split()[0]
     expected = ["quorvix --join %s --relay %s" % (code, relay),
-                "http://localhost:8000/#join=%s&relay=ws://127.0.0.1:4223" % code]
+                "http://localhost:8000/#join=%s&relay=ws://127.0.0.1:4223" % code,
+                "its page http://localhost:8000/ is a guess", "its relay ws://127.0.0.1:4223 is a guess"]
     for text in expected:
         if text not in out:
             raise Failure("--host printed %r, without %r" % (out, text))
@@ -215,8 +217,26 @@ def host(run):
     status = ended(waiting, 5, "the waiting window after Esc")
     if status != 0 or time.monotonic() - pressed > 1.0:
         raise Failure("Esc while waiting: status %d after %.2f s" % (status, time.monotonic() - pressed))
-    print("--host: room %s printed with the window's command and the page's link, shown while waiting; Esc "
-          "ended it" % code)
+    print("--host: room %s printed with the window's command and the page's link (its guesses said), shown while "
+          "waiting; Esc ended it" % code)
+
+    # A relay that is not there is said on the picture and in the title, until a key.
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        nowhere = "nats://127.0.0.1:%d" % probe.getsockname()[1]
+    alone, window = run.window("nowhere", "--join", "7K2Q-XM9D-4RTB-0WZH", "--relay", nowhere)
+    said = "the relay %s did not answer" % nowhere
+    if not wait_for(lambda: said in title(env, window), 20):
+        raise Failure("the window's title is %r, without %r" % (title(env, window), said))
+    shot = grab(env, arguments.xgrab, window, os.path.join(run.work, "window.ppm"))
+    if places_hold(shot, [((x, y), 0) for x in range(320) for y in range(80, 120)]):
+        raise Failure("the window shows nothing in its middle")
+    if alone.poll() is not None:
+        raise Failure("the window ended (status %d) before the player read why" % alone.returncode)
+    xdotool(env, "key", "space")
+    if ended(alone, 5, "the window after a key") != 1 or said not in run.text("nowhere"):
+        raise Failure("no relay: status %d, %r" % (alone.returncode, run.text("nowhere")))
+    print("a relay that is not there: said on the picture and in the title until a key (status 1)")
 
     # A runner joins the next room. The window's B and 2 begin a two-player game; the guest gives the speed at a
     # time of day whose serve comes back to player 1's paddle at home, and then presses W (up) as player 2.

@@ -188,6 +188,59 @@ TEST_F(SdlHostTest, PauseAlsoHoldsAWait) {
   EXPECT_TRUE(keys().empty());
 }
 
+void pushWindowEvent(Uint8 kind) {
+  SDL_Event event{};
+  event.type = SDL_WINDOWEVENT;
+  event.window.event = kind;
+  SDL_PushEvent(&event);
+}
+
+// Online, a window away pauses both sides; the friend is told, and the focus back ends the pause by itself.
+TEST_F(SdlHostTest, OnlineAWindowAwayPausesBothSidesUntilItsFocusIsBack) {
+  platform.reset();
+  host->close();
+  Settings settings;
+  settings.pauseWhenInactive = true;
+  host = std::make_unique<SdlHost>(settings);
+  std::string error;
+  ASSERT_TRUE(host->open(error)) << error;
+  platform = std::make_unique<Platform>(*host);
+  auto [toGuest, toHost] = online::memoryPair();
+  online::Session peer(*toGuest, {online::Role::host, "build", {1, 2, 3}, online::steadyClockUs});
+  online::Session guest(*toHost, {online::Role::guest, "build", {1, 2, 3}, online::steadyClockUs});
+  for (int i = 0; i < 3; ++i) {
+    guest.poll();
+    peer.poll();
+  }
+  ASSERT_EQ(guest.state(), online::State::playing);
+  host->setSession(&guest);
+  // The friend's side, on a thread of its own: once told of the pause, this window has its focus back.
+  bool toldPaused = false;
+  bool toldGoingOn = false;
+  std::thread friendSide([&] {
+    for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+         std::chrono::steady_clock::now() < end && !toldGoingOn;) {
+      peer.poll();
+      if (peer.peerPaused() && !toldPaused) {
+        toldPaused = true;
+        pushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+      }
+      toldGoingOn = toldPaused && !peer.peerPaused();
+      std::this_thread::yield();
+    }
+    // A pause that did not end by itself ends by a key, so that the wait returns and the test says so.
+    if (!toldGoingOn) pushKey(SDL_SCANCODE_SPACE, SDLK_SPACE, KMOD_NONE, " ");
+  });
+  pushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+  const std::int64_t start = host->nowUs();
+  host->waitUntilUs(start + 400'000);
+  friendSide.join();
+  EXPECT_TRUE(toldPaused);
+  EXPECT_TRUE(toldGoingOn);
+  EXPECT_FALSE(host->paused());
+  host->setSession(nullptr);
+}
+
 TEST_F(SdlHostTest, F1AndF8EndAPauseAndAct) {
   int f1 = 0;
   int f8 = 0;

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "hosts/sdl/away_rule.h"
 #include "hosts/sdl/keymap.h"
 #include "hosts/sdl/layout.h"
 #include "hosts/sdl/notice_layout.h"
@@ -282,6 +283,84 @@ TEST(Pointer, HiddenInFullScreenAndInAWindowOnceStillForTwoSeconds) {
   EXPECT_EQ(pointer.nextChangeUs(3'700'000), -1);
   pointer.setFullScreen(false);
   EXPECT_TRUE(pointer.shown(3'800'000));
+}
+
+TEST(Away, AloneAPauseUntilAKeyOnlineOnlyWhileAwayAndAMinuteAtMost) {
+  using Act = AwayRule::Act;
+  constexpr std::int64_t minute = AwayRule::longestOnlineUs;
+  for (const bool online : {false, true}) {
+    SCOPED_TRACE(online ? "online" : "alone");
+    AwayRule rule;
+    bool paused = false;
+    const auto at = [&](std::int64_t realUs) {
+      const Act act = rule.at(realUs, online, paused, true);
+      if (act != Act::none) paused = act == Act::pause;
+      return act;
+    };
+    // A focus back within 200 ms (full screen switched) pauses nothing.
+    rule.focusLost(1'000'000);
+    EXPECT_EQ(at(1'100'000), Act::none);
+    rule.focusGained();
+    EXPECT_EQ(at(1'300'000), Act::none);
+    // Away longer: a pause, which the focus back ends online only.
+    rule.focusLost(2'000'000);
+    EXPECT_EQ(rule.nextChangeUs(online), 2'200'000);
+    EXPECT_EQ(at(2'200'000), Act::pause);
+    EXPECT_TRUE(rule.pausing());
+    rule.focusGained();
+    EXPECT_EQ(at(2'500'000), online ? Act::resume : Act::none);
+    // Away for good: online the friend waits a minute at most.
+    paused = false;
+    rule.minimised(3'000'000);
+    EXPECT_EQ(at(3'000'000), Act::pause);
+    EXPECT_EQ(rule.nextChangeUs(online), online ? 3'000'000 + minute : -1);
+    EXPECT_EQ(at(3'000'000 + minute - 1), Act::none);
+    EXPECT_EQ(at(3'000'000 + minute), online ? Act::resume : Act::none);
+    // Once that pause has gone, the window still away pauses nothing more.
+    EXPECT_EQ(at(3'000'000 + 2 * minute), Act::none);
+  }
+  // A pause of the Pause key is never the rule's to end, nor is one while pausing when away is off.
+  AwayRule rule;
+  rule.focusLost(0);
+  EXPECT_EQ(rule.at(300'000, true, true, true), Act::none);
+  rule.focusGained();
+  EXPECT_EQ(rule.at(400'000, true, true, true), Act::none);
+  rule.focusLost(500'000);
+  EXPECT_EQ(rule.at(800'000, true, false, false), Act::none);
+  EXPECT_FALSE(rule.pausing());
+}
+
+TEST(Notices, AboveTheFootTheGamesLastRowStaysWhole) {
+  for (const Box& picture : {Box{0, 0, 960, 720}, Box{0, 0, 320, 240}, Box{160, 12, 1280, 1000}}) {
+    const NoticeDrawing delay = layOutNotice("input delay 41 ms", picture, NoticePlace::aboveFoot);
+    const int lastRowTop = picture.y + 24 * picture.h / 25;
+    ASSERT_EQ(delay.lines, 1);
+    EXPECT_EQ(delay.band.x, picture.x);
+    EXPECT_EQ(delay.band.w, picture.w);
+    // On whole rows, ending where the game's last row ("Press F8 to Exit.") begins.
+    EXPECT_EQ(delay.band.y + delay.band.h, lastRowTop) << picture.w;
+    EXPECT_EQ(delay.band.y, picture.y + 23 * picture.h / 25) << picture.w;
+    for (const Box& lit : delay.lit) EXPECT_TRUE(inside(lit, delay.band)) << picture.w;
+  }
+}
+
+TEST(Notices, LinesBreakAtSpacesAndLongWordsAtHyphensNeverPastTheWidth) {
+  const std::string mismatch =
+      "The other player runs build 1a2b3c4d5e6f-dirty gnu-12.2.0 Linux-x86_64, protocol 2; this one runs build "
+      "0f9e8d7c6b5a clang-19.1.7-really-a-long-compiler-name Linux-x86_64, protocol 2: they cannot play together";
+  const std::vector<std::string> lines = wrapText(mismatch, 38);
+  std::string joined;
+  for (const std::string& line : lines) {
+    EXPECT_LE(line.size(), 38u) << line;
+    joined += (joined.empty() || joined.back() == '-' ? "" : " ") + line;
+  }
+  // Nothing lost: the lines put together again are the text.
+  EXPECT_EQ(joined, mismatch);
+  // Words that fit stay whole; the one longer than a line breaks after a hyphen.
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "1a2b3c4d5e6f-dirty gnu-12.2.0"), lines.end());
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "clang-19.1.7-really-a-long-compiler-"), lines.end())
+      << testing::PrintToString(lines);
+  EXPECT_EQ(wrapText(std::string(50, 'x'), 38), (std::vector<std::string>{std::string(38, 'x'), std::string(12, 'x')}));
 }
 
 TEST(Notices, TextIsShownInTheAdaptersCharacters) {

@@ -345,7 +345,11 @@ TEST(CommandLine, ChoicesForOneRunAndTheEnds) {
     std::vector<const char*> arguments;
     std::optional<int> exitStatus;
     std::string said = "";  // on standard error
+    bool usage = true;      // after it, when the status is 2
   };
+  const std::string notACode =
+      "\" (it has 16 letters and digits, like 7K2Q-XM9D-4RTB-0WZH)\n  (the host's window "
+      "shows the code; quorvix --help lists the options)\n";
   const Case cases[] = {
       {{}, std::nullopt},
       {{"--fullscreen", "--scaling", "integer", "--volume", "30", "--mute"}, std::nullopt},
@@ -366,8 +370,12 @@ TEST(CommandLine, ChoicesForOneRunAndTheEnds) {
       {{"--join", "7K2QXM9D4RTB0WZH"}, std::nullopt},
       {{"--room", "7K2Q-XM9D-4RTB-0WZH"}, 2},
       {{"--host", "--join", "7K2Q-XM9D-4RTB-0WZH"}, 2},
-      {{"--join", "7K2Q-XM9D"}, 2},
-      {{"--join", ""}, 2},
+      {{"--join", "7K2Q-XM9D"}, 2, "quorvix: not a room code: \"7K2Q-XM9D" + notACode, false},
+      {{"--join", ""}, 2, "quorvix: not a room code: \"" + notACode, false},
+      {{"--host", "--room", "7K2Q-XM9D-4RTB-0WZHX"},
+       2,
+       "quorvix: not a room code: \"7K2Q-XM9D-4RTB-0WZHX" + notACode,
+       false},
       {{"--join", "7K2Q-XM9D-4RTB-0WZH", "--replay", "game.qxr"}, 2},
   };
   for (const Case& c : cases) {
@@ -380,9 +388,13 @@ TEST(CommandLine, ChoicesForOneRunAndTheEnds) {
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(line.exitStatus, c.exitStatus) << argv.size();
     if (c.exitStatus == 2) {
-      EXPECT_NE(err.find("Usage: quorvix"), std::string::npos) << err;
+      EXPECT_EQ(err.find("Usage: quorvix") != std::string::npos, c.usage) << err;
     }
-    EXPECT_NE(err.find(c.said), std::string::npos) << err;
+    if (c.usage) {
+      EXPECT_NE(err.find(c.said), std::string::npos) << err;
+    } else {
+      EXPECT_EQ(err, c.said);
+    }
     if (c.exitStatus == 0) {
       EXPECT_FALSE(out.empty());
     }
@@ -467,6 +479,45 @@ TEST(OnlineLinks, ThePagesLinkAndTheWindowsCommandFromTheRelaySettings) {
       {"nats://10.1.2.3:4222", "wss://games.example.org/relay", "wss://games.example.org/relay"},
   };
   for (const Case& c : cases) EXPECT_EQ(pageRelayFor(c.relay, c.relayPage), c.pageRelay) << c.relay;
+  // What --host prints says which parts of the link are guesses, and what only this machine reaches.
+  struct Printed {
+    std::string relay;
+    std::string relayPage;
+    std::string pageAddress;
+    std::vector<std::string> said;
+    std::vector<std::string> unsaid;
+  };
+  const Printed printed[] = {
+      {"nats://127.0.0.1:4222",
+       "",
+       "http://localhost:8000/",
+       {"a friend's page joins at: http://localhost:8000/#join=7K2Q-XM9D-4RTB-0WZH&relay=ws://127.0.0.1:4223",
+        "its page http://localhost:8000/ is a guess", "its relay ws://127.0.0.1:4223 is a guess",
+        "on this machine only"},
+       {}},
+      {"nats://10.1.2.3:4222",
+       "wss://games.example.org/relay",
+       "https://games.example.org/",
+       {"https://games.example.org/#join=7K2Q-XM9D-4RTB-0WZH&relay=wss://games.example.org/relay",
+        "the setting page_address"},
+       {"guess", "on this machine only"}},
+      {"nats://10.1.2.3:4222",
+       "",
+       "http://10.1.2.3:8000/",
+       {"its relay ws://10.1.2.3:4223 is a guess"},
+       {"its page", "on this machine only"}},
+      {"nats://10.1.2.3:4222", "ws://10.1.2.3:4999", "http://localhost:8000/", {"on this machine only"}, {"its relay"}},
+  };
+  for (const Printed& p : printed) {
+    std::string all;
+    for (const std::string& each : invitationLines(p.relay, p.relayPage, p.pageAddress, "7K2Q-XM9D-4RTB-0WZH")) {
+      all += each + "\n";
+    }
+    EXPECT_EQ(all.rfind("quorvix: online game in room 7K2Q-XM9D-4RTB-0WZH on the relay " + p.relay + "\n", 0), 0u)
+        << all;
+    for (const std::string& words : p.said) EXPECT_NE(all.find(words), std::string::npos) << words << "\n" << all;
+    for (const std::string& words : p.unsaid) EXPECT_EQ(all.find(words), std::string::npos) << words << "\n" << all;
+  }
   EXPECT_EQ(joinLink("http://localhost:8000/", "ws://10.1.2.3:4223", "7K2Q-XM9D-4RTB-0WZH"),
             "http://localhost:8000/#join=7K2Q-XM9D-4RTB-0WZH&relay=ws://10.1.2.3:4223");
   EXPECT_EQ(joinLink("https://example.org/quorvix/#old", "wss://r.example.org", "AAAA-BBBB-CCCC-DDDD"),

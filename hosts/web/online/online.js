@@ -72,6 +72,7 @@ function say(text) {
 
 function showDialog() {
   if (dialog === null) build();
+  const opening = dialog.hidden;
   dialog.hidden = false;
   const idle = phase === 'idle' || phase === 'ended';
   hostButton.disabled = !idle;
@@ -81,7 +82,8 @@ function showDialog() {
     roomPart.hidden = true;
     say('Through the relay ' + page.relay() + ' (Help has the setting).');
   }
-  (idle ? hostButton : dialog.querySelector('#online-close')).focus();
+  // Open already (Enter in the code field), the focus stays where the player is.
+  if (opening) (idle ? hostButton : dialog.querySelector('#online-close')).focus();
 }
 
 // Closed before a game began in it, the room is given up.
@@ -138,7 +140,8 @@ async function connect(relay, made) {
       say('The relay is full: try again later');
       return false;
     }
-    say('The relay ' + relay + ' did not answer (' + error.message + '). Is it running (./relay.sh on the machine ' +
+    const reason = error && error.message ? ' (' + error.message + ')' : '';
+    say('The relay ' + relay + ' did not answer' + reason + '. Is it running (./relay.sh on the machine ' +
       'that serves the page), and is the relay in Help right?');
     return false;
   }
@@ -167,6 +170,35 @@ async function connect(relay, made) {
   return true;
 }
 
+// ---- The link's address -------------------------------------------------------
+
+// Where the friend's device finds this page: this page's own address unless the host gave another (kept).
+const addressKey = 'quorvix.page_address';
+const ownAddress = () => location.origin + location.pathname;
+function pageAddress() {
+  try {
+    return localStorage.getItem(addressKey) || ownAddress();
+  } catch (error) {
+    return ownAddress();
+  }
+}
+function keepPageAddress(address) {
+  try {
+    if (address === ownAddress()) localStorage.removeItem(addressKey);
+    else localStorage.setItem(addressKey, address);
+  } catch (error) {
+    // Not kept; this room's link has it all the same.
+  }
+}
+// An address only this machine reaches: the friend's device would look for the page on itself.
+function onThisMachineOnly(url) {
+  try {
+    return /^(localhost|.*\.localhost|127(\.\d+){3}|\[::1\])$/i.test(new URL(url).hostname);
+  } catch (error) {
+    return false;
+  }
+}
+
 async function host() {
   const made = page.room(1, '');
   if (made.error) {
@@ -175,12 +207,48 @@ async function host() {
   }
   role = 1;
   if (!(await connect(page.relay(), made))) return;
-  let link = location.origin + location.pathname + '#join=' + made.code;
-  if (page.relay() !== page.defaultRelay) link += '&relay=' + encodeURIComponent(page.relay());
+  const address = element('input', { id: 'online-page-address', type: 'url', spellcheck: false, size: 40,
+    value: pageAddress() });
+  const anchor = element('a', { id: 'online-link', target: '_blank' });
+  const note = element('p', { id: 'online-link-note' });
+  let qr = element('span');
+  const showLink = function () {
+    let base = address.value.trim().split('#')[0];
+    let parsed = null;
+    try {
+      parsed = new URL(base);
+    } catch (error) {
+      parsed = null;
+    }
+    if (parsed === null || !/^https?:$/.test(parsed.protocol) || !/^https?:\/\/[^\s/]+/.test(base)) {
+      note.textContent = 'That is not the address of a page (http://HOST:PORT/ or https://...): the link stays as it was.';
+      return;
+    }
+    if (!/\/[^/]*$/.test(base.replace(/^https?:\/\//, ''))) base += '/';
+    keepPageAddress(base);
+    let link = base + '#join=' + made.code;
+    if (page.relay() !== page.defaultRelay) link += '&relay=' + encodeURIComponent(page.relay());
+    anchor.href = anchor.textContent = link;
+    const fresh = qrCanvas(link);
+    qr.replaceWith(fresh);
+    qr = fresh;
+    const warnings = [];
+    if (onThisMachineOnly(base)) {
+      warnings.push('The link names ' + parsed.host + ', which only this machine reaches: for a phone or ' +
+        'another computer, give above the address it reaches this page at (./web.sh --lan serves it on the network).');
+    }
+    if (page.relay() !== page.defaultRelay && onThisMachineOnly(page.relay().split(',')[0].trim())) {
+      warnings.push('The relay ' + page.relay() + ' is on this machine only: another device needs its address on ' +
+        'the network (Help has the setting).');
+    }
+    note.textContent = warnings.join(' ');
+  };
+  address.addEventListener('change', showLink);
   roomPart.replaceChildren(
     element('p', {}, 'Room code: ', element('strong', { id: 'online-room-code', textContent: made.code })),
-    element('p', {}, 'Link: ', element('a', { id: 'online-link', href: link, textContent: link, target: '_blank' })),
-    qrCanvas(link));
+    element('p', {}, element('label', {}, 'The page at ', address)),
+    element('p', {}, 'Link: ', anchor), note, qr);
+  showLink();
   roomPart.hidden = false;
   say('Waiting for the other player to join\u2026 The game here starts again when they do.');
 }
@@ -206,6 +274,10 @@ async function join(typed, linkRelay) {
   const made = page.room(2, typed);
   if (made.error) {
     say(made.error);
+    // The code is typed again where it was: Enter says the same until it is a code.
+    codeField.value = typed;
+    codeField.focus();
+    codeField.select();
     return;
   }
   const relay = linkRelay === null ? page.relay() : linkRelay;
@@ -242,6 +314,19 @@ export function attach(given) {
 export const open = showDialog;
 
 export { join };
+
+// A join link's fragment: #join=CODE, with &relay=URL when the host's relay is not the page's own (one that is
+// no code is said so, as a typed one).
+export function joinLink(hash) {
+  const link = /^#join=([^&]*)(?:&relay=([^&]*))?/.exec(hash);
+  let linkRelay = null;
+  try {
+    if (link[2] !== undefined) linkRelay = decodeURIComponent(link[2]);
+  } catch (error) {
+    linkRelay = link[2];
+  }
+  return join(link[1], linkRelay);
+}
 
 export const link = () => linkUp;
 export const reconnects = () => reconnectCount;

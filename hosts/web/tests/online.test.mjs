@@ -195,7 +195,10 @@ describe('online play on the page', () => {
     }, 3600000);
     const guestContext = await browser.newContext();
     const guest = await guestContext.newPage();
-    await guest.goto(host.link);
+    // The link pasted into a page that is open already.
+    await guest.goto(server.url);
+    await waitForState(guest, 'running');
+    await guest.evaluate((hash) => { location.hash = hash; }, new URL(host.link).hash);
     // The link's relay is not the guest's own: it is shown before it is used.
     await guest.locator('#online-join-relay').click({ timeout: 20000 });
     assert.ok((await guest.locator('#online-room').textContent()).includes(relay.ws));
@@ -254,6 +257,80 @@ describe('online play on the page', () => {
     assert.deepEqual(checks(guested), checks(hosted).slice(0, checks(guested).length));
     await host.context.close();
     await guestContext.close();
+  });
+
+  // The dialog's own faults: Enter after a wrong code says why again (and hosts nothing), a relay that is not there
+  // is said to be so, and a link from a page on this machine only says so and names the address the host gives,
+  // kept for the next room.
+  test("the host's dialog: a wrong code, a relay that is not there, the address the link names", async () => {
+    const context = await browser.newContext();
+    const page = await context.newPage();
+    await page.goto(server.url);
+    await waitForState(page, 'running');
+    await page.click('#online-open');
+    await page.fill('#online-code', 'not a code');
+    const wrong = 'That is not a room code: it has 16 letters and digits';
+    for (let i = 0; i < 2; ++i) {
+      await page.press('#online-code', 'Enter');
+      await page.waitForFunction((text) => document.getElementById('online-message').textContent === text, wrong);
+      assert.equal(await page.evaluate(() => document.activeElement.id), 'online-code');
+    }
+    assert.equal(await page.locator('#online-room-code').count(), 0, 'Enter hosted no room');
+    await page.click('#online-close');
+    // A link pasted with no code in it says so too.
+    await page.evaluate(() => { location.hash = '#join=NOT-A-CODE'; });
+    await page.waitForFunction((text) => document.getElementById('online-message').textContent === text &&
+      !document.getElementById('online').hidden, wrong);
+    await page.click('#online-close');
+
+    const setRelay = async (url) => {
+      await page.click('#help-open');
+      await page.fill('#set-relay', url);
+      await page.press('#set-relay', 'Tab');
+      await page.click('#help-close');
+    };
+    const nowhere = `ws://127.0.0.1:${await freePort()}`;
+    await setRelay(nowhere);
+    await page.click('#online-open');
+    await page.click('#online-host');
+    await page.waitForFunction(() => /did not answer/.test(document.getElementById('online-message').textContent),
+      null, { timeout: 20000 });
+    const said = await page.locator('#online-message').textContent();
+    assert.ok(said.startsWith(`The relay ${nowhere} did not answer`) && !said.includes('()'), said);
+    await page.click('#online-close');
+
+    await setRelay(relay.ws);
+    const hostRoom = async () => {
+      await page.click('#online-open');
+      await page.click('#online-host');
+      const code = await page.locator('#online-room-code').textContent({ timeout: 10000 });
+      return { code, link: () => page.locator('#online-link').getAttribute('href') };
+    };
+    let room = await hostRoom();
+    assert.match(await page.locator('#online-link-note').textContent(), /names 127\.0\.0\.1:\d+, which only this machine reaches/);
+    const qr = () => page.evaluate(() => document.getElementById('online-qr').toDataURL());
+    const before = await qr();
+    const first = await room.link();
+    await page.fill('#online-page-address', 'not an address');
+    await page.press('#online-page-address', 'Enter');
+    await page.waitForFunction(() => /^That is not the address of a page/.test(
+      document.getElementById('online-link-note').textContent));
+    assert.equal(await room.link(), first, 'the link stays as it was');
+    await page.fill('#online-page-address', 'http://192.0.2.7:8000/quorvix/');
+    await page.press('#online-page-address', 'Enter');
+    const named = (code) => `http://192.0.2.7:8000/quorvix/#join=${code}&relay=${encodeURIComponent(relay.ws)}`;
+    await page.waitForFunction((want) => document.getElementById('online-link').href === want, named(room.code));
+    // The page's address is the network's now; the test's relay is still on this machine only.
+    assert.equal(await page.locator('#online-link-note').textContent(),
+      `The relay ${relay.ws} is on this machine only: another device needs its address on the network (Help has the setting).`);
+    assert.notEqual(await qr(), before, 'the QR code is of the new link');
+    await page.click('#online-close');
+    // The next room, in the page loaded again, names the same address.
+    await page.reload();
+    await waitForState(page, 'running');
+    room = await hostRoom();
+    assert.equal(await room.link(), named(room.code));
+    await context.close();
   });
 
   // The relay stopped under a match between two pages and started again on its ports: both pages say they are
