@@ -90,6 +90,14 @@ int watchReplay(qx::sdl::SdlHost& host, const qx::replay::Replay& replay) {
   return compared ? 0 : status;
 }
 
+// The list of kept replays; the one chosen is watched as --replay watches one.
+int watchFromList(qx::sdl::SdlHost& host, qx::replay::Replay& replay) {
+  int status = 0;
+  const std::optional<std::string> chosen = qx::sdl::WindowReplayList::choose(host, qx::sdl::replaysFolder(), status);
+  if (!chosen) return status;
+  return readReplay(*chosen, replay) ? watchReplay(host, replay) : 2;
+}
+
 // An online game's way in: the room on the relay, made before the window opens.
 struct OnlineRoom {
   std::string code;
@@ -210,10 +218,7 @@ int main(int argc, char** argv) {
   }
   if (!messages.empty()) host.showNotice(settingsNotice(messages, settingsPath), settingsNoticeUs);
   if (line.replaysList) {
-    // The replay chosen from the list is watched as --replay watches one.
-    int status = 0;
-    const std::optional<std::string> chosen = qx::sdl::WindowReplayList::choose(host, qx::sdl::replaysFolder(), status);
-    if (chosen) status = readReplay(*chosen, replay) ? watchReplay(host, replay) : 2;
+    const int status = watchFromList(host, replay);
     host.close();
     return status;
   }
@@ -265,6 +270,8 @@ int main(int argc, char** argv) {
       if (status == 0) status = qx::ReplayChecker::differsStatus;
     }
   }
+  // F6 at the menu: the list, in the same window.
+  if (!session && host.takeReplaysListAsk()) status = watchFromList(host, replay);
   host.close();
   // A signal that came while the program ended stopped it.
   if (const int signal = qx::sdl::endSignal(); signal != 0 && status < 128) status = 128 + signal;

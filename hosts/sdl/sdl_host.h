@@ -125,6 +125,9 @@ class SdlHost : public Host, private SdlInput::Target {
   void clearNotice();
   // The window, for what the host draws over the picture (SdlWindow's notices).
   SdlWindow& window() { return window_; }
+  // After the program ended: whether F6 at the menu asked for the list of kept
+  // replays (the host is then ready to watch one).
+  bool takeReplaysListAsk();
   // The settings as they stand now.
   const Settings& settings() const { return settings_; }
   bool paused() const { return input_.paused(); }
@@ -201,6 +204,7 @@ class SdlHost : public Host, private SdlInput::Target {
   SdlInput input_{*this, settings_.keyRepeat};
   WindowRecording* recording_ = nullptr;
   WindowClips clips_;
+  bool replaysListAsked_ = false;
   // What the waits do by the game the window runs, and where its keys come
   // from: played here, a replay being watched (taking over hands the host the
   // local mode), or an online game (window_mode.h). The replay's and the

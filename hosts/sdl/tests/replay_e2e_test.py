@@ -23,8 +23,9 @@ With --scenario full-disk (as root, on a small tmpfs filled to its last byte)
 reaching play must show "This game is not being recorded: disk full", say why
 in the warnings, leave no replay and play on.
 
-With --scenario list the window's list of kept replays (--replays) shows them newest first, with each
-one's players, score and length, and watches the one chosen with Enter (a clip, from its show time).
+With --scenario list the window's list of kept replays (--replays, or F6 at the menu) shows them newest
+first, with each one's players, score and length, and watches the one chosen with Enter (a clip, from
+its show time).
 
 With --scenario clips F7 while watching and while playing saves a clip that the runner plays with every
 check matching into the pictures folder, and its video beside it.
@@ -457,6 +458,27 @@ def replays_list(arguments, env, work, home):
     if status != 0:
         raise Failure("the clip watched from the list ended with status %d: %s" % (status, open(stderr_path).read()))
     print("Enter watched the clip from 00:12 to its end, every check matching")
+
+    # F6 at the game's menu opens the same list in the same window; Esc ends it.
+    program, stderr_path = start_window(arguments, env, work)
+    try:
+        if not wait_for(lambda: title_of(env).startswith("Quorvix") and "replays" not in title_of(env), 5):
+            raise Failure("the window did not start: %r" % title_of(env))
+        # F6 until the menu's prompt waits for its letter (before it, the game takes F6 as any key).
+        def listed():
+            keys(env, "F6")
+            return "replays: 1 of 3, 2026-12-22 08:00:00" in title_of(env)
+        if not wait_for(listed, 10):
+            raise Failure("F6 at the menu did not open the list: %r" % title_of(env))
+        keys(env, "Escape")
+        status = program.wait(timeout=10)
+    finally:
+        if program.poll() is None:
+            program.kill()
+            program.wait()
+    if status != 0:
+        raise Failure("Esc in the list opened by F6 ended the window with status %d" % status)
+    print("F6 at the menu opens the list; Esc ends it")
     return 0
 
 
