@@ -17,6 +17,7 @@
 #include "platform/replay_file.h"
 #include "program/program.h"
 #include "program/replay.h"
+#include "program/replay_runs.h"
 #include "tests/support/headless_run.h"
 
 namespace qx {
@@ -231,6 +232,29 @@ TEST_F(ReplayTest, AClipIsOnlyCutFromAReplayThatPlaysTrueAndWithinIt) {
       << late.stderrText;
   EXPECT_EQ(scratch.run("", {"--clip", "clip.qxr"}).status, 2);
   EXPECT_FALSE(std::filesystem::exists(scratch.path("clip.qxr")));
+}
+
+// A clip cut off screen (the window's) is the very file the runner's --clip cuts, and it plays in the
+// runner to its end; one from a replay that differs is refused with where it parts.
+TEST_F(ReplayTest, ACutOffScreenIsTheRunnersClip) {
+  const replay::Replay whole = replay::parse(recording);
+  for (const auto& [from, to] : {std::pair{2'000'000, 5'500'000}, std::pair{1'000'000, 99'000'000}}) {
+    std::string why;
+    const std::optional<std::string> clip = cutClip(whole, from, to, scratch.directory(), why);
+    ASSERT_TRUE(clip) << why;
+    const auto cut = scratch.run("", {"--replay", "session.qxr", "--clip", "runner.qxr", "--from",
+                                      std::to_string(from / 1e6), "--to", std::to_string(to / 1e6)});
+    ASSERT_EQ(cut.status, 0) << cut.stderrText;
+    EXPECT_EQ(*clip, scratch.read("runner.qxr"));
+    scratch.write("clip.qxr", *clip);
+    EXPECT_EQ(scratch.run("", {"--replay", "clip.qxr"}).status, 0);
+  }
+  std::string lines = recording;
+  const std::size_t check = lines.find("check 2000000 ") + 14;
+  lines.replace(check, 16, "0123456789abcdef");
+  std::string why;
+  EXPECT_FALSE(cutClip(replay::parse(lines), 1'000'000, 4'000'000, scratch.directory(), why));
+  EXPECT_NE(why.find("differs at program time 2 s"), std::string::npos) << why;
 }
 
 TEST_F(ReplayTest, AReplayThatIsNoPlainFileOrTooLargeIsRefusedAtOnce) {

@@ -8,7 +8,6 @@
 
 #include "hosts/sdl/replay_list.h"
 #include "platform/replay_file.h"
-#include "program/replay_runs.h"
 #include "tests/support/headless_run.h"
 
 namespace qx::sdl {
@@ -76,31 +75,6 @@ TEST(ReplayList, RowsNewestFirstEachWithTheEndTheRunnerHas) {
   EXPECT_EQ(rowLines(rows[1])[1], "1 player, " + std::to_string(rows[1].score1));
   findEnd(rows[0], scratch.directory());
   EXPECT_FALSE(rows[0].endKnown);
-}
-
-// A clip cut off screen (the window's and the page's) is the very file the runner's --clip cuts, and it
-// plays in the runner to its end; one from a replay that differs is refused with where it parts.
-TEST(ReplayClip, CutOffScreenItIsTheRunnersClip) {
-  Scratch scratch;
-  ASSERT_EQ(scratch.run(game(2), {"--record", "game.qxr", "--clock", "10:20:30"}).status, 0);
-  const replay::Replay whole = replay::parse(scratch.read("game.qxr"));
-  for (const auto& [from, to] : {std::pair{2'000'000, 5'500'000}, std::pair{1'000'000, 99'000'000}}) {
-    std::string why;
-    const std::optional<std::string> clip = cutClip(whole, from, to, scratch.directory(), why);
-    ASSERT_TRUE(clip) << why;
-    const auto cut = scratch.run("", {"--replay", "game.qxr", "--clip", "runner.qxr", "--from",
-                                      std::to_string(from / 1e6), "--to", std::to_string(to / 1e6)});
-    ASSERT_EQ(cut.status, 0) << cut.stderrText;
-    EXPECT_EQ(*clip, scratch.read("runner.qxr"));
-    scratch.write("clip.qxr", *clip);
-    EXPECT_EQ(scratch.run("", {"--replay", "clip.qxr"}).status, 0);
-  }
-  std::string lines = scratch.read("game.qxr");
-  const std::size_t check = lines.find("check 2000000 ") + 14;
-  lines.replace(check, 16, "0123456789abcdef");
-  std::string why;
-  EXPECT_FALSE(cutClip(replay::parse(lines), 1'000'000, 4'000'000, scratch.directory(), why));
-  EXPECT_NE(why.find("differs at program time 2 s"), std::string::npos) << why;
 }
 
 // Each block of 5 by 5 takes its most common colour other than the background once 3 of its pixels have one.
