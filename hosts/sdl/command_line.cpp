@@ -153,8 +153,7 @@ Parser::Parser(bool onlineAvailable, bool forBox) {
                  "10 s, Home goes to the start, Enter plays on from there")
       ->type_name("FILE");
   app.add_flag("--replays", line.replaysList,
-               "the list of kept replays, newest first, with the date, players, score, length and a picture of the "
-               "end: Up and Down choose, Enter watches");
+               "the kept replays, newest first, with their players, scores and lengths: Enter watches one");
   // An empty group leaves an option out of the help.
   const std::string onlineGroup = onlineAvailable ? "Options" : "";
   auto* hostOption = app.add_flag("--host", line.hostOnline,
