@@ -94,8 +94,28 @@ int watchReplay(qx::sdl::SdlHost& host, const qx::replay::Replay& replay) {
 int watchFromList(qx::sdl::SdlHost& host, qx::replay::Replay& replay) {
   int status = 0;
   const std::optional<std::string> chosen = qx::sdl::WindowReplayList::choose(host, qx::sdl::replaysFolder(), status);
-  if (!chosen) return status;
+  if (!chosen) return status == qx::sdl::WindowReplayList::left ? 0 : status;
   return readReplay(*chosen, replay) ? watchReplay(host, replay) : 2;
+}
+
+// A game in the window, recorded as it goes: every session that reaches play
+// (online, the keys of both sides; session nullptr: played here).
+int playRecorded(qx::sdl::SdlHost& host, qx::online::Session* session, qx::sdl::WindowRecording& recording) {
+  host.setRecording(&recording);
+  int status = 1;
+  {
+    qx::Platform platform(host);
+    qx::Recorder recorder(recording, qx::RecordingInfo{"window", qx::todaysDate()});
+    // Online, the checks go to the other side too, and the program's end tells it.
+    std::unique_ptr<qx::online::CheckWatch> onlineWatch;
+    if (session != nullptr) onlineWatch = std::make_unique<qx::online::CheckWatch>(*session, &recorder);
+    status = qx::runProgram(platform, {}, onlineWatch ? static_cast<qx::ReplayWatch*>(onlineWatch.get()) : &recorder);
+  }
+  recording.close();
+  if (recording.failed() && !recording.path().empty())
+    qx::sdl::warning("the replay " + recording.path() + " is not whole");
+  host.setRecording(nullptr);
+  return status;
 }
 
 // An online game's way in: the room on the relay, made before the window opens.
@@ -239,22 +259,8 @@ int main(int argc, char** argv) {
     }
     host.setSession(session.get());
   }
-  // Every session that reaches play is recorded (online, the keys of both sides).
   qx::sdl::WindowRecording recording(qx::sdl::replaysFolder(), host.settings().replaysKept);
-  host.setRecording(&recording);
-  int status = 1;
-  {
-    qx::Platform platform(host);
-    qx::Recorder recorder(recording, qx::RecordingInfo{"window", qx::todaysDate()});
-    // Online, the checks go to the other side too, and the program's end tells it.
-    std::unique_ptr<qx::online::CheckWatch> onlineWatch;
-    if (session) onlineWatch = std::make_unique<qx::online::CheckWatch>(*session, &recorder);
-    status = qx::runProgram(platform, {}, onlineWatch ? static_cast<qx::ReplayWatch*>(onlineWatch.get()) : &recorder);
-  }
-  recording.close();
-  if (recording.failed() && !recording.path().empty())
-    qx::sdl::warning("the replay " + recording.path() + " is not whole");
-  host.setRecording(nullptr);
+  int status = playRecorded(host, session.get(), recording);
   if (session) {
     host.setSession(nullptr);
     if (session->refused() > 0) {
@@ -270,7 +276,7 @@ int main(int argc, char** argv) {
       if (status == 0) status = qx::ReplayChecker::differsStatus;
     }
   }
-  // F6 at the menu: the list, in the same window.
+  // F6 at the menu: the list, in the same window (Esc there ends it, as --replays does).
   if (!session && host.takeReplaysListAsk()) status = watchFromList(host, replay);
   host.close();
   // A signal that came while the program ended stopped it.

@@ -118,7 +118,7 @@ Pixels listPicture(const std::vector<ReplayRow>& rows, std::size_t first, std::s
   if (rows.empty()) {
     printAt(screen, 11, 12, "No replays kept yet");
     printAt(screen, 13, 2, folder);
-    printAt(screen, 25, 2, "Esc ends");
+    printAt(screen, 25, 2, "Esc leaves");
     return screen.pixels();
   }
   printAt(screen, 1, 1,
@@ -146,7 +146,7 @@ Pixels listPicture(const std::vector<ReplayRow>& rows, std::size_t first, std::s
       screen.drawLine(screenWidth - 4, top - 3, screenWidth - 4, top + thumbnailHeight + 2, colour);
     }
   }
-  printAt(screen, 25, 1, "Up/Down: choose, Enter: watch, Esc: end");
+  printAt(screen, 25, 1, "Up/Down: choose, Enter: watch, Esc: leave");
   return screen.pixels();
 }
 

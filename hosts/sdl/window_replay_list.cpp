@@ -72,7 +72,10 @@ std::optional<std::string> WindowReplayList::choose(SdlHost& host, const std::st
       case SDL_QUIT: return std::nullopt;
       case SDL_KEYDOWN: {
         const SDL_Keycode key = event.key.keysym.sym;
-        if (key == SDLK_ESCAPE || key == SDLK_F8) return std::nullopt;
+        if (key == SDLK_ESCAPE || key == SDLK_F8) {
+          status = left;
+          return std::nullopt;
+        }
         if ((key == SDLK_RETURN || key == SDLK_KP_ENTER) && !rows.empty()) return rows[selected].path;
         const std::size_t last = rows.empty() ? 0 : rows.size() - 1;
         const std::size_t before = selected;
