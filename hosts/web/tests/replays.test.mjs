@@ -285,9 +285,8 @@ describe('the page\'s replays', () => {
       // Still open, the row follows the game as it is saved: its length grows.
       await page.waitForFunction((before) => document.querySelector('#replay-list li span').textContent !== before &&
         document.getElementById('replay-list').children.length === 1, first.split('\n')[0], { timeout: waitMs });
-      await page.click('#replays-close');
-
       const clip = await downloaded(page, '#replay-clip', 'played-clip.qxr');
+      await page.click('#replays-close');
       const end = /^end (\d+) host 0 ([0-9a-f]{16})$/m.exec(clip);
       assert.ok(end !== null, clip);
       assert.equal(runnerOn(['--replay', 'played-clip.qxr', '--end-dump', 'clip.bin']).status, 0);
@@ -304,6 +303,7 @@ describe('the page\'s replays', () => {
       // Watching the native recording: the clip starts 30 s before (or at the start) and plays in the runner.
       const watching = await openRecorded(await browser.newContext());
       await waitForReplayLine(watching.page, '0:05 /');
+      await openList(watching.page);
       const watched = await downloaded(watching.page, '#replay-clip', 'watched-clip.qxr');
       assert.match(watched, /^end [5-9]000000 host 0 /m);
       assert.equal(runnerOn(['--replay', 'watched-clip.qxr']).status, 0);
