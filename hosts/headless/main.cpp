@@ -122,6 +122,13 @@ int usage(const std::string& problem) {
   return runFailureStatus;
 }
 
+// A failure of what the options name (the relay, a file, a code), not of the
+// command line: its reason alone, with no usage text after it.
+int failure(const std::string& problem) {
+  std::fprintf(stderr, "quorvix-headless: %s\n", problem.c_str());
+  return runFailureStatus;
+}
+
 int help() {
   std::string text =
       "quorvix-headless " + qx::programVersion() +
@@ -318,17 +325,17 @@ int main(int argc, char** argv) {
     const std::string given = hostOnline ? roomCode : joinCode;
     if (!given.empty()) {
       const std::optional<std::string> normal = qx::online::normalRoomCode(given);
-      if (!normal) return usage("not a room code: " + qx::headless::quote(given));
+      if (!normal) return failure("not a room code: " + qx::headless::quote(given));
       code = *normal;
     } else {
       const std::optional<qx::online::RoomBytes> bytes = qx::online::secureRoomBytes();
-      if (!bytes) return usage("no secure random source for a room code");
+      if (!bytes) return failure("no secure random source for a room code");
       code = qx::online::roomCode(*bytes);
     }
     const qx::online::Role role = hostOnline ? qx::online::Role::host : qx::online::Role::guest;
     std::string why;
     transport = qx::online::connectToRelay(relayUrl, code, role, why);
-    if (!transport) return usage(why);
+    if (!transport) return failure(why);
     if (hostOnline) std::fprintf(stderr, "quorvix-headless: room %s on %s\n", code.c_str(), relayUrl.c_str());
     session = std::make_unique<qx::online::Session>(
         *transport, qx::online::SessionOptions{role, qx::buildId(), options.clock, qx::online::steadyClockUs});
@@ -403,7 +410,7 @@ int main(int argc, char** argv) {
     // (A named pipe's open waits for its reader, or for a stop signal.)
     recordSink = std::make_unique<qx::replay::FileSink>(recordPath, qx::replay::SinkFile::replacing);
     if (const int signal = qx::headless::caughtStopSignal(); !recordSink->ok() && signal != 0) return 128 + signal;
-    if (!recordSink->ok()) return usage(recordSink->error());
+    if (!recordSink->ok()) return failure(recordSink->error());
   }
 
   // The script is read as the program reaches it, from standard input when no

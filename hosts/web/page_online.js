@@ -50,6 +50,8 @@ Module['qxOnline'] = (function () {
       Module['qxPage'].wake();
     },
     cancel: () => Module['_qx_online_cancel'](),
+    // Ends a pause, as a tap on the paused page does.
+    resume: () => Module['qxPage'].send(Module['qxPageEvents'].kinds.resumeNow, -1, 0),
     received: function (subject, bytes) {
       if (!reading || received.length >= mostWaiting) return;
       received.push({ subject: subject, bytes: bytes });

@@ -737,6 +737,8 @@ TEST(HeadlessOnlineFull, AFullRelaySaysSoInWordsAndOneThatIsNotThereIsNotCalledF
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.stderrText.find("full"), std::string::npos) << run.stderrText;
   EXPECT_NE(run.stderrText.find(" did not answer: is it running"), std::string::npos) << run.stderrText;
+  // The relay is at fault, not the command line: no usage text follows.
+  EXPECT_EQ(run.stderrText.find("usage:"), std::string::npos) << run.stderrText;
 }
 
 // A connection of the test's own through the front, greeted by the server; -1 when the front refused it.

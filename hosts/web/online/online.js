@@ -348,6 +348,28 @@ export function refused(text) {
   hostButton.disabled = joinButton.disabled = codeField.disabled = false;
 }
 
+// ---- Away ------------------------------------------------------------------
+
+// The page pauses when it is hidden or loses its focus, and online the
+// friend's game holds with it: so that pause (not one the player made) ends
+// by itself when the page is back, or after a minute.
+const longestAwayMs = 60_000;
+let awayTimer = null;
+const paused = () => document.body.dataset.paused === 'true';
+function away() {
+  if (phase !== 'playing' || awayTimer !== null || paused()) return;
+  awayTimer = setTimeout(back, longestAwayMs);
+}
+function back() {
+  if (awayTimer === null) return;
+  clearTimeout(awayTimer);
+  awayTimer = null;
+  if (phase === 'playing' && paused()) page.resume();
+}
+addEventListener('blur', away);
+addEventListener('focus', back);
+document.addEventListener('visibilitychange', () => (document.visibilityState === 'hidden' ? away() : back()));
+
 export function playing(side) {
   phase = 'playing';
   role = side;

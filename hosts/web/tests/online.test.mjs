@@ -235,6 +235,15 @@ describe('online play on the page', () => {
     await host.page.keyboard.press('Space');
     await guest.waitForFunction(() => document.getElementById('online-note')?.style.display === 'none', null,
       { timeout: 10000 });
+    // A guest page that loses its focus pauses both, and its focus back ends that pause by itself.
+    await guest.evaluate(() => dispatchEvent(new Event('blur')));
+    await host.page.waitForFunction(() => document.getElementById('online-note')?.textContent === 'The other player paused',
+      null, { timeout: 10000 });
+    await guest.waitForFunction(() => document.body.dataset.paused === 'true', null, { timeout: 10000 });
+    await guest.evaluate(() => dispatchEvent(new Event('focus')));
+    await host.page.waitForFunction(() => document.getElementById('online-note')?.style.display === 'none', null,
+      { timeout: 10000 });
+    await guest.waitForFunction(() => document.body.dataset.paused === 'false', null, { timeout: 10000 });
     // F8 ends the guest's program alone; the host is told and plays on.
     await guest.keyboard.press('F8');
     await waitForState(guest, 'ended');
