@@ -208,19 +208,15 @@ bool WindowReplay::play(std::int64_t untilUs, bool idle, std::int64_t askedUs) {
     }
   }
   std::int64_t limit = idleKeyedUntilUs_ >= 0 ? idleKeyedUntilUs_ : std::min(host_.nowUs(), untilUs);
-  bool entered = false;
-  while (keys_.nextKeyUs() <= limit) {
-    const replay::KeyRecord& key = keys_.takeKey();
-    host_.platform_->enterKeyAt(key.key, key.atUs);
-    if (idle && idleKeyedUntilUs_ < 0) {
-      // A key poll's idle time ends at the poll after its first key: the keys up to then are its own.
-      const std::int64_t from = host_.platform_->waitFromUs();
-      const std::int64_t step = std::max<std::int64_t>(askedUs - from, 1);
-      idleKeyedUntilUs_ = from + (key.atUs - from + step - 1) / step * step;
-      limit = idleKeyedUntilUs_;
-    }
-    entered = true;
+  const bool entered = keys_.nextKeyUs() <= limit;
+  if (entered && idle && idleKeyedUntilUs_ < 0) {
+    // A key poll's idle time ends at the poll after its first key: the keys up to then are its own.
+    const std::int64_t from = host_.platform_->waitFromUs();
+    const std::int64_t step = std::max<std::int64_t>(askedUs - from, 1);
+    idleKeyedUntilUs_ = from + (keys_.nextKeyUs() - from + step - 1) / step * step;
+    limit = idleKeyedUntilUs_;
   }
+  keys_.enterUpTo(*host_.platform_, host_.nowUs(), limit);
   if (keys_.endsBy(limit)) {
     const std::int64_t endUs = keys_.hostEndUs();
     // Where the recorded program's host ended it, or where the file stops short.

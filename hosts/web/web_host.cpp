@@ -261,10 +261,10 @@ void WebHost::run(std::int64_t untilUs, bool idle) {
     const std::int64_t now = mode_->reachedUs(clockNow);
     if (!paused_) {
       if (now >= untilUs) {
-        // Every key of the replay up to the wait's end enters in it.
         if (replayPoll) polledToUs_ = untilUs;
+        // Every key of the replay up to the wait's end enters in it; one step
+        // of a replay held stops the clock at this wait's end.
         if (mode_->waitEnds(untilUs)) {
-          // One step: the clock stops at this wait's end.
           clockUs_ = untilUs;
           clockMs_ = emscripten_get_now();
           pause();

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -79,6 +80,33 @@ TEST(ReplayKeys, TheNextEventIsTheNextKeyThenTheEndAndTheSpeedIsOneOfTheSeven) {
     playback.setSpeed(factor);
     EXPECT_EQ(playback.speedText(), text) << factor;
   }
+}
+
+// A replay that stops short says so once, when its last key is in; one that ends whole says nothing.
+TEST(ReplayKeys, AReplayThatStopsShortSaysWhereItWasPlayedToOnceItsKeysAreIn) {
+  replay::Replay replay;
+  replay.keys = {{5, "b"}};
+  replay.lastUs = 2'000'000;
+  replay.lastLine = 7;
+  replay.header.clock = {13, 14, 15};
+  replay.header.rules = MachineRules::first;
+  ReplayKeys playback(replay);
+  EXPECT_TRUE(playback.endsTheProgram());
+  EXPECT_EQ(playback.rules(), MachineRules::first);
+  ASSERT_TRUE(playback.startClock().has_value());
+  EXPECT_EQ(playback.startClock()->minutes, 14);
+  EXPECT_EQ(playback.takeEndMessage(), std::nullopt);
+  playback.takeKey();
+  EXPECT_EQ(playback.takeEndMessage(), "the replay stops short: played to its last whole line, line 7");
+  EXPECT_EQ(playback.takeEndMessage(), std::nullopt);
+  // Played again from its start, it says so again at its end.
+  playback.restart();
+  playback.takeKey();
+  EXPECT_TRUE(playback.takeEndMessage().has_value());
+  replay.end = replay::EndRecord{3'000'000, replay::EndHow::host, 0, 0, 9};
+  playback.restart();
+  playback.takeKey();
+  EXPECT_EQ(playback.takeEndMessage(), std::nullopt);
 }
 
 }  // namespace
