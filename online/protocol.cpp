@@ -79,6 +79,9 @@ std::vector<std::uint8_t> encode(const Message& message) {
           out.byte(static_cast<std::uint8_t>(m.clock.seconds));
           out.text(m.build.substr(0, 255));
           if (m.protocol >= sessionNumberVersion) out.u64(m.session);
+          if (m.protocol >= sessionNumberVersion && m.key != PublicKey{}) {
+            for (const std::uint8_t byte : m.key) out.byte(byte);
+          }
           return;
         }
         out.byte(protocolVersion);
@@ -123,9 +126,19 @@ std::optional<Message> decode(std::span<const std::uint8_t> bytes) {
     std::uint8_t seconds = 0;
     hello.protocol = version;
     if (!in.byte(role) || !in.byte(hello.number) || !in.byte(hours) || !in.byte(minutes) || !in.byte(seconds) ||
-        !in.text(hello.build) || (version >= sessionNumberVersion && !in.u64(hello.session)) || !in.done()) {
+        !in.text(hello.build) || (version >= sessionNumberVersion && !in.u64(hello.session))) {
       return std::nullopt;
     }
+    if (version >= sessionNumberVersion && !in.done()) {
+      std::uint8_t any = 0;
+      for (std::uint8_t& byte : hello.key) {
+        if (!in.byte(byte)) return std::nullopt;
+        any |= byte;
+      }
+      // All zero is no key: a hello without one ends at the session's number.
+      if (any == 0) return std::nullopt;
+    }
+    if (!in.done()) return std::nullopt;
     if (role != static_cast<std::uint8_t>(Role::host) && role != static_cast<std::uint8_t>(Role::guest)) {
       return std::nullopt;
     }

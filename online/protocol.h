@@ -1,6 +1,7 @@
 // The messages two sides of an online game exchange: small and binary, the protocol's version byte first.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -27,6 +28,9 @@ enum class Kind : std::uint8_t { hello = 1, keys = 2, sentUpTo = 3, check = 4, p
 
 enum class Role : std::uint8_t { host = 1, guest = 2 };
 
+// A side's public key for one session (X25519, online/seal.h); all zero: none.
+using PublicKey = std::array<std::uint8_t, 32>;
+
 // Who the sender is: its role, its protocol version and build, and its time of
 // day (the guest starts its program from the host's). A guest numbers its
 // hellos; the host's answer carries the number of the hello it answers.
@@ -34,6 +38,9 @@ enum class Role : std::uint8_t { host = 1, guest = 2 };
 // a guest's hellos carry it back once it has heard one (0 before), and the
 // host plays only with a guest whose hello did. It follows the build, and a
 // hello of an earlier version has none and decodes as 0.
+// key: the sender's fresh public key for this session (online/seal.h), after
+// the session's number; both sides seal with keys only the two of them can
+// derive from it once they have heard each other's (none in a hello of an earlier build).
 struct Hello {
   Role role = Role::host;
   std::uint8_t protocol = protocolVersion;
@@ -41,6 +48,7 @@ struct Hello {
   TimeOfDay clock;
   std::string build;
   std::uint64_t session = 0;
+  PublicKey key{};
 };
 
 // A key string with the program time it enters at on both sides.

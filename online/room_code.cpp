@@ -60,7 +60,9 @@ std::string roomCode(const RoomBytes& bytes) {
   return code;
 }
 
-std::optional<std::string> normalRoomCode(std::string_view typed) {
+std::optional<std::string> normalRoomCode(std::string_view typed) { return normalCode(typed, codeDigits); }
+
+std::optional<std::string> normalCode(std::string_view typed, std::size_t digitCount) {
   std::string digits;
   for (char c : typed) {
     if (c == '-' || c == ' ') continue;
@@ -70,7 +72,7 @@ std::optional<std::string> normalRoomCode(std::string_view typed) {
     if (crockford.find(upper) == std::string_view::npos) return std::nullopt;
     digits += upper;
   }
-  if (digits.size() != codeDigits) return std::nullopt;
+  if (digits.size() != digitCount) return std::nullopt;
   std::string code;
   for (std::size_t i = 0; i < digits.size(); ++i) {
     if (i > 0 && i % groupDigits == 0) code += '-';

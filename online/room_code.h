@@ -29,6 +29,9 @@ std::string roomCode(const RoomBytes& bytes);
 // O read as 0, I and L as 1) back in its written form, or nothing when it is not one.
 std::optional<std::string> normalRoomCode(std::string_view typed);
 
+// Any code of digitCount digits of that alphabet, typed back so (in groups of four).
+std::optional<std::string> normalCode(std::string_view typed, std::size_t digitCount);
+
 // A guest's name on the relay: a code of fresh secure bytes without its dashes; nothing without a source.
 std::optional<std::string> secureGuestName();
 

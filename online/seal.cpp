@@ -1,6 +1,7 @@
 #include "online/seal.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "online/room_code.h"
 
@@ -29,6 +30,21 @@ RoomSecrets roomSecrets(const SealKit& kit, const std::string& code) {
   return secrets;
 }
 
+SessionSecrets sessionSecrets(const SealKit& kit, const PublicKey& hostKey, const PublicKey& guestKey,
+                              const SealKey& shared) {
+  constexpr std::string_view purpose = "quorvix session ";
+  std::array<std::uint8_t, purpose.size() + sealKeyBytes + 2 * std::tuple_size_v<PublicKey>> text{};
+  auto at = std::copy(purpose.begin(), purpose.end(), text.begin());
+  at = std::copy(shared.begin(), shared.end(), at);
+  at = std::copy(hostKey.begin(), hostKey.end(), at);
+  std::copy(guestKey.begin(), guestKey.end(), at);
+  const Digest keys = kit.hash(text);
+  SessionSecrets secrets;
+  std::copy_n(keys.begin(), sealKeyBytes, secrets.hostKey.begin());
+  std::copy_n(keys.begin() + sealKeyBytes, sealKeyBytes, secrets.guestKey.begin());
+  return secrets;
+}
+
 SealedTransport::SealedTransport(std::unique_ptr<Transport> inner, const SealKit& kit, const RoomSecrets& secrets,
                                  Role side, std::string guestName)
     : inner_(std::move(inner)),
@@ -36,9 +52,32 @@ SealedTransport::SealedTransport(std::unique_ptr<Transport> inner, const SealKit
       sendKey_(side == Role::host ? secrets.hostKey : secrets.guestKey),
       readKey_(side == Role::host ? secrets.guestKey : secrets.hostKey),
       side_(side),
-      guestName_(std::move(guestName)) {}
+      guestName_(std::move(guestName)) {
+  if (secureBytes(ownSecret_)) ownPublic_ = kit_.publicKey(ownSecret_);
+}
 
-Bytes SealedTransport::seal(const std::string& guest, std::span<const std::uint8_t> bytes) {
+void SealedTransport::peerKey(const std::string& peer, const PublicKey& key) {
+  // The session's keys are set once: a later hello cannot change whom this side speaks with. This side's own
+  // key said back is one side speaking to itself, or a message sent back; no key (all zero, a hello of an
+  // earlier build) shares nothing.
+  SealKey shared{};
+  if (hasPeer_ || ownPublic_ == PublicKey{} || key == ownPublic_ || !kit_.shared(key, ownSecret_, shared)) return;
+  const bool host = side_ == Role::host;
+  const SessionSecrets secrets = sessionSecrets(kit_, host ? ownPublic_ : key, host ? key : ownPublic_, shared);
+  hasPeer_ = true;
+  peer_ = host ? peer : std::string();
+  peerSendKey_ = host ? secrets.hostKey : secrets.guestKey;
+  peerReadKey_ = host ? secrets.guestKey : secrets.hostKey;
+}
+
+const SealKey& SealedTransport::sendKeyFor(const std::string& peer, std::span<const std::uint8_t> bytes) const {
+  if (!hasPeer_ || peer_ != peer) return sendKey_;
+  // The other side may not have heard this side's key before a message sealed with the session's came from it.
+  // (A message is its version and kind at least.)
+  return !peerSealed_ && bytes[1] == static_cast<std::uint8_t>(Kind::hello) ? sendKey_ : peerSendKey_;
+}
+
+Bytes SealedTransport::seal(const std::string& guest, std::span<const std::uint8_t> bytes, const SealKey& key) {
   SealNonce nonce{};
   // Without a secure source nothing goes out: a repeated nonce would give the key away.
   if (guest.size() > longestSealedName || !secureBytes(nonce)) return {};
@@ -50,17 +89,19 @@ Bytes SealedTransport::seal(const std::string& guest, std::span<const std::uint8
   std::copy(bytes.begin(), bytes.end(), inside.begin() + insideHeadBytes + static_cast<std::ptrdiff_t>(guest.size()));
   Bytes sealed(sealNonceBytes + sealTagBytes + inside.size());
   std::copy(nonce.begin(), nonce.end(), sealed.begin());
-  kit_.box(inside, nonce, sendKey_, std::span(sealed).subspan(sealNonceBytes));
+  kit_.box(inside, nonce, key, std::span(sealed).subspan(sealNonceBytes));
   return sealed;
 }
 
 void SealedTransport::send(std::span<const std::uint8_t> bytes) {
-  const Bytes sealed = seal(side_ == Role::host ? chosen_ : guestName_, bytes);
+  const std::string peer = side_ == Role::host ? chosen_ : std::string();
+  const Bytes sealed = seal(side_ == Role::host ? chosen_ : guestName_, bytes, sendKeyFor(peer, bytes));
   if (!sealed.empty()) inner_->send(sealed);
 }
 
 void SealedTransport::sendTo(const std::string& peer, std::span<const std::uint8_t> bytes) {
-  const Bytes sealed = seal(side_ == Role::host ? peer : guestName_, bytes);
+  const std::string to = side_ == Role::host ? peer : std::string();
+  const Bytes sealed = seal(side_ == Role::host ? peer : guestName_, bytes, sendKeyFor(to, bytes));
   if (!sealed.empty()) inner_->sendTo(peer, sealed);
 }
 
@@ -72,12 +113,20 @@ void SealedTransport::choose(const std::string& peer) {
 }
 
 bool SealedTransport::unseal(Received& received) {
+  const bool fromPeer = hasPeer_ && received.from == peer_;
+  if (fromPeer && openWith(received, peerReadKey_)) return peerSealed_ = true;
+  // Once the other side seals with the session's keys, the room's speak for nobody: anyone with the code
+  // has them.
+  return !(fromPeer && peerSealed_) && openWith(received, readKey_);
+}
+
+bool SealedTransport::openWith(Received& received, const SealKey& key) {
   const Bytes& sealed = received.bytes;
   if (sealed.size() < sealNonceBytes + sealTagBytes + insideHeadBytes) return false;
   SealNonce nonce{};
   std::copy_n(sealed.begin(), sealNonceBytes, nonce.begin());
   Bytes inside(sealed.size() - sealNonceBytes - sealTagBytes);
-  if (!kit_.open(std::span(sealed).subspan(sealNonceBytes), nonce, readKey_, inside)) return false;
+  if (!kit_.open(std::span(sealed).subspan(sealNonceBytes), nonce, key, inside)) return false;
   std::uint64_t number = 0;
   for (std::size_t i = 0; i < 8; ++i) number |= std::uint64_t{inside[i]} << (8 * i);
   const std::size_t nameSize = inside[8];

@@ -74,6 +74,12 @@ Session::Session(Transport& transport, SessionOptions options) : transport_(tran
   }
 }
 
+Hello Session::ownHello(std::uint8_t number) const {
+  Hello hello{options_.role, protocolVersion, number, options_.clock, options_.build, session_};
+  hello.key = transport_.ownKey();
+  return hello;
+}
+
 void Session::send(const Message& message, bool always) {
   if (!always && state_ == State::playing && awaitingPeer_) return;
   const std::vector<std::uint8_t> bytes = encode(message);
@@ -137,7 +143,7 @@ void Session::poll() {
     ++helloNumber_;
     helloSentUs_ = now;
     helloTimes_[helloNumber_] = now;
-    send(Hello{Role::guest, protocolVersion, helloNumber_, options_.clock, options_.build, session_});
+    send(ownHello(helloNumber_));
   }
   if (state_ == State::playing) {
     if (now - lastHeardUs_ >= peerAwayUs) awaitingPeer_ = true;
@@ -229,7 +235,7 @@ void Session::handleHello(const Hello& hello, const std::string& from) {
       sendAgain(false);
     } else if (options_.role == Role::host) {
       // A guest repeating its hello before it heard the answer is answered again.
-      send(Hello{Role::host, protocolVersion, hello.number, options_.clock, options_.build, session_});
+      send(ownHello(hello.number));
     }
     return;
   }
@@ -240,11 +246,12 @@ void Session::handleHello(const Hello& hello, const std::string& from) {
       // A guest is taken only by a hello that carries this session's number back: one without it is
       // answered, never taken (it may have been recorded from an earlier session of the same room).
       answeredUs_[hello.number] = now;
-      transport_.sendTo(
-          from, encode(Hello{Role::host, protocolVersion, hello.number, options_.clock, options_.build, session_}));
+      transport_.sendTo(from, encode(ownHello(hello.number)));
       return;
     }
     guest_ = from;
+    // From now on only the two of them can seal what goes between them.
+    if (hello.key != PublicKey{}) transport_.peerKey(from, hello.key);
     transport_.choose(from);
     // The round trip: from this side's answer to the hello that carried it back.
     if (answeredUs_[hello.number] >= 0) {
@@ -261,7 +268,8 @@ void Session::handleHello(const Hello& hello, const std::string& from) {
     // The host's session number goes back at once, before anything else: it takes this guest by it (and
     // names a build it cannot play with).
     session_ = hello.session;
-    send(Hello{Role::guest, protocolVersion, hello.number, options_.clock, options_.build, session_});
+    if (hello.key != PublicKey{}) transport_.peerKey(from, hello.key);
+    send(ownHello(hello.number));
   }
   if (!same) {
     end("The other player runs " + versionName(hello.protocol, hello.build) + "; this one runs " +
@@ -381,9 +389,7 @@ bool Session::takenBefore(const std::vector<StampedKey>& keys) {
 }
 
 void Session::sendAgain(bool ask) {
-  send(Hello{options_.role, protocolVersion, ask ? rejoinHello : std::uint8_t{1}, options_.clock, options_.build,
-             session_},
-       true);
+  send(ownHello(ask ? rejoinHello : std::uint8_t{1}), true);
   for (const StampedKey& key : sentKeys_) send(Keys{{key}}, true);
   send(Pause{localPaused_}, true);
   send(SentUpTo{sentUpToUs_}, true);

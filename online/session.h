@@ -155,6 +155,8 @@ class Session {
   void watchLink();
   void handle(const Message& message, const std::string& from);
   void handleHello(const Hello& hello, const std::string& from);
+  // This side's hello of this number, with its public key for the session.
+  Hello ownHello(std::uint8_t number) const;
   // Sent, unless this side waits for the other to answer its asking again (always: whatever happens).
   void send(const Message& message, bool always = false);
   // What the other side may have lost: this side's keys since its last check, pause and "sent up to";

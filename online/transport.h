@@ -1,6 +1,7 @@
 // How the two sides' messages travel: a transport sends and receives whole messages, in order.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -49,6 +50,10 @@ class Transport {
   virtual std::int64_t reconnects() const { return 0; }
   // The session has ended: nothing more is read, and nothing waits to be.
   virtual void stopReading() {}
+  // This side's public key for the session, which its hellos carry (all zero: the channel seals nothing).
+  virtual std::array<std::uint8_t, 32> ownKey() const { return {}; }
+  // The other side's public key, from its hello: what goes between the two is sealed with keys of theirs.
+  virtual void peerKey(const std::string& /*peer*/, const std::array<std::uint8_t, 32>& /*key*/) {}
 };
 
 // Two transports joined to each other in memory; either may be used from its own thread.
@@ -70,6 +75,10 @@ class DelayingTransport : public Transport {
   void stopReading() override {
     inner_->stopReading();
     late_.clear();
+  }
+  std::array<std::uint8_t, 32> ownKey() const override { return inner_->ownKey(); }
+  void peerKey(const std::string& peer, const std::array<std::uint8_t, 32>& key) override {
+    inner_->peerKey(peer, key);
   }
 
  private:

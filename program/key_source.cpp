@@ -13,12 +13,14 @@ bool PlayerKeys::press(Platform& platform, const std::string& key, std::int64_t 
   return true;
 }
 
-std::int64_t ReplayKeys::enterUpTo(Platform& platform, std::int64_t, std::int64_t untilUs) {
-  while (nextKeyUs() <= untilUs) {
+std::int64_t ReplayKeys::enterUpTo(Platform& platform, std::int64_t nowUs, std::int64_t untilUs) {
+  if (feed_ != nullptr) feed_->poll();
+  const std::int64_t reachUs = std::min(untilUs, std::max(nowUs, knownUpToUs()));
+  while (nextKeyUs() <= reachUs) {
     const replay::KeyRecord& key = takeKey();
     platform.enterKeyAt(key.key, key.atUs);
   }
-  return untilUs;
+  return reachUs;
 }
 
 std::int64_t ReplayKeys::hostEndUs() const {
@@ -27,7 +29,7 @@ std::int64_t ReplayKeys::hostEndUs() const {
 }
 
 std::optional<std::string> ReplayKeys::takeEndMessage() {
-  if (!stopsShort() || endTold_ || nextKey_ < replay_.keys.size()) return std::nullopt;
+  if (live() || !stopsShort() || endTold_ || nextKey_ < replay_.keys.size()) return std::nullopt;
   endTold_ = true;
   return "the replay stops short: played to its last whole line, line " + std::to_string(replay_.lastLine);
 }
@@ -53,6 +55,7 @@ std::string ReplayKeys::timeText(std::int64_t atUs) {
 
 std::string ReplayKeys::titleLine(std::int64_t nowUs, bool paused) const {
   std::string line = "replay " + speedText() + " " + timeText(nowUs) + " / " + timeText(lengthUs());
+  if (live()) line = "watching live " + speedText() + " " + timeText(nowUs);
   if (paused) line += " (paused)";
   return line;
 }

@@ -68,9 +68,28 @@ class PlayerKeys final : public KeySource {
   std::int64_t enterUpTo(Platform&, std::int64_t, std::int64_t untilUs) override { return untilUs; }
 };
 
+// Where a replay comes from while it is still being made (a match watched
+// live): it grows as its lines arrive, and program time waits for them.
+class ReplayFeed {
+ public:
+  // Take in what has arrived: the replay holds more lines.
+  virtual void poll() = 0;
+  // Whether more may come: then the replay is known only up to its last line, and does not end there.
+  virtual bool live() const = 0;
+  // What the player is shown while it holds program time for lack of lines (empty: nothing to say).
+  virtual std::string holdText() const { return {}; }
+  // Why no more will come, once (the match's host went silent, say).
+  virtual std::optional<std::string> takeEndMessage() { return std::nullopt; }
+
+ protected:
+  ~ReplayFeed() = default;
+};
+
 // A replay being watched: its keys in order at their program times, where it
 // ends the program itself, and how it is watched (the speed, a step while
-// held, a jump without pacing, the player taking over).
+// held, a jump without pacing, the player taking over). A replay that is
+// still being made comes with its feed: program time then goes only as far
+// as its lines are known.
 class ReplayKeys final : public KeySource {
  public:
   // The speeds, in quarters of real time: 1/4x to 16x.
@@ -78,7 +97,7 @@ class ReplayKeys final : public KeySource {
   // How far a jump goes, forward or back.
   static constexpr std::int64_t jumpUs = 10'000'000;
 
-  explicit ReplayKeys(const replay::Replay& replay) : replay_(replay) {}
+  explicit ReplayKeys(const replay::Replay& replay, ReplayFeed* feed = nullptr) : replay_(replay), feed_(feed) {}
 
   const replay::Replay& replay() const { return replay_; }
   // The program starts again from its beginning: its keys from the first.
@@ -88,8 +107,22 @@ class ReplayKeys final : public KeySource {
   }
 
   bool press(Platform&, const std::string&, std::int64_t) override { return false; }
-  // The keys due by untilUs enter; program time may go on to untilUs (its end is endsBy's).
+  // The keys due by untilUs enter; program time may go on to untilUs (its end is endsBy's), or while the
+  // replay is live only to just before its last line (a key of that time may still follow).
   std::int64_t enterUpTo(Platform& platform, std::int64_t nowUs, std::int64_t untilUs) override;
+  // More lines may come: the replay is being made as it is watched.
+  bool live() const { return feed_ != nullptr && feed_->live(); }
+  // The replay is a match watched as it is made (live, or since it ended): there is nothing to take over.
+  bool fedLive() const { return feed_ != nullptr; }
+  // Take in the lines that have arrived (a host that enters the keys itself asks).
+  void takeInLive() {
+    if (feed_ != nullptr) feed_->poll();
+  }
+  // How far program time may go now: just before the last line known while live, anywhere otherwise.
+  std::int64_t knownUpToUs() const { return live() ? replay_.lastUs - 1 : never; }
+  bool foreseen() const override { return !live(); }
+  // Where its lines come from (nullptr: a file): its host tells the player what the feed says.
+  ReplayFeed* feed() const { return feed_; }
   std::int64_t nextKeyUs() const { return nextKey_ < replay_.keys.size() ? replay_.keys[nextKey_].atUs : never; }
   const replay::KeyRecord& takeKey() { return replay_.keys[nextKey_++]; }
 
@@ -99,9 +132,13 @@ class ReplayKeys final : public KeySource {
   std::int64_t hostEndUs() const;
   int endStatus() const override { return replay_.end ? replay_.end->status : 0; }
   // The next thing the replay does: its next key, or else its end (never: none).
-  std::int64_t nextEventUs() const override { return nextKey_ < replay_.keys.size() ? nextKeyUs() : hostEndUs(); }
+  std::int64_t nextEventUs() const override {
+    return nextKey_ < replay_.keys.size() ? nextKeyUs() : live() ? never : hostEndUs();
+  }
   // Whether the replay ends the program by program time untilUs, no key of it left before.
-  bool endsBy(std::int64_t untilUs) const override { return nextKeyUs() > hostEndUs() && hostEndUs() <= untilUs; }
+  bool endsBy(std::int64_t untilUs) const override {
+    return !live() && nextKeyUs() > hostEndUs() && hostEndUs() <= untilUs;
+  }
   // The file stops short of its end line: where it was played to.
   bool stopsShort() const { return !replay_.end; }
   // Once the replay has stopped short with all its keys in: where it was played to.
@@ -149,6 +186,7 @@ class ReplayKeys final : public KeySource {
 
  private:
   const replay::Replay& replay_;
+  ReplayFeed* feed_ = nullptr;
   std::size_t nextKey_ = 0;
   std::size_t speed_ = 2;
   bool endTold_ = false;

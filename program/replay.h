@@ -28,6 +28,36 @@ class ReplayWatch : public TimelineWatcher {
   virtual void programEnded(int status) = 0;
 };
 
+// Two watches told the same, in turn: a recording beside a check of what is played.
+class WatchPair : public ReplayWatch {
+ public:
+  WatchPair(ReplayWatch& first, ReplayWatch& second) : first_(first), second_(second) {}
+  void programStarts(Game& game) override {
+    first_.programStarts(game);
+    second_.programStarts(game);
+  }
+  void keyEntered(std::int64_t atUs, const std::string& key) override {
+    first_.keyEntered(atUs, key);
+    second_.keyEntered(atUs, key);
+  }
+  void secondReached(std::int64_t atUs) override {
+    first_.secondReached(atUs);
+    second_.secondReached(atUs);
+  }
+  void waitEnded(std::int64_t fromUs, std::int64_t toUs) override {
+    first_.waitEnded(fromUs, toUs);
+    second_.waitEnded(fromUs, toUs);
+  }
+  void programEnded(int status) override {
+    first_.programEnded(status);
+    second_.programEnded(status);
+  }
+
+ private:
+  ReplayWatch& first_;
+  ReplayWatch& second_;
+};
+
 // The recording's header facts that only its host knows.
 struct RecordingInfo {
   std::string host;

@@ -46,7 +46,7 @@ HeadlessHost::HeadlessHost(std::unique_ptr<CommandSource> script, Options option
     tones_ = std::make_unique<WholeFile>(options_.tonesPath, WholeFile::Writing::asItGoes);
   if (!options_.timingPath.empty()) timing_ = std::make_unique<WholeFile>(options_.timingPath);
   if (options_.replay != nullptr) {
-    replayKeys_ = std::make_unique<ReplayKeys>(*options_.replay);
+    replayKeys_ = std::make_unique<ReplayKeys>(*options_.replay, options_.feed);
     keys_ = replayKeys_.get();
   } else if (options_.session != nullptr) {
     onlineKeys_ = std::make_unique<SessionKeys>(*this, *options_.session);
@@ -209,10 +209,17 @@ void HeadlessHost::runKeysTo(std::int64_t targetUs) {
     stopOnSignal();
     const std::int64_t dueUs = options_.realTime ? std::clamp(pacedNowUs(), nowUs_, targetUs) : targetUs;
     nowUs_ = std::max(nowUs_, keys_->enterUpTo(*platform_, nowUs_, dueUs));
+    if (options_.watchers != nullptr) options_.watchers->poll();
     if (const std::optional<std::string> ended = keys_->takeEndMessage()) {
       std::fprintf(stderr, "quorvix-headless: %s\n", ended->c_str());
     }
-    const std::string hold = keys_->holdText();
+    // A match watched live: why no more of it comes, and what holds it.
+    if (options_.feed != nullptr) {
+      if (const std::optional<std::string> ended = options_.feed->takeEndMessage()) {
+        std::fprintf(stderr, "quorvix-headless: %s\n", ended->c_str());
+      }
+    }
+    const std::string hold = options_.feed != nullptr ? options_.feed->holdText() : keys_->holdText();
     if (!hold.empty() && hold != holdTold_) std::fprintf(stderr, "quorvix-headless: %s\n", hold.c_str());
     holdTold_ = hold;
     const bool held = nowUs_ < dueUs;

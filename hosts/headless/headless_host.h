@@ -12,6 +12,7 @@
 #include "hosts/headless/script.h"
 #include "online/online_keys.h"
 #include "online/session.h"
+#include "online/watch.h"
 #include "platform/host.h"
 #include "platform/replay_file.h"
 #include "platform/screen.h"
@@ -33,6 +34,10 @@ struct Options {
   // time passes only as far as the session lets it (held, in real time, while
   // the other side is behind).
   online::Session* session = nullptr;
+  // The match's watchers (the host of an online game): each is given the recording as it goes.
+  online::WatchServer* watchers = nullptr;
+  // A replay still being made (a match watched live): its lines come from here while it plays.
+  ReplayFeed* feed = nullptr;
   // Keep program time to real time, as a window does: a wait ends no sooner than real time since the
   // program's start, less the time held for the other side of an online game (held, program time stops as
   // in a pause and does not catch up). Pacing only: the program computes the same.

@@ -25,6 +25,7 @@
 #include "online/relay/relay.h"
 #include "online/room_code.h"
 #include "online/session.h"
+#include "online/watch.h"
 #include "platform/platform.h"
 #include "platform/program_end.h"
 #include "platform/replay_file.h"
@@ -39,6 +40,9 @@
 namespace {
 
 using qx::headless::runFailureStatus;
+
+// A host whose program has ended waits this long at most for its watchers to have the whole match.
+constexpr std::int64_t watchersEndUs = 5'000'000;
 
 // The runner's options, in the order its usage and --help give them.
 struct RunnerOption {
@@ -63,6 +67,7 @@ constexpr RunnerOption runnerOptions[] = {
     {"--host", "", "play online as player 1: open a room on the relay and print its code"},
     {"--room", "CODE", "with --host: the room's code, chosen beforehand"},
     {"--join", "CODE", "play online in a room as player 2; not with --host"},
+    {"--watch", "CODE", "watch an online match live by its watch code (or its room code); not with --host or --join"},
     {"--relay", "URL", "the relay of online games (nats://HOST:PORT)"},
     {"--real-time", "", "keep program time to real time, as a window does, instead of running as fast as it can"},
     {"--timing", "FILE", "write the real times of an online game's keys and pictures"},
@@ -170,30 +175,6 @@ bool parseClock(std::string_view text, qx::TimeOfDay& clock) {
   return true;
 }
 
-// A clip's run: the checks of the replay it is cut from compared as it plays, and the run recorded.
-class CheckedRecording : public qx::ReplayWatch {
- public:
-  CheckedRecording(qx::ReplayWatch& checker, qx::ReplayWatch& recorder) : checker_(checker), recorder_(recorder) {}
-  void programStarts(qx::Game& game) override {
-    recorder_.programStarts(game);
-    checker_.programStarts(game);
-  }
-  void keyEntered(std::int64_t atUs, const std::string& key) override { recorder_.keyEntered(atUs, key); }
-  void secondReached(std::int64_t atUs) override { recorder_.secondReached(atUs); }
-  void waitEnded(std::int64_t fromUs, std::int64_t toUs) override {
-    recorder_.waitEnded(fromUs, toUs);
-    checker_.waitEnded(fromUs, toUs);
-  }
-  void programEnded(int status) override {
-    recorder_.programEnded(status);
-    checker_.programEnded(status);
-  }
-
- private:
-  qx::ReplayWatch& checker_;
-  qx::ReplayWatch& recorder_;
-};
-
 // A clip's lines, into a file that takes its name only when the clip is whole.
 class ClipSink : public qx::replay::Sink {
  public:
@@ -233,6 +214,7 @@ int main(int argc, char** argv) {
   bool hostOnline = false;
   std::string joinCode;
   std::string roomCode;
+  std::string watchGiven;
   std::string relayUrl = qx::online::defaultRelayUrl;
   for (int i = 1; i < argc; ++i) {
     const std::string argument = argv[i];
@@ -287,6 +269,8 @@ int main(int argc, char** argv) {
       if (!value(roomCode)) return usage("--room needs a room code");
     } else if (argument == "--join") {
       if (!value(joinCode)) return usage("--join needs a room code");
+    } else if (argument == "--watch") {
+      if (!value(watchGiven)) return usage("--watch needs a watch code or a room code");
     } else if (argument == "--relay") {
       if (!value(relayUrl)) return usage("--relay needs the relay's address (nats://HOST:PORT)");
     } else if (argument == "--real-time") {
@@ -306,6 +290,12 @@ int main(int argc, char** argv) {
   if (hostOnline && !joinCode.empty()) return usage("--host and --join: one or the other");
   if (!roomCode.empty() && !hostOnline) return usage("--room goes with --host");
   const bool online = hostOnline || !joinCode.empty();
+  const bool watching = !watchGiven.empty();
+  if (watching && online) return usage("--watch watches a match, not with --host or --join");
+  if (watching && !replayPath.empty()) return usage("--watch and --replay: one or the other");
+  if (watching && (!exports.videoPath.empty() || !exports.gifPath.empty())) {
+    return usage("--video and --gif are not for a match watched live");
+  }
   if (online && !replayPath.empty()) return usage("--replay plays alone, not online");
   if (online && !exports.videoPath.empty()) return usage("--video is not for an online game");
   if (online && !exports.gifPath.empty()) return usage("--gif is not for an online game");
@@ -320,6 +310,8 @@ int main(int argc, char** argv) {
   // program starts, from the host's time of day.
   std::unique_ptr<qx::online::Transport> transport;
   std::unique_ptr<qx::online::Session> session;
+  std::unique_ptr<qx::online::Transport> watchTransport;
+  std::unique_ptr<qx::online::WatchServer> watchers;
   if (online) {
     std::string code;
     const std::string given = hostOnline ? roomCode : joinCode;
@@ -337,6 +329,15 @@ int main(int argc, char** argv) {
     transport = qx::online::connectToRelay(relayUrl, code, role, why);
     if (!transport) return failure(why);
     if (hostOnline) std::fprintf(stderr, "quorvix-headless: room %s on %s\n", code.c_str(), relayUrl.c_str());
+    // The host gives its recording to the match's watchers, in a room of their own.
+    if (hostOnline) {
+      const std::optional<std::string> watchCode = qx::online::watchCodeFor(code);
+      if (watchCode) watchTransport = qx::online::connectToRelay(relayUrl, *watchCode, qx::online::Role::host, why);
+      if (!watchTransport) return usage(why);
+      watchers = std::make_unique<qx::online::WatchServer>(*watchTransport, qx::online::steadyClockUs);
+      options.watchers = watchers.get();
+      std::fprintf(stderr, "quorvix-headless: watch code %s\n", watchCode->c_str());
+    }
     session = std::make_unique<qx::online::Session>(
         *transport, qx::online::SessionOptions{role, qx::buildId(), options.clock, qx::online::steadyClockUs});
     const std::int64_t startedUs = qx::online::steadyClockUs();
@@ -347,6 +348,7 @@ int main(int argc, char** argv) {
         return runFailureStatus;
       }
       session->poll();
+      if (watchers) watchers->poll();
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     if (session->state() == qx::online::State::ended) {
@@ -362,6 +364,44 @@ int main(int argc, char** argv) {
     options.session = session.get();
     std::fprintf(stderr, "quorvix-headless: playing online, input delay %lld ms\n",
                  static_cast<long long>(session->inputDelayUs() / 1000));
+  }
+
+  // A match watched live: its recording comes from its host as it goes, from its first line; the program
+  // starts once its header is in.
+  std::unique_ptr<qx::online::WatchClient> watched;
+  if (watching) {
+    std::optional<std::string> watchCode = qx::online::normalWatchCode(watchGiven);
+    if (!watchCode) {
+      if (const std::optional<std::string> room = qx::online::normalRoomCode(watchGiven)) {
+        watchCode = qx::online::watchCodeFor(*room);
+      }
+    }
+    if (!watchCode) {
+      if (!qx::online::relayAvailable()) return usage("online play is not in this build");
+      return usage("not a watch code or a room code: " + qx::headless::quote(watchGiven));
+    }
+    std::string why;
+    watchTransport = qx::online::connectToRelay(relayUrl, *watchCode, qx::online::Role::guest, why);
+    if (!watchTransport) return usage(why);
+    watched = std::make_unique<qx::online::WatchClient>(*watchTransport, qx::buildId(), qx::online::steadyClockUs);
+    const std::int64_t startedUs = qx::online::steadyClockUs();
+    while (!watched->started() && watched->ended().empty()) {
+      if (const int signal = qx::headless::caughtStopSignal(); signal != 0) return 128 + signal;
+      if (qx::online::steadyClockUs() - startedUs > qx::online::joinLimitUs) {
+        std::fprintf(stderr, "quorvix-headless: no match answered to the watch code %s\n", watchCode->c_str());
+        return runFailureStatus;
+      }
+      watched->poll();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (!watched->ended().empty()) {
+      std::fprintf(stderr, "quorvix-headless: %s\n", watched->ended().c_str());
+      return runFailureStatus;
+    }
+    std::fprintf(stderr, "quorvix-headless: watching the match of watch code %s\n", watchCode->c_str());
+    options.replay = &watched->replay();
+    options.feed = watched.get();
+    options.clock = watched->replay().header.clock;
   }
 
   // A replay is read whole before the program starts; a refused one never starts it.
@@ -416,7 +456,7 @@ int main(int argc, char** argv) {
   // The script is read as the program reaches it, from standard input when no
   // file is named (with a replay, no script unless one is named).
   int scriptFd = STDIN_FILENO;
-  if (scriptPath.empty() && !replayPath.empty()) scriptFd = -1;
+  if (scriptPath.empty() && (!replayPath.empty() || watching)) scriptFd = -1;
   if (!scriptPath.empty()) {
     // A named pipe is a script too, read as it comes; its open waits for a writer, or for a stop signal.
     scriptFd = ::open(scriptPath.c_str(), O_RDONLY | O_CLOEXEC);
@@ -447,34 +487,51 @@ int main(int argc, char** argv) {
     qx::Platform platform(host);
     // The script's keys enter where the script gives them, between waits too;
     // in a recording, as on every host, only inside waits.
-    platform.enterKeysBetweenWaits(recordPath.empty() && replayPath.empty() && !online);
-    std::unique_ptr<qx::ReplayWatch> watch;
-    qx::ReplayChecker* checker = nullptr;
-    std::unique_ptr<qx::ReplayWatch> clipParts[2];
-    if (!clipPath.empty()) {
-      // The clip keeps its game's host and date; its build is this one, whose run its checks are.
-      auto owned = std::make_unique<qx::ReplayChecker>(clipCut ? clipChecks : replay);
-      checker = owned.get();
-      clipParts[0] = std::move(owned);
-      clipParts[1] = std::make_unique<qx::Recorder>(
-          *clipSink, qx::RecordingInfo{replay.header.host, replay.header.date, exports.fromUs});
-      watch = std::make_unique<CheckedRecording>(*clipParts[0], *clipParts[1]);
-    } else if (recordSink) {
-      watch = std::make_unique<qx::Recorder>(*recordSink, qx::RecordingInfo{"headless", qx::todaysDate()});
-    } else if (!replayPath.empty()) {
-      auto owned = std::make_unique<qx::ReplayChecker>(replay);
-      checker = owned.get();
-      watch = std::move(owned);
+    platform.enterKeysBetweenWaits(recordPath.empty() && replayPath.empty() && !online && !watching);
+    std::unique_ptr<qx::ReplayWatch> recording;
+    std::unique_ptr<qx::ReplayChecker> checker;
+    std::unique_ptr<qx::WatchPair> checkedRecording;
+    qx::ReplayWatch* watch = nullptr;
+    // The host's recording goes to its watchers too, kept in a file or not.
+    qx::replay::Sink* recordTo = clipSink ? static_cast<qx::replay::Sink*>(clipSink.get()) : recordSink.get();
+    if (watchers) {
+      watchers->passOnTo(recordSink.get());
+      recordTo = watchers.get();
+    }
+    if (recordTo != nullptr) {
+      // A clip keeps its game's host and date; its build is this one, whose run its checks are.
+      recording = std::make_unique<qx::Recorder>(
+          *recordTo, clipSink ? qx::RecordingInfo{replay.header.host, replay.header.date, exports.fromUs}
+                              : qx::RecordingInfo{"headless", qx::todaysDate()});
+      watch = recording.get();
+    }
+    if (!replayPath.empty() || watching) {
+      checker = std::make_unique<qx::ReplayChecker>(watching ? watched->replay() : clipCut ? clipChecks : replay);
+      if (watch != nullptr) {
+        checkedRecording = std::make_unique<qx::WatchPair>(*checker, *watch);
+        watch = checkedRecording.get();
+      } else {
+        watch = checker.get();
+      }
     }
     std::unique_ptr<qx::online::CheckWatch> onlineWatch;
-    if (session) onlineWatch = std::make_unique<qx::online::CheckWatch>(*session, watch.get());
+    if (session) onlineWatch = std::make_unique<qx::online::CheckWatch>(*session, watch);
     int status = qx::runProgram(
         platform,
         [&host](qx::Game& game) {
           host.setStateReporter([&game] { return qx::toJson(game.state); });
           host.start();
         },
-        onlineWatch ? onlineWatch.get() : watch.get());
+        onlineWatch ? onlineWatch.get() : watch);
+    // The match's watchers are given its recording to the end before its host goes (a few seconds at most).
+    for (const std::int64_t fromUs = qx::online::steadyClockUs();
+         watchers && !watchers->caughtUp() && qx::online::steadyClockUs() - fromUs < watchersEndUs &&
+         qx::headless::caughtStopSignal() == 0;) {
+      watchers->poll();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    // A watcher whose program ended tells the host it holds it all.
+    if (watched) watched->tellHost();
     // A stop signal that came while the program ended (in an error stop's message, say) stopped the run.
     if (const int signal = qx::headless::caughtStopSignal(); signal != 0 && status < 128) status = 128 + signal;
     if (session && session->refused() > 0) {

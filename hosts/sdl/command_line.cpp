@@ -12,7 +12,9 @@
 #include "frontend/title.h"
 #include "hosts/sdl/messages.h"
 #include "hosts/sdl/settings_paths.h"
+#include "online/relay/relay.h"
 #include "online/room_code.h"
+#include "online/watch.h"
 #include "platform/services/file_service.h"
 #include "platform/services/settings_table.h"
 
@@ -99,7 +101,9 @@ struct Parser {
   std::string volume;
   std::string room;
   std::string join;
+  std::string watch;
   std::string relay;
+  CLI::Option* watchOption = nullptr;
   CLI::Option* scalingOption = nullptr;
   CLI::Option* volumeOption = nullptr;
   CLI::Option* roomOption = nullptr;
@@ -165,6 +169,13 @@ Parser::Parser(bool onlineAvailable, bool forBox) {
   roomOption->needs(hostOption);
   joinOption = app.add_option("--join", join, "play online in a friend's room")->type_name("CODE")->group(onlineGroup);
   joinOption->excludes(hostOption);
+  watchOption = app.add_option("--watch", watch,
+                               "watch an online match live by its watch code (or its room code): the replay's "
+                               "keys but Enter")
+                    ->type_name("CODE")
+                    ->group(onlineGroup);
+  watchOption->excludes(hostOption);
+  watchOption->excludes(joinOption);
   relayOption = app.add_option("--relay", relay, "the relay of online games for this run (nats://HOST:PORT)")
                     ->type_name("URL")
                     ->group(onlineGroup);
@@ -237,6 +248,29 @@ CommandLine parseCommandLine(int argc, const char* const* argv, bool onlineAvail
   if (!line.replayFile.empty() && line.replaysList) {
     refuse(line, "--replay and --replays: one or the other", usage());
     return line;
+  }
+  if (*parser.watchOption) {
+    if (!onlineAvailable) {
+      refuse(line, "online play is not in this build", "");
+      return line;
+    }
+    if (!line.replayFile.empty() || line.replaysList) {
+      refuse(line, std::string("--watch and ") + (line.replaysList ? "--replays" : "--replay") + ": one or the other",
+             usage());
+      return line;
+    }
+    std::optional<std::string> code = online::normalWatchCode(parser.watch);
+    if (!code) {
+      if (const std::optional<std::string> roomOfMatch = online::normalRoomCode(parser.watch)) {
+        code = online::watchCodeFor(*roomOfMatch);
+      }
+    }
+    if (!code) {
+      refuse(line, "not a watch code or a room code: " + parser.watch + " (it reads like FCE6-Y8ZE-4GJF-5E6A-Z860)",
+             usage());
+      return line;
+    }
+    line.watchCode = *code;
   }
   if (*relayOption) line.relay = relay;
   if (full) line.fullscreen = true;

@@ -27,6 +27,8 @@ struct CommandLine {
   std::string roomCode;
   std::string joinCode;
   std::optional<std::string> relay;
+  // --watch CODE: a match to watch live, by its watch code (a room's code given is turned into its own).
+  std::string watchCode;
   bool online() const { return hostOnline || !joinCode.empty(); }
 
   // The settings for this run: file's settings with the command line's over them.

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "hosts/sdl/command_line.h"
@@ -23,6 +24,7 @@
 #include "online/relay/relay.h"
 #include "online/room_code.h"
 #include "online/session.h"
+#include "online/watch.h"
 #include "platform/platform.h"
 #include "platform/replay_file.h"
 #include "platform/services/file_service.h"
@@ -60,8 +62,8 @@ bool readReplay(const std::string& path, qx::replay::Replay& replay) {
 }
 
 // Watches the replay until the window ends; a jump back runs the program again from its start.
-int watchReplay(qx::sdl::SdlHost& host, const qx::replay::Replay& replay) {
-  qx::ReplayKeys playback(replay);
+int watchReplay(qx::sdl::SdlHost& host, const qx::replay::Replay& replay, qx::ReplayFeed* feed = nullptr) {
+  qx::ReplayKeys playback(replay, feed);
   qx::sdl::ReplayDifference difference;
   int status = 1;
   bool compared = false;
@@ -98,31 +100,64 @@ int watchFromList(qx::sdl::SdlHost& host, qx::replay::Replay& replay) {
   return readReplay(*chosen, replay) ? watchReplay(host, replay) : 2;
 }
 
-// A game in the window, recorded as it goes: every session that reaches play
-// (online, the keys of both sides; session nullptr: played here).
-int playRecorded(qx::sdl::SdlHost& host, qx::online::Session* session, qx::sdl::WindowRecording& recording) {
-  host.setRecording(&recording);
-  int status = 1;
-  {
-    qx::Platform platform(host);
-    qx::Recorder recorder(recording, qx::RecordingInfo{"window", qx::todaysDate()});
-    // Online, the checks go to the other side too, and the program's end tells it.
-    std::unique_ptr<qx::online::CheckWatch> onlineWatch;
-    if (session != nullptr) onlineWatch = std::make_unique<qx::online::CheckWatch>(*session, &recorder);
-    status = qx::runProgram(platform, {}, onlineWatch ? static_cast<qx::ReplayWatch*>(onlineWatch.get()) : &recorder);
-  }
-  recording.close();
-  if (recording.failed() && !recording.path().empty())
-    qx::sdl::warning("the replay " + recording.path() + " is not whole");
-  host.setRecording(nullptr);
-  return status;
-}
+// A host whose program has ended waits this long at most for its watchers to have the whole match.
+constexpr std::int64_t watchersEndUs = 5'000'000;
 
 // An online game's way in: the room on the relay, made before the window opens.
 struct OnlineRoom {
   std::string code;
   std::unique_ptr<qx::online::Transport> transport;
+  // The match's watch room: the host gives its recording there, a watcher takes it.
+  std::string watchCode;
+  std::unique_ptr<qx::online::Transport> watchTransport;
 };
+
+// The match's watch room, for a host (its watchers come there) or a watcher (line.watchCode); when it
+// cannot be joined, why stays on the picture until a key, and the status to end with is returned. The host
+// prints what a watcher watches with. -1: in the room.
+int enterWatchRoom(qx::sdl::SdlHost& host, const qx::sdl::CommandLine& line, OnlineRoom& room) {
+  const qx::sdl::Settings& settings = host.settings();
+  const bool hosting = line.hostOnline;
+  const std::string failing = hosting ? "Cannot play online: " : "Cannot watch: ";
+  if (hosting) {
+    const std::optional<std::string> code = qx::online::watchCodeFor(room.code);
+    if (!code) return host.showOnlineFailure(failing + "no seal for the watchers' room");
+    room.watchCode = *code;
+  } else {
+    room.watchCode = line.watchCode;
+  }
+  std::string why;
+  room.watchTransport = qx::online::connectToRelay(settings.relay, room.watchCode,
+                                                   hosting ? qx::online::Role::host : qx::online::Role::guest, why);
+  if (!room.watchTransport) return host.showOnlineFailure(failing + why);
+  if (hosting) {
+    std::printf("  watchers watch with the watch code %s: %s\n", room.watchCode.c_str(),
+                qx::sdl::watchCommand(settings.relay, room.watchCode).c_str());
+    std::fflush(stdout);
+  }
+  return -1;
+}
+
+// Waits in the window for the match's first lines: the watching, or nullptr with the status to end with.
+std::unique_ptr<qx::online::WatchClient> startWatching(qx::sdl::SdlHost& host, OnlineRoom& room, int& status) {
+  auto watched =
+      std::make_unique<qx::online::WatchClient>(*room.watchTransport, qx::buildId(), qx::online::steadyClockUs);
+  const std::int64_t startedUs = qx::online::steadyClockUs();
+  status = host.awaitStart(
+      [&](std::string& failure) {
+        watched->poll();
+        if (watched->started()) return true;
+        failure = watched->ended();
+        if (failure.empty() && qx::online::steadyClockUs() - startedUs >= qx::online::joinLimitUs) {
+          failure = "No match answered in " + std::to_string(qx::online::joinLimitUs / 1'000'000) + " s";
+        }
+        return false;
+      },
+      {"Watching the match of watch code", room.watchCode, "", "Waiting for the match", "", "Esc gives up"},
+      "watching " + room.watchCode);
+  if (status >= 0) return nullptr;
+  return watched;
+}
 
 // Joins the relay in the room (a fresh one for a host without --room), the
 // window saying so meanwhile; when it cannot, why stays on the picture until a
@@ -147,6 +182,7 @@ int enterRoom(qx::sdl::SdlHost& host, const qx::sdl::CommandLine& line, OnlineRo
       std::printf("%s\n", printed.c_str());
     }
     std::fflush(stdout);
+    return enterWatchRoom(host, line, room);
   }
   return -1;
 }
@@ -160,9 +196,18 @@ std::unique_ptr<qx::online::Session> startSession(qx::sdl::SdlHost& host, const 
   std::vector<std::string> lines;
   std::string title;
   if (line.hostOnline) {
-    lines = {"Online game in room",          room.code, "",
-             "Waiting for the other player", "",        "A window joins with",
-             "quorvix --join " + room.code,  "",        "Esc gives up"};
+    lines = {"Online game in room",
+             room.code,
+             "",
+             "Waiting for the other player",
+             "",
+             "A window joins with",
+             "quorvix --join " + room.code,
+             "",
+             "Watchers watch with",
+             "quorvix --watch " + room.watchCode,
+             "",
+             "Esc gives up"};
     const std::string pageRelay = qx::sdl::pageRelayFor(host.settings().relay, host.settings().relayPage);
     title = "room " + room.code + ": waiting for the other player - " +
             qx::sdl::joinLink(host.settings().pageAddress, pageRelay, room.code);
@@ -247,6 +292,19 @@ int main(int argc, char** argv) {
     host.close();
     return status;
   }
+  // A match watched live is a replay whose lines arrive as it goes.
+  if (!line.watchCode.empty()) {
+    OnlineRoom watchRoom;
+    int status = enterWatchRoom(host, line, watchRoom);
+    const std::unique_ptr<qx::online::WatchClient> watched =
+        status < 0 ? startWatching(host, watchRoom, status) : nullptr;
+    if (watched) {
+      status = watchReplay(host, watched->replay(), watched.get());
+      watched->tellHost();
+    }
+    host.close();
+    return status;
+  }
   // Online, the program starts once both sides have said hello, from the host's time of day.
   OnlineRoom room;
   std::unique_ptr<qx::online::Session> session;
@@ -260,7 +318,35 @@ int main(int argc, char** argv) {
     host.setSession(session.get());
   }
   qx::sdl::WindowRecording recording(qx::sdl::replaysFolder(), host.settings().replaysKept);
-  int status = playRecorded(host, session.get(), recording);
+  host.setRecording(&recording);
+  int status = 1;
+  {
+    qx::Platform platform(host);
+    // The host's recording goes to the match's watchers too.
+    std::unique_ptr<qx::online::WatchServer> watchers;
+    if (room.watchTransport) {
+      watchers = std::make_unique<qx::online::WatchServer>(*room.watchTransport, qx::online::steadyClockUs, &recording);
+      host.setWatchers(watchers.get());
+    }
+    qx::Recorder recorder(watchers ? static_cast<qx::replay::Sink&>(*watchers) : recording,
+                          qx::RecordingInfo{"window", qx::todaysDate()});
+    // Online, the checks go to the other side too, and the program's end tells it.
+    std::unique_ptr<qx::online::CheckWatch> onlineWatch;
+    if (session) onlineWatch = std::make_unique<qx::online::CheckWatch>(*session, &recorder);
+    status = qx::runProgram(platform, {}, onlineWatch ? static_cast<qx::ReplayWatch*>(onlineWatch.get()) : &recorder);
+    // The watchers are given the match to its end before the window goes (a few seconds at most).
+    for (const std::int64_t fromUs = qx::online::steadyClockUs();
+         watchers && !watchers->caughtUp() && qx::online::steadyClockUs() - fromUs < watchersEndUs &&
+         qx::sdl::endSignal() == 0;) {
+      watchers->poll();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    host.setWatchers(nullptr);
+  }
+  recording.close();
+  if (recording.failed() && !recording.path().empty())
+    qx::sdl::warning("the replay " + recording.path() + " is not whole");
+  host.setRecording(nullptr);
   if (session) {
     host.setSession(nullptr);
     if (session->refused() > 0) {

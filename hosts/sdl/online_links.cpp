@@ -63,4 +63,8 @@ std::string joinCommand(const std::string& relay, const std::string& code) {
   return "quorvix --join " + code + " --relay " + relay;
 }
 
+std::string watchCommand(const std::string& relay, const std::string& watchCode) {
+  return "quorvix --watch " + watchCode + " --relay " + relay;
+}
+
 }  // namespace qx::sdl

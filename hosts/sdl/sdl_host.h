@@ -26,6 +26,7 @@
 #include "hosts/sdl/window_online.h"
 #include "hosts/sdl/window_replay.h"
 #include "online/session.h"
+#include "online/watch.h"
 #include "platform/host.h"
 #include "platform/screen.h"
 #include "platform/services/said_rows.h"
@@ -102,6 +103,13 @@ class SdlHost : public Host, private SdlInput::Target {
                        std::int64_t giveUpUs) {
     return WindowOnline::awaitStart(*this, session, lines, title, giveUpUs);
   }
+  // Anything else awaited before the program starts, on the same waiting screen (a match to watch).
+  int awaitStart(const std::function<bool(std::string& failure)>& ready, const std::vector<std::string>& lines,
+                 const std::string& title) {
+    return WindowOnline::awaitStart(*this, ready, lines, title);
+  }
+  // The match's watchers (the host of an online game; nullptr: none): looked after in the online waits.
+  void setWatchers(online::WatchServer* watchers) { watchers_ = watchers; }
   // Before it: these lines on the waiting screen, and the title this line (while the relay is reached).
   void showOnlineLines(const std::vector<std::string>& lines, const std::string& title) {
     WindowOnline::showLines(*this, lines, title);
@@ -225,6 +233,7 @@ class SdlHost : public Host, private SdlInput::Target {
   bool videoStarted_ = false;
 
   std::unique_ptr<WindowOnline> online_;
+  online::WatchServer* watchers_ = nullptr;
 
   // 0 or more: the window was asked to end with this status.
   int endStatus_ = -1;

@@ -39,6 +39,8 @@ void SdlHost::run(std::int64_t untilUs, bool idle) {
       input_.deliverRepeats(inputUs());
       housekeeping();
     }
+    // The match's watchers are given what they lack as the waits go.
+    if (watchers_ != nullptr) watchers_->poll();
     const WindowMode::Turn turn = mode_->turn(untilUs, idle, askedUs, inputArrived);
     if (turn == WindowMode::Turn::done) return;
     if (turn == WindowMode::Turn::again) continue;

@@ -54,8 +54,25 @@ void WindowOnline::showLines(SdlHost& host, const std::vector<std::string>& line
 
 int WindowOnline::awaitStart(SdlHost& host, online::Session& session, const std::vector<std::string>& lines,
                              const std::string& title, std::int64_t giveUpUs) {
-  showLines(host, lines, title);
   const std::int64_t startedUs = host.clock_.realUs();
+  return awaitStart(
+      host,
+      [&](std::string& failure) {
+        session.setClock(host.timeOfDay());
+        session.poll();
+        if (session.readyToStart()) return true;
+        if (session.state() == online::State::ended) failure = session.endMessage();
+        if (giveUpUs > 0 && host.clock_.realUs() - startedUs >= giveUpUs) {
+          failure = "No host answered in " + std::to_string(giveUpUs / 1'000'000) + " s";
+        }
+        return false;
+      },
+      lines, title);
+}
+
+int WindowOnline::awaitStart(SdlHost& host, const std::function<bool(std::string& failure)>& ready,
+                             const std::vector<std::string>& lines, const std::string& title) {
+  showLines(host, lines, title);
   std::string failure;
   while (failure.empty()) {
     SDL_Event event;
@@ -79,13 +96,7 @@ int WindowOnline::awaitStart(SdlHost& host, online::Session& session, const std:
       } while (SDL_PollEvent(&event));
     }
     if (endSignal() != 0) return signalEndBase + endSignal();
-    session.setClock(host.timeOfDay());
-    session.poll();
-    if (session.readyToStart()) return -1;
-    if (session.state() == online::State::ended) failure = session.endMessage();
-    if (giveUpUs > 0 && host.clock_.realUs() - startedUs >= giveUpUs) {
-      failure = "No host answered in " + std::to_string(giveUpUs / 1'000'000) + " s";
-    }
+    if (ready(failure)) return -1;
     const std::int64_t realNow = host.clock_.realUs();
     if (host.window_.sizeSettled(realNow)) host.tell(WindowChange::windowSize);
     host.window_.housekeeping(realNow);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,10 @@ class WindowOnline final : public WindowMode {
   // until a key, or no answer came in giveUpUs of real time, 0 for no limit).
   static int awaitStart(SdlHost& host, online::Session& session, const std::vector<std::string>& lines,
                         const std::string& title, std::int64_t giveUpUs);
+  // The same for anything else awaited: ready is asked every few milliseconds, true once it has come, or
+  // false with why it never will in failure.
+  static int awaitStart(SdlHost& host, const std::function<bool(std::string& failure)>& ready,
+                        const std::vector<std::string>& lines, const std::string& title);
 
   // The waiting screen's lines, and the title this line, before the session begins (the relay being reached).
   static void showLines(SdlHost& host, const std::vector<std::string>& lines, const std::string& title);

@@ -18,6 +18,11 @@ namespace {
 constexpr std::int64_t jumpQuietUs = 500'000;
 // A step on a screen that stands still ends after this much program time.
 constexpr std::int64_t stepLongestUs = 100'000;
+// A watcher further than this behind a live match jumps on to this much behind it.
+constexpr std::int64_t liveCatchUpUs = 3'000'000;
+constexpr std::int64_t liveBehindUs = 1'000'000;
+// A live wait holds this close to where the lines known end.
+constexpr std::int64_t liveMarginUs = 2'000;
 
 }  // namespace
 
@@ -118,16 +123,18 @@ void WindowReplay::key(const std::string& key) {
     if (!host_.paused()) host_.clock_.resume();
   } else if (key == scanKey(keys::cursorRightScan)) {
     // Each press is a jump: one during a jump takes it on further.
+    // A live match only as far as it is known.
     if (keys_.jumping()) {
-      keys_.jumpToUs += ReplayKeys::jumpUs;
-    } else {
-      jumpTo(now + ReplayKeys::jumpUs);
+      keys_.jumpToUs = std::min(keys_.jumpToUs + ReplayKeys::jumpUs, std::max(keys_.jumpToUs, keys_.knownUpToUs()));
+    } else if (const std::int64_t to = std::min(now + ReplayKeys::jumpUs, keys_.knownUpToUs()); to > now) {
+      jumpTo(to);
     }
   } else if ((key == scanKey(keys::cursorLeftScan) || key == scanKey(keys::homeScan)) && !restartPending_) {
     // Back: the program runs again from its start to there, without pacing.
     restartPending_ = true;
     keys_.jump(0, keys_.backTo(now, key == scanKey(keys::homeScan)));
-  } else if (key == "\r" && !keys_.jumping()) {
+  } else if (key == "\r" && !keys_.jumping() && !keys_.fedLive()) {
+    // A match watched is the players' own: nobody takes it over.
     takeOver();
   } else if (key == scanKey(keys::f8Scan) || key == "\x1b") {
     // The player stops watching: the window ends, as by its close button.
@@ -139,6 +146,53 @@ void WindowReplay::key(const std::string& key) {
 
 void WindowReplay::showFromStart() {
   if (keys_.replay().header.showFromUs > 0) jumpTo(keys_.replay().header.showFromUs);
+}
+
+void WindowReplay::takeInLive() {
+  if (!keys_.fedLive()) return;
+  keys_.takeInLive();
+  if (const std::optional<std::string> ended = keys_.feed()->takeEndMessage()) host_.notify(*ended);
+  if (const std::string hold = keys_.feed()->holdText(); hold != liveTold_) {
+    liveTold_ = hold;
+    if (!hold.empty()) host_.notify(hold);
+  }
+}
+
+bool WindowReplay::holds(std::int64_t untilUs, bool&) {
+  if (!keys_.fedLive()) return false;
+  takeInLive();
+  const std::int64_t knownUs = keys_.knownUpToUs();
+  if (knownUs == ReplayKeys::never || keys_.jumping() || restartPending_) {
+    holdLive(false);
+    return false;
+  }
+  const std::int64_t now = host_.nowUs();
+  if (knownUs - now > liveCatchUpUs && !paused_ && !keys_.stepping) {
+    // Come late: on at speed to a little behind the players.
+    holdLive(false);
+    jumpTo(knownUs - liveBehindUs);
+    return false;
+  }
+  // A wait whose end is past what is known stops where it is known (a key of a later time may still come),
+  // held a little before that point is reached, so that the clock never runs past it.
+  if (untilUs > knownUs && now + liveMarginUs >= knownUs) {
+    holdLive(true);
+    host_.clock_.setNow(std::max(knownUs, host_.platform_ != nullptr ? host_.platform_->waitFromUs() : 0));
+  } else {
+    holdLive(false);
+  }
+  return liveHeld_;
+}
+
+void WindowReplay::holdLive(bool hold) {
+  if (hold == liveHeld_) return;
+  liveHeld_ = hold;
+  if (hold) {
+    host_.clock_.pause();
+  } else if (!paused_ && !host_.paused() && !keys_.jumping()) {
+    host_.clock_.resume();
+  }
+  host_.applySoundLevel();
 }
 
 void WindowReplay::jumpTo(std::int64_t targetUs) {
@@ -196,6 +250,7 @@ bool WindowReplay::play(std::int64_t untilUs, bool idle, std::int64_t askedUs) {
     }
     return false;
   }
+  takeInLive();
   if (keys_.jumping()) {
     // Straight to the next thing that happens: a key, the end, the wait's end or the target.
     const std::int64_t next = std::min({untilUs, keys_.nextKeyUs(), keys_.hostEndUs(), keys_.jumpToUs});
@@ -208,6 +263,8 @@ bool WindowReplay::play(std::int64_t untilUs, bool idle, std::int64_t askedUs) {
     }
   }
   std::int64_t limit = idleKeyedUntilUs_ >= 0 ? idleKeyedUntilUs_ : std::min(host_.nowUs(), untilUs);
+  // A live match's keys only as far as its lines are known.
+  limit = std::min(limit, keys_.knownUpToUs());
   const bool entered = keys_.nextKeyUs() <= limit;
   if (entered && idle && idleKeyedUntilUs_ < 0) {
     // A key poll's idle time ends at the poll after its first key: the keys up to then are its own.

@@ -2,6 +2,7 @@
 // takeover.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -32,7 +33,8 @@ class WindowReplay final : public WindowMode {
   // The player's keys steer the watching, by the real clock; nothing is recorded until the player takes over.
   bool keysByRealClock() const override { return true; }
   bool steers(const std::string& key) override;
-  bool recordsPlay() const override { return false; }
+  // A match watched live is recorded as any game.
+  bool recordsPlay() const override { return keys_.fedLive(); }
 
   void waitBegins() override { idleKeyedUntilUs_ = -1; }
   bool jumping() const override { return keys_.jumping(); }
@@ -41,7 +43,14 @@ class WindowReplay final : public WindowMode {
   Turn turn(std::int64_t untilUs, bool idle, std::int64_t askedUs, bool& inputArrived) override;
   // The watching holds program time (Space), except for a step or a jump.
   bool stands() const override { return paused_ && !keys_.stepping && !keys_.jumping(); }
-  bool holdsClock() const override { return stands(); }
+  bool holdsClock() const override { return stands() || liveHeld_; }
+  // A match watched live goes on arriving while the watching stands.
+  void whileStanding() override { takeInLive(); }
+  // A match watched live: far behind it, on at speed; program time holds where its lines end until more come
+  // (a wait whose end is not known yet does not end), the window looking again soon.
+  bool holds(std::int64_t untilUs, bool& inputArrived) override;
+  int heldSleepMs() const override { return 5; }
+  std::int64_t wakeUs(std::int64_t) override { return std::min(keys_.nextEventUs(), keys_.knownUpToUs()); }
   // The keys up to the wait's end enter; a step holds again here.
   void waitEnds(std::int64_t untilUs, bool idle, std::int64_t askedUs) override;
 
@@ -78,6 +87,9 @@ class WindowReplay final : public WindowMode {
   // The wait ended at its end: a step holds again here.
   void waitEnded();
   void jumpTo(std::int64_t targetUs);
+  // What arrived of a match watched live, and what the player is told of it.
+  void takeInLive();
+  void holdLive(bool hold);
   void finishJump();
   void takeOver();
 
@@ -99,6 +111,9 @@ class WindowReplay final : public WindowMode {
   std::int64_t idleKeyedUntilUs_ = -1;
   // The second of program time the title shows.
   std::int64_t titleSecond_ = -1;
+  // Held where a live match's lines end; what holds it was told.
+  bool liveHeld_ = false;
+  std::string liveTold_;
 };
 
 }  // namespace qx::sdl

@@ -30,24 +30,20 @@ EM_JS(int, qx_online_link_up, (), { return Module.qxOnline.link() ? 1 : 0; });
 EM_JS(int, qx_online_reconnects, (), { return Module.qxOnline.reconnects(); });
 EM_JS(void, qx_online_stop, (), { Module.qxOnline.stop(); });
 EM_JS(void, qx_online_refused, (const char* message), { Module.qxOnline.refused(UTF8ToString(message)); });
-// The seal's primitives from the module's tweetnacl, the same as libsodium's in the window and the runner.
+// The seal's primitives from the module's tweetnacl, the same as libsodium's in the window and the runner
+// (online.js, `seal`: the page's memory and the places in it).
 EM_JS(void, qx_seal_hash, (const std::uint8_t* bytes, int size, std::uint8_t* digest),
-      { HEAPU8.set(Module.qxOnline.nacl().hash(HEAPU8.slice(bytes, bytes + size)), digest); });
+      { Module.qxOnline.seal().hash(HEAPU8, bytes, size, digest); });
 EM_JS(void, qx_seal_box,
-      (const std::uint8_t* message, int size, const std::uint8_t* nonce, const std::uint8_t* key, std::uint8_t* box), {
-        const nacl = Module.qxOnline.nacl();
-        HEAPU8.set(nacl.secretbox(HEAPU8.slice(message, message + size), HEAPU8.slice(nonce, nonce + 24),
-                                  HEAPU8.slice(key, key + 32)),
-                   box);
-      });
+      (const std::uint8_t* message, int size, const std::uint8_t* nonce, const std::uint8_t* key, std::uint8_t* box),
+      { Module.qxOnline.seal().box(HEAPU8, message, size, nonce, key, box); });
 EM_JS(int, qx_seal_open,
-      (const std::uint8_t* box, int size, const std::uint8_t* nonce, const std::uint8_t* key, std::uint8_t* message), {
-        const opened = Module.qxOnline.nacl().secretbox.open(
-            HEAPU8.slice(box, box + size), HEAPU8.slice(nonce, nonce + 24), HEAPU8.slice(key, key + 32));
-        if (!opened) return 0;
-        HEAPU8.set(opened, message);
-        return 1;
-      });
+      (const std::uint8_t* box, int size, const std::uint8_t* nonce, const std::uint8_t* key, std::uint8_t* message),
+      { return Module.qxOnline.seal().open(HEAPU8, box, size, nonce, key, message); });
+EM_JS(void, qx_seal_public_key, (const std::uint8_t* secret, std::uint8_t* key),
+      { Module.qxOnline.seal().publicKey(HEAPU8, secret, key); });
+EM_JS(int, qx_seal_shared, (const std::uint8_t* theirs, const std::uint8_t* mine, std::uint8_t* key),
+      { return Module.qxOnline.seal().shared(HEAPU8, theirs, mine, key); });
 
 namespace qx::web {
 
@@ -67,6 +63,14 @@ class PageKit : public online::SealKit {
   bool open(std::span<const std::uint8_t> box, const online::SealNonce& nonce, const online::SealKey& key,
             std::span<std::uint8_t> message) const override {
     return qx_seal_open(box.data(), static_cast<int>(box.size()), nonce.data(), key.data(), message.data()) != 0;
+  }
+  online::PublicKey publicKey(const online::SecretKey& secret) const override {
+    online::PublicKey key{};
+    qx_seal_public_key(secret.data(), key.data());
+    return key;
+  }
+  bool shared(const online::PublicKey& theirs, const online::SecretKey& mine, online::SealKey& key) const override {
+    return qx_seal_shared(theirs.data(), mine.data(), key.data()) != 0;
   }
 };
 

@@ -121,7 +121,7 @@ Module['qxOnline'] = (function () {
     publish: (subject, bytes) => call('publish', { subject: subject, bytes: bytes }),
     next: () => received[0],
     // The seal's primitives (tweetnacl), asked only once the module has made a room.
-    nacl: () => loadedModule.nacl,
+    seal: () => loadedModule.seal,
     take: () => received.shift(),
     link: () => loadedModule === null || loadedModule.link(),
     reconnects: () => (loadedModule === null ? 0 : loadedModule.reconnects()),

@@ -12,6 +12,7 @@
 #include "online/room_code.h"
 #include "online/room_subjects.h"
 #include "online/seal.h"
+#include "online/watch.h"
 
 namespace qx::online {
 
@@ -198,6 +199,12 @@ std::optional<Received> NatsTransport::receive() {
 }  // namespace
 
 bool relayAvailable() { return true; }
+
+std::optional<std::string> watchCodeFor(const std::string& roomCode) {
+  const SealKit* kit = sodiumKit();
+  if (kit == nullptr) return std::nullopt;
+  return watchCodeOf(*kit, roomCode);
+}
 
 std::unique_ptr<Transport> connectToRelay(const std::string& url, const std::string& code, Role side,
                                           std::string& error) {

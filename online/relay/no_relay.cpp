@@ -5,6 +5,8 @@ namespace qx::online {
 
 bool relayAvailable() { return false; }
 
+std::optional<std::string> watchCodeFor(const std::string&) { return std::nullopt; }
+
 std::unique_ptr<Transport> connectToRelay(const std::string&, const std::string&, Role, std::string& error) {
   error = "online play is not in this build";
   return nullptr;

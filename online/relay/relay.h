@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "online/protocol.h"
@@ -20,7 +21,11 @@ bool relayAvailable();
 // A connection to the relay at url, in the room with this code, as this side,
 // subscribed before it returns; nothing (with why in error) when it cannot be
 // made or this build has no online play. A guest goes under a fresh name of
-// its own (online/room_subjects.h).
+// its own (online/room_subjects.h). A watch code is a room's code too: the
+// match's watch room, whose host is the match's and whose guests are its watchers.
+// The watch code of a room's code (online/watch.h); nothing in a build without online play.
+std::optional<std::string> watchCodeFor(const std::string& roomCode);
+
 std::unique_ptr<Transport> connectToRelay(const std::string& url, const std::string& code, Role side,
                                           std::string& error);
 

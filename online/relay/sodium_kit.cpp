@@ -7,6 +7,8 @@ namespace {
 
 static_assert(crypto_secretbox_KEYBYTES == sealKeyBytes && crypto_secretbox_NONCEBYTES == sealNonceBytes &&
               crypto_secretbox_MACBYTES == sealTagBytes && crypto_hash_sha512_BYTES == std::tuple_size_v<Digest>);
+static_assert(crypto_box_PUBLICKEYBYTES == std::tuple_size_v<PublicKey> &&
+              crypto_box_SECRETKEYBYTES == std::tuple_size_v<SecretKey> && crypto_box_BEFORENMBYTES == sealKeyBytes);
 
 class SodiumKit : public SealKit {
  public:
@@ -23,6 +25,14 @@ class SodiumKit : public SealKit {
             std::span<std::uint8_t> message) const override {
     return box.size() == message.size() + crypto_secretbox_MACBYTES &&
            crypto_secretbox_open_easy(message.data(), box.data(), box.size(), nonce.data(), key.data()) == 0;
+  }
+  PublicKey publicKey(const SecretKey& secret) const override {
+    PublicKey key{};
+    crypto_scalarmult_base(key.data(), secret.data());
+    return key;
+  }
+  bool shared(const PublicKey& theirs, const SecretKey& mine, SealKey& key) const override {
+    return crypto_box_beforenm(key.data(), theirs.data(), mine.data()) == 0;
   }
 };
 

@@ -156,5 +156,62 @@ TEST(OnlineSeal, AForgedAlteredReplayedReflectedOrMisdirectedMessageIsDroppedAnd
   EXPECT_EQ(room.guest->state(), State::playing);
 }
 
+// One who holds the room's code (a watcher given it, say) can seal as either side with the room's keys,
+// from either side's name and with any sequence number; once the two sides seal with their session's keys,
+// nothing it sends in their names is taken: not keys, not a leave, not a hello asking for everything again.
+TEST(OnlineSeal, OneWhoHoldsTheCodeCannotSpeakForEitherSideOnceTheSessionHasItsKeys) {
+  SealedRoom room;
+  ASSERT_EQ(room.host->state(), State::playing);
+  room.guest->reached(300'000, true);
+  room.host->poll();
+  room.host->reached(300'000, true);
+  room.guest->poll();
+  const std::int64_t hostDropped = room.host->dropped();
+  const std::int64_t guestDropped = room.guest->dropped();
+  ASSERT_EQ(hostDropped, 0);
+
+  const auto kit = sodiumKit();
+  SealedTransport asGuest(std::make_unique<GuestEnd>(room.wire, "GUEST"), *kit, roomSecrets(*kit, code), Role::guest,
+                          "GUEST");
+  SealedTransport asHost(std::make_unique<HostEnd>(room.wire), *kit, roomSecrets(*kit, code), Role::host, "");
+  asHost.choose("GUEST");
+  const std::vector<Message> forged = {Keys{{{400'000, std::string(1, '\x1b')}}},
+                                       Keys{{{400'000, "j"}}},
+                                       SentUpTo{9'000'000},
+                                       Pause{true},
+                                       Check{1'000'000, 1},
+                                       Hello{Role::guest, protocolVersion, rejoinHello, {1, 2, 3}, "build"},
+                                       Leave{}};
+  // Enough of each that its sequence numbers pass the sides' own.
+  for (int round = 0; round < 20; ++round) {
+    for (const Message& message : forged) {
+      asGuest.send(encode(message));
+      Message other = message;
+      if (auto* hello = std::get_if<Hello>(&other)) hello->role = Role::host;
+      if (auto* keys = std::get_if<Keys>(&other)) keys->keys[0].key = std::string(1, '\x1b');
+      asHost.send(encode(other));
+    }
+  }
+  room.host->poll();
+  room.guest->poll();
+  const auto sent = static_cast<std::int64_t>(20 * forged.size());
+  EXPECT_EQ(room.host->dropped(), hostDropped + sent);
+  EXPECT_EQ(room.guest->dropped(), guestDropped + sent);
+  for (Session* side : {room.host.get(), room.guest.get()}) {
+    EXPECT_EQ(side->state(), State::playing);
+    EXPECT_FALSE(side->peerPaused());
+    EXPECT_FALSE(side->nextKey(10'000'000));
+  }
+  EXPECT_EQ(room.host->mayRunToUs(), 300'000 + room.guest->inputDelayUs() - 1);
+
+  // And the two sides still hear each other.
+  room.guest->pressLocal("a", 300'000);
+  room.guest->reached(900'000, true);
+  room.host->poll();
+  const std::optional<SessionKey> key = room.host->nextKey(1'000'000);
+  ASSERT_TRUE(key);
+  EXPECT_EQ(key->key, "j");
+}
+
 }  // namespace
 }  // namespace qx::online

@@ -47,6 +47,13 @@ TEST(OnlineProtocol, EveryKindComesBackAsItWasSent) {
   ASSERT_TRUE(firstBack);
   EXPECT_EQ(std::get<Hello>(*firstBack).session, 0U);
   EXPECT_EQ(encode(*firstBack), first);
+  // A hello with the sender's public key for the session brings it back; one without has none.
+  Hello keyed{Role::host, protocolVersion, 3, {4, 5, 6}, "b"};
+  keyed.key.fill(0xa5);
+  const std::optional<Message> keyedBack = decode(encode(keyed));
+  ASSERT_TRUE(keyedBack);
+  EXPECT_EQ(std::get<Hello>(*keyedBack).key, keyed.key);
+  EXPECT_EQ(std::get<Hello>(*decode(encode(messages[0]))).key, PublicKey{});
 }
 
 std::vector<std::uint8_t> withByte(std::vector<std::uint8_t> bytes, std::size_t at, std::uint8_t value) {
@@ -74,6 +81,7 @@ std::vector<std::vector<std::uint8_t>> notMessages() {
       resized(upTo, upTo.size() + 1),
       resized(check, check.size() - 3),
       resized(encode(Leave{}), 3),
+      resized(hello, hello.size() + 32),  // a key of all zeros is no key
       resized(encode(Full{}), 3),
       withByte(upTo, 0, protocolVersion + 1),
       withByte(keys, 2, 0),   // no keys

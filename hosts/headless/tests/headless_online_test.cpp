@@ -38,6 +38,7 @@
 #include "online/relay/relay.h"
 #include "online/room_code.h"
 #include "online/session.h"
+#include "online/watch.h"
 #include "platform/replay_file.h"
 #include "tests/support/headless_run.h"
 #include "tests/support/relay_server.h"
@@ -393,6 +394,125 @@ TEST_F(HeadlessOnline, AGuestThroughADelayingLinkPlaysToTheSameEnd) {
   EXPECT_NE(state.find("\"playerCount\":2"), std::string::npos) << state;
   EXPECT_EQ(state, guest.read("state.json"));
   expectTheSameGame(host, guest, 3);
+}
+
+// Watchers by the watch code and by the room's code itself, joining once the match has played 10 s in
+// real time: each is given the match from its start, catches up, follows it live and ends where its host
+// ended, every check equal to both players', its own recording a replay like any other.
+TEST_F(HeadlessOnline, AWatcherJoiningAfter10sEndsAtTheSameStateAsBothPlayers) {
+  const std::optional<std::string> watchCode = online::watchCodeFor(code);
+  ASSERT_TRUE(watchCode);
+  EXPECT_EQ(watchCode->size(), 24U);
+  EXPECT_EQ(watchCode->find(code.substr(0, 4)), std::string::npos);
+  Scratch host;
+  Scratch guest;
+  test::HeadlessRun hostRun;
+  test::HeadlessRun guestRun;
+  std::thread hostThread([&] {
+    hostRun = host.run(hostScriptOf(100), {"--host", "--room", code, "--relay", relay.url(), "--record", "online.qxr",
+                                           "--real-time", "--end-text", "end.txt"});
+  });
+  std::thread guestThread([&] {
+    guestRun = guest.run(guestScriptOf(100),
+                         {"--join", code, "--relay", relay.url(), "--record", "online.qxr", "--real-time"});
+  });
+  // The host's recording reaches its tenth second (its checks are on the disk as they come).
+  const auto start = std::chrono::steady_clock::now();
+  while (host.read("online.qxr").find("\ncheck 10000000 ") == std::string::npos &&
+         std::chrono::steady_clock::now() - start < std::chrono::seconds(60)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  std::vector<Scratch> watchers(2);
+  std::vector<test::HeadlessRun> watchRuns(2);
+  std::vector<std::thread> watchThreads;
+  const std::vector<std::string> given = {*watchCode, code};
+  for (std::size_t i = 0; i < watchers.size(); ++i) {
+    watchThreads.emplace_back([&, i] {
+      watchRuns[i] = watchers[i].run(
+          "", {"--watch", given[i], "--relay", relay.url(), "--record", "watch.qxr", "--end-text", "end.txt"});
+    });
+  }
+  hostThread.join();
+  guestThread.join();
+  for (std::thread& thread : watchThreads) thread.join();
+  ASSERT_EQ(hostRun.status, 0) << hostRun.stderrText;
+  ASSERT_EQ(guestRun.status, 0) << guestRun.stderrText;
+  EXPECT_NE(hostRun.stderrText.find("watch code " + *watchCode), std::string::npos) << hostRun.stderrText;
+  EXPECT_EQ(host.read("state.json"), guest.read("state.json"));
+  const replay::Replay hostReplay = replay::parse(host.read("online.qxr"));
+  const replay::Replay guestReplay = replay::parse(guest.read("online.qxr"));
+  ASSERT_TRUE(hostReplay.end);
+  for (std::size_t i = 0; i < watchers.size(); ++i) {
+    // Its status is its checks': every one of the host's, and the end, equal.
+    ASSERT_EQ(watchRuns[i].status, 0) << given[i] << ": " << watchRuns[i].stderrText;
+    EXPECT_EQ(watchers[i].read("end.txt"), host.read("end.txt"));
+    const replay::Replay watched = replay::parse(watchers[i].read("watch.qxr"));
+    ASSERT_TRUE(watched.end);
+    EXPECT_EQ(watched.end->atUs, hostReplay.end->atUs);
+    EXPECT_EQ(watched.end->hash, hostReplay.end->hash);
+    EXPECT_EQ(watched.keys.size(), hostReplay.keys.size());
+    ASSERT_EQ(watched.checks.size(), hostReplay.checks.size());
+    ASSERT_GE(guestReplay.checks.size(), hostReplay.checks.size());
+    for (std::size_t second = 0; second < watched.checks.size(); ++second) {
+      EXPECT_EQ(watched.checks[second].hash, guestReplay.checks[second].hash) << "second " << second + 1;
+    }
+    const test::HeadlessRun replayed = watchers[i].run("", {"--replay", "watch.qxr"});
+    EXPECT_EQ(replayed.status, 0) << replayed.stderrText;
+  }
+}
+
+// One who holds the room's code (as a watcher may) listens as a second host, learns the guest's name from
+// its subject, and seals a thousand "leave" messages and Esc keys to it with the room's host key, their
+// sequence numbers past the real host's: once the session has its keys the guest takes none of them, and the
+// match plays to the same state on both sides.
+TEST_F(HeadlessOnline, AWatcherWithTheRoomsCodeForgingTheHostsMessagesIsIgnored) {
+  Scratch host;
+  Scratch guest;
+  test::HeadlessRun hostRun;
+  test::HeadlessRun guestRun;
+  std::thread hostThread([&] {
+    hostRun = host.run(hostScriptOf(40),
+                       {"--host", "--room", code, "--relay", relay.url(), "--record", "online.qxr", "--real-time"});
+  });
+  std::thread guestThread([&] {
+    guestRun =
+        guest.run(guestScriptOf(40), {"--join", code, "--relay", relay.url(), "--record", "online.qxr", "--real-time"});
+  });
+  std::string why;
+  const auto forger = online::connectToRelay(relay.url(), code, online::Role::host, why);
+  ASSERT_TRUE(forger) << why;
+  // The guest's name, from the subject of what it sends; then the match under way (its second second).
+  std::string name;
+  const auto start = std::chrono::steady_clock::now();
+  while (name.empty() && std::chrono::steady_clock::now() - start < std::chrono::seconds(30)) {
+    if (const std::optional<online::Received> heard = forger->receive()) {
+      name = heard->from;
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  }
+  ASSERT_FALSE(name.empty()) << "the guest was never heard";
+  while (guest.read("online.qxr").find("\ncheck 2000000 ") == std::string::npos &&
+         std::chrono::steady_clock::now() - start < std::chrono::seconds(60)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  constexpr int forged = 1000;
+  for (int i = 0; i < forged; ++i) {
+    if (i % 2 == 0) {
+      forger->sendTo(name, online::encode(online::Leave{}));
+    } else {
+      forger->sendTo(name, online::encode(online::Keys{{{60'000'000 + i, std::string(1, '\x1b')}}}));
+    }
+  }
+  hostThread.join();
+  guestThread.join();
+  ASSERT_EQ(hostRun.status, 0) << hostRun.stderrText;
+  ASSERT_EQ(guestRun.status, 0) << guestRun.stderrText;
+  EXPECT_EQ(host.read("state.json"), guest.read("state.json"));
+  const std::size_t dropped = guestRun.stderrText.find("dropped ");
+  ASSERT_NE(dropped, std::string::npos) << guestRun.stderrText;
+  EXPECT_GE(std::stoi(guestRun.stderrText.substr(dropped + 8)), forged) << guestRun.stderrText;
+  expectTheSameGame(host, guest, 4);
 }
 
 TEST_F(HeadlessOnline, AThirdJoinerIsToldTheGameIsFullAndTheMatchGoesOn) {

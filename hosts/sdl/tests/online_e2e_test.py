@@ -23,7 +23,15 @@ tell the runner "The other player paused", and its F8 must end it with status
 script's end. The window's recording starts from the host's time of day, and
 the checks of both are equal.
 
-online_e2e_test.py --quorvix PATH --headless PATH --relay PATH --title FILE --xgrab PATH --scenario host|guest
+With --scenario watch two runners play a match in real time, and once the
+host's recording has reached its tenth second a window watches it by the watch
+code the host printed: it catches up, follows the match live and ends by
+itself where the host's program ended, with status 0 (every check and the end
+compared), its own recording ending where the host's does with the same hash.
+In the host scenario a runner watches the window's match by the room's code
+and ends the same way where the window's recording ends.
+
+online_e2e_test.py --quorvix PATH --headless PATH --relay PATH --title FILE --xgrab PATH --scenario host|guest|watch
 Exit status 0 passed, 1 failed, 77 skipped (no Xvfb, xdotool or nats-server).
 """
 
@@ -198,10 +206,10 @@ def host(run):
 
     # Waiting for a guest: the code and the links printed, shown, and Esc gives up at once.
     waiting, window = run.window("waiting", "--host", "--relay", relay)
-    wait_for_text(run, "waiting", "a friend's page joins at", 10, kind="out")
+    wait_for_text(run, "waiting", "watchers watch with", 10, kind="out")
     out = run.text("waiting", "out")
     code = out.split("online game in room ", 1)[1].split()[0]
-    expected = ["quorvix --join %s --relay %s" % (code, relay),
+    expected = ["quorvix --join %s --relay %s" % (code, relay), "quorvix --watch ",
                 "http://localhost:8000/#join=%s&relay=ws://127.0.0.1:4223" % code,
                 "its page http://localhost:8000/ is a guess", "its relay ws://127.0.0.1:4223 is a guess"]
     for text in expected:
@@ -248,6 +256,8 @@ def host(run):
     guest.stdin.flush()
     if not wait_for(lambda: "online as player 1" in title(env, window), 10):
         raise Failure("the window did not start the game: its title is %r" % title(env, window))
+    # A watcher by the room's code, from the match's start.
+    watcher = run.runner("watcher", "", "--watch", code, "--relay", relay)
     keys(env, "b", "2")
     recording = os.path.join(run.work, "guest", "game.qxr")
     if not wait_for(lambda: os.path.isfile(recording) and lines_of(recording, "clock"), 10):
@@ -285,6 +295,11 @@ def host(run):
     print("the guest's end: \"The other player has left\" in the window, which went on until F8 (status 0)")
 
     recording = window_replay(env["HOME"])
+    if ended(watcher, 15, "the watcher") != 0:
+        raise Failure("the watcher ended with status %d: %s" % (watcher.returncode, run.text("watcher")))
+    if lines_of(recording, "end") != lines_of(os.path.join(run.work, "watcher", "game.qxr"), "end"):
+        raise Failure("the watcher's recording does not end as the window's")
+    print("a runner watching by the room's code ended where the window's match did, every check equal")
     both = same_checks(recording, os.path.join(run.work, "guest", "game.qxr"), "the window and the guest")
     replayed = subprocess.run([arguments.headless, "--replay", recording], cwd=os.path.join(run.work, "guest"),
                               capture_output=True, text=True, timeout=60)
@@ -339,6 +354,40 @@ def guest(run):
     return 0
 
 
+def watch(run):
+    env = run.env
+    relay = run.relay()
+    paddle = "".join("wait 150\nkey %s\n" % ("a" if i % 4 == 0 else "d") for i in range(100))
+    hosting = run.runner("host", "key b\nkey 2\nkey 0 Enter\n" + paddle + "wait 500\n", "--host", "--relay", relay,
+                         "--real-time")
+    wait_for_text(run, "host", "watch code ", 10)
+    code = run.text("host").split("room ", 1)[1].split()[0]
+    watch_code = run.text("host").split("watch code ", 1)[1].split()[0]
+    guest = run.runner("guest", paddle + "wait 4000\n", "--join", code, "--relay", relay, "--real-time")
+    recording = os.path.join(run.work, "host", "game.qxr")
+    if not wait_for(lambda: os.path.isfile(recording) and lines_of(recording, "check")[9:], 60):
+        raise Failure("the host's recording never reached its tenth second: %s" % run.text("host"))
+    program, window = run.window("window", "--watch", watch_code, "--relay", relay)
+    if not wait_for(lambda: "watching live" in title(env, window), 15):
+        raise Failure("the window is not watching the match: its title is %r, %s" % (title(env, window),
+                                                                                   run.text("window")))
+    print("a window watches the match by its watch code %s, joined at its tenth second" % watch_code)
+    for process, name in ((hosting, "the host"), (guest, "the guest")):
+        if ended(process, 60, name) != 0:
+            raise Failure("%s ended with status %d" % (name, process.returncode))
+    status = ended(program, 30, "the watching window")
+    if status != 0:
+        raise Failure("the watching window ended with status %d: %s" % (status, run.text("window")))
+    watched = window_replay(env["HOME"])
+    if lines_of(watched, "end") != lines_of(recording, "end"):
+        raise Failure("the window's recording ends %s, the host's %s" % (lines_of(watched, "end"),
+                                                                        lines_of(recording, "end")))
+    both = same_checks(watched, os.path.join(run.work, "guest", "game.qxr"), "the watcher and the guest")
+    print("the window followed the match to its end by itself (status 0); its recording ends as the host's, %d "
+          "checks equal to the guest's" % both)
+    return 0
+
+
 def run_scenario(arguments):
     for tool in ("Xvfb", "xdotool", "nats-server"):
         if shutil.which(tool) is None:
@@ -358,7 +407,7 @@ def run_scenario(arguments):
         for name in ("WAYLAND_DISPLAY", "XDG_CONFIG_HOME", "XDG_DATA_HOME"):
             env.pop(name, None)
         run = Run(arguments, work, env)
-        return host(run) if arguments.scenario == "host" else guest(run)
+        return {"host": host, "guest": guest, "watch": watch}[arguments.scenario](run)
     finally:
         if run is not None:
             run.end()
@@ -368,4 +417,4 @@ def run_scenario(arguments):
 
 if __name__ == "__main__":
     main(__doc__, run_scenario, ("quorvix", "headless", "relay", "title", "xgrab"),
-         options=lambda parser: parser.add_argument("--scenario", choices=("host", "guest"), required=True))
+         options=lambda parser: parser.add_argument("--scenario", choices=("host", "guest", "watch"), required=True))

@@ -330,8 +330,29 @@ export function joinLink(hash) {
 
 export const link = () => linkUp;
 export const reconnects = () => reconnectCount;
-// The seal of the room's messages is the program's; these are its primitives (SHA-512 and secretbox).
-export { nacl };
+// The seal of the room's messages is the program's; these are its primitives (SHA-512, secretbox and X25519),
+// each on the program's memory (heap) at the places it gives.
+const slice = (heap, at, size) => heap.slice(at, at + size);
+export const seal = {
+  hash: (heap, bytes, size, digest) => heap.set(nacl.hash(slice(heap, bytes, size)), digest),
+  box: (heap, message, size, nonce, key, box) =>
+    heap.set(nacl.secretbox(slice(heap, message, size), slice(heap, nonce, 24), slice(heap, key, 32)), box),
+  open: (heap, box, size, nonce, key, message) => {
+    const opened = nacl.secretbox.open(slice(heap, box, size), slice(heap, nonce, 24), slice(heap, key, 32));
+    if (!opened) return 0;
+    heap.set(opened, message);
+    return 1;
+  },
+  publicKey: (heap, secret, key) => heap.set(nacl.scalarMult.base(slice(heap, secret, 32)), key),
+  // As libsodium's crypto_box_beforenm: a public key of a small order shares nothing (its product is zero).
+  shared: (heap, theirs, mine, key) => {
+    const other = slice(heap, theirs, 32);
+    const own = slice(heap, mine, 32);
+    if (nacl.scalarMult(own, other).every((byte) => byte === 0)) return 0;
+    heap.set(nacl.box.before(other, own), key);
+    return 1;
+  },
+};
 
 export function publish(message) {
   if (connection !== null && !connection.isClosed()) connection.publish(message.subject, message.bytes);

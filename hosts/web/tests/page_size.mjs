@@ -5,7 +5,7 @@ import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { gzipSync } from 'node:zlib';
 
-export const firstVisitBudget = 127_000;
+export const firstVisitBudget = 135_000;
 
 export const sentSize = (dir, name) => {
   const bytes = readFileSync(join(dir, name));
