@@ -3,11 +3,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "hosts/web/web_mode.h"
 #include "platform/host.h"
 #include "platform/replay_file.h"
 #include "program/key_source.h"
+#include "program/run_snapshots.h"
 
 namespace qx::web {
 
@@ -19,7 +21,10 @@ class WebHost;
 // replay's speed (program time to the page's clock).
 class ReplayWatching final : public WebMode {
  public:
-  ReplayWatching(WebHost& host, const replay::Replay& replay, std::int64_t fromUs, double speed) noexcept;
+  // From resume (a snapshot of the run; nullptr: the start) on to fromUs without pacing; scanning: first to the
+  // end, to find the serves, and then from fromUs again.
+  ReplayWatching(WebHost& host, const replay::Replay& replay, std::int64_t fromUs, double speed,
+                 const RunSnapshot* resume, bool scanning) noexcept;
 
   ReplayKeys& keys() { return keys_; }
   const ReplayKeys& keys() const { return keys_; }
@@ -42,6 +47,16 @@ class ReplayWatching final : public WebMode {
   }
   // The speed and time to the page's bar.
   void tellPage() override { show(-1, true); }
+  // The seek bar: on to program time toUs, or back there (the program again, from the nearest snapshot).
+  void seek(std::int64_t toUs);
+  // The scan has reached the end: true, and the program starts again where the watching begins.
+  bool scanEnds();
+  // The recorded program ended here by itself: the page holds its last picture, paused, as at a host's end.
+  void holdOwnEnd(int status);
+  // The replay has ended: its last picture held, paused, until the player goes back.
+  bool ended() const { return ended_; }
+  // Told of the end reached (its status), where the program holds.
+  void onEnd(std::function<void(int)> told) { endTold_ = std::move(told); }
 
  private:
   // Not taken over.
@@ -56,6 +71,13 @@ class ReplayWatching final : public WebMode {
   double shownMs_ = -1e9;
   bool shownSinceStep_ = false;
   std::int64_t stepFromUs_ = 0;
+  bool ended_ = false;
+  bool scanning_ = false;
+  // Where the watching begins once the scan is done.
+  std::int64_t fromUs_ = 0;
+  std::function<void(int)> endTold_;
+
+  void holdEnd(std::int64_t atUs, int status);
 };
 
 }  // namespace qx::web

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -71,11 +72,21 @@ class WebHost : public Host {
   // out until a take over. The program runs without pacing, pictures or tones
   // up to fromUs, then on at speed (program time to the page's clock), or
   // paused there when a jump back left a paused replay.
-  void playReplay(const replay::Replay& replay, std::int64_t fromUs, double speed, bool paused) noexcept;
+  // From resume (a snapshot of its run; nullptr: the start), scanning it to its end first when asked.
+  void playReplay(const replay::Replay& replay, std::int64_t fromUs, double speed, bool paused,
+                  const RunSnapshot* resume, bool scanning) noexcept;
+  // The replay's cursor (nullptr: none).
+  const ReplayKeys* replayKeys() const { return replay_ ? &replay_->keys() : nullptr; }
   // Where a jump back asked the program to run again to from its start (else -1), at what speed, and whether paused.
   std::int64_t restartAtUs() const { return restartAtUs_; }
   double speed() const { return speed_; }
   bool paused() const { return paused_; }
+  // Whether the replay watched is held at its end.
+  bool replayEnded() const { return replay_ && replay_->ended(); }
+  // Told of the replay's end reached (its status), where the page holds it.
+  void onReplayEnd(std::function<void(int)> told) {
+    if (replay_) replay_->onEnd(std::move(told));
+  }
 
   // Plays online: program time goes on the lockstep's wait rule, the page's
   // keys go to the session (F8 ends this side's program alone), the pause
