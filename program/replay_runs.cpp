@@ -39,7 +39,20 @@ class OffScreenHost : public Host {
   void idleUntilUs(std::int64_t untilUs) override {
     waitUntilUs(std::max(untilUs, std::min(keys_.nextEventUs(), limitUs_ + 1)));
   }
-  void showPicture(const GraphicsScreen& screen) override { shown_ = screen.pixels(); }
+  void showPicture(const GraphicsScreen& screen) override {
+    if (onShown_ && nowUs_ >= fromUs_ && screen.pixels() != shown_) {
+      // The picture that was showing at fromUs, unless this one replaces it there.
+      if (!handedAny_ && nowUs_ > fromUs_) onShown_(fromUs_, shown_);
+      handedAny_ = true;
+      onShown_(nowUs_, screen.pixels());
+    }
+    shown_ = screen.pixels();
+  }
+  // Each new picture from program time fromUs on, after the one showing then.
+  void handPictures(std::int64_t fromUs, std::function<void(std::int64_t, const Pixels&)> shown) {
+    fromUs_ = fromUs;
+    onShown_ = std::move(shown);
+  }
   void startTone(int, float, std::int64_t, std::int64_t) override {}
   TimeOfDay timeOfDay() override { return keys_.replay().header.clock; }
   MachineRules rules() override { return keys_.replay().header.rules; }
@@ -55,6 +68,9 @@ class OffScreenHost : public Host {
   Platform* platform_ = nullptr;
   std::int64_t nowUs_ = 0;
   Pixels shown_{};
+  std::int64_t fromUs_ = 0;
+  bool handedAny_ = false;
+  std::function<void(std::int64_t, const Pixels&)> onShown_;
 };
 
 // The replay's checks compared; the players and score where it ends.
@@ -102,6 +118,14 @@ ReplayEnd playToEnd(const replay::Replay& replay, const std::string& dataDirecto
   }
   watch.end.shown = host.shown();
   return watch.end;
+}
+
+void playPictures(const replay::Replay& replay, const std::string& dataDirectory, std::int64_t fromUs,
+                  const std::function<void(std::int64_t atUs, const Pixels& picture)>& shown) {
+  OffScreenHost host(replay, dataDirectory);
+  host.handPictures(fromUs, shown);
+  Platform platform(host);
+  runProgram(platform, {}, nullptr);
 }
 
 std::optional<std::string> cutClip(const replay::Replay& replay, std::int64_t fromUs, std::int64_t toUs,

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -25,6 +26,12 @@ struct ReplayEnd {
 // Plays the replay without pacing, pictures or tones; dataDirectory is where
 // the title picture is.
 ReplayEnd playToEnd(const replay::Replay& replay, const std::string& dataDirectory);
+
+// Plays the replay without pacing or tones, handing each picture it shows that
+// differs from the one before, with the program time it is shown at; the
+// picture showing at fromUs comes first, at fromUs, and none before it.
+void playPictures(const replay::Replay& replay, const std::string& dataDirectory, std::int64_t fromUs,
+                  const std::function<void(std::int64_t atUs, const Pixels& picture)>& shown);
 
 // A clip of the replay (docs/REPLAY.md, "Clips"): the run from its start to
 // toUs (where its host ends it) recorded again, checked as it goes, with a

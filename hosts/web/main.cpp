@@ -4,8 +4,13 @@
 // start, from the host's time of day).
 #include <emscripten.h>
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/game.h"
 #include "core/game_state.h"
@@ -17,6 +22,7 @@
 #include "platform/replay_file.h"
 #include "program/program.h"
 #include "program/replay.h"
+#include "program/replay_runs.h"
 #include "program/run_snapshots.h"
 
 // The size in bytes of the replay the page opened, -1 for none (page_replays.js), and the file itself.
@@ -57,6 +63,43 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* qx_page_state() {
   static std::string text;
   text = shownGame != nullptr ? qx::toJson(shownGame->state) : "null";
   return text.c_str();
+}
+
+// A clip for its video (the video module, video.js): its text, the four colours the page draws in (RGBA), and
+// each picture of its run with its program time in microseconds, four pixels a byte (the first in the low bits).
+EM_JS(int, qx_page_clip_size, (), { return lengthBytesUTF8(Module.qxClip.text); });
+EM_JS(void, qx_page_clip_copy, (char* to, int size), { stringToUTF8(Module.qxClip.text, to, size + 1); });
+EM_JS(void, qx_page_clip_colours, (const std::uint8_t* rgba),
+      { Module.qxClip.colours(HEAPU8.slice(rgba, rgba + 16)); });
+EM_JS(void, qx_page_clip_picture, (const std::uint8_t* packed, int size, double atUs),
+      { Module.qxClip.picture(HEAPU8.slice(packed, packed + size), atUs); });
+
+// The clip's run off screen from program time fromUs on, its pictures to the page: 0, or 1 when it cannot be read.
+extern "C" EMSCRIPTEN_KEEPALIVE int qx_page_clip_pictures(double fromUs) {
+  const int size = qx_page_clip_size();
+  std::string file(static_cast<std::size_t>(size) + 1, '\0');
+  qx_page_clip_copy(file.data(), size);
+  file.resize(static_cast<std::size_t>(size));
+  std::optional<qx::replay::Replay> replay;
+  try {
+    replay = qx::replay::parse(file);
+  } catch (const qx::replay::FormatError&) {
+    return 1;
+  }
+  const auto colours = qx::web::pageColours();
+  std::array<std::uint8_t, 16> four{};
+  for (std::size_t c = 0; c < 4; ++c) std::memcpy(&four[c * 4], colours[c].data(), 4);
+  qx_page_clip_colours(four.data());
+  std::vector<std::uint8_t> packed(qx::Pixels().size() / 4);
+  const auto pack = [&packed](std::int64_t atUs, const qx::Pixels& picture) {
+    std::fill(packed.begin(), packed.end(), 0);
+    for (std::size_t i = 0; i < picture.size(); ++i) {
+      packed[i / 4] = static_cast<std::uint8_t>(packed[i / 4] | (picture[i] & 3) << (i % 4 * 2));
+    }
+    qx_page_clip_picture(packed.data(), static_cast<int>(packed.size()), static_cast<double>(atUs));
+  };
+  qx::playPictures(*replay, "/data", static_cast<std::int64_t>(fromUs), pack);
+  return 0;
 }
 
 int main() {

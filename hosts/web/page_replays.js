@@ -200,6 +200,24 @@ Module['qxReplays'] = (function () {
     const bytes = Uint8Array.from(binary, (c) => c.charCodeAt(0));
     return new TextDecoder().decode(await squeeze(bytes, new DecompressionStream('deflate-raw')));
   }
+  // ---- Clips as video ---------------------------------------------------------
+
+  // The clip's run again off screen (the program's, at once): its four colours and each picture from program
+  // time fromUs on, with its time, four pixels a byte; null when the program cannot read it.
+  function pictures(text, fromUs) {
+    const run = { colours: null, shown: [] };
+    Module['qxClip'] = {
+      text: text,
+      colours: (colours) => { run.colours = colours; },
+      picture: (packed, atUs) => run.shown.push({ atUs: atUs, packed: packed }),
+    };
+    try {
+      return Module['_qx_page_clip_pictures'](fromUs) === 0 ? run : null;
+    } finally {
+      delete Module['qxClip'];
+    }
+  }
+
   // ---- The panel --------------------------------------------------------------
 
   // The panel's module, fetched when the panel first opens; it lists the kept games when it opens, and
@@ -236,7 +254,7 @@ Module['qxReplays'] = (function () {
   byId('replays-close').addEventListener('click', () => { panel.hidden = true; });
   // What the panel's module takes from here.
   const panelSide = { list: list, playText: playText, clock: clock, lengthUs: lengthUs, squeeze: squeeze,
-    linkLimit: linkLimit };
+    linkLimit: linkLimit, pictures: pictures };
   byId('replay-file').addEventListener('change', async function (event) {
     const file = event.target.files[0];
     if (file) playText(await file.text());

@@ -3,7 +3,9 @@
 // of where it stands, the date, the players, the score and the length, and
 // Play, Download and Share; it lists them again as the session is saved while
 // it stays open. Also the clips: the last 30 s cut into a replay of their own
-// (docs/REPLAY.md, "Clips"), downloaded as a .qxr file.
+// (docs/REPLAY.md, "Clips"), downloaded as a WebM video of its pictures where
+// the browser can encode one (the video module, fetched then), else as the
+// .qxr file.
 
 const byId = (id) => document.getElementById(id);
 const clipLastUs = 30e6;
@@ -107,18 +109,35 @@ function cut(source) {
   return { made: true, text: header + kept.join('\n') + '\n' + end, fromUs: fromUs, toUs: toUs };
 }
 
+// The clip as video: its run again off screen from its start, and its pictures encoded; null where the
+// browser cannot.
+async function videoOf(clip) {
+  if (typeof VideoEncoder !== 'function') return null;
+  try {
+    const video = await import('./video.js');
+    if (!video.available()) return null;
+    const run = side.pictures(clip.text, clip.fromUs);
+    return run === null ? null : await video.encode(run, clip.toUs);
+  } catch (error) {
+    return null;
+  }
+}
+
 export async function saveClip(source) {
   const note = byId('replay-status');
   const clip = cut(source);
+  note.hidden = false;
   if (!clip.made) {
-    note.hidden = false;
     note.textContent = 'No clip: ' + clip.text;
     return;
   }
+  const times = side.clock(clip.fromUs) + ' to ' + side.clock(clip.toUs);
+  note.textContent = 'Clip of ' + times + ': making the video\u2026';
   const name = 'quorvix-clip-' + stamp(new Date().toISOString());
-  save(new Blob([clip.text], { type: 'text/plain' }), name + '.qxr');
-  note.hidden = false;
-  note.textContent = 'Clip of ' + side.clock(clip.fromUs) + ' to ' + side.clock(clip.toUs) + ' saved as ' + name + '.qxr';
+  const video = await videoOf(clip);
+  const file = video !== null ? name + '.webm' : name + '.qxr';
+  save(video !== null ? video : new Blob([clip.text], { type: 'text/plain' }), file);
+  note.textContent = 'Clip of ' + times + ' saved as ' + file;
 }
 
 export function start(given) {

@@ -164,10 +164,7 @@ void WebHost::takeChoices() {
   qx_page_setting("key_pause", pause, sizeof pause);
   std::string written;
   if (!readPauseKey(pause, pauseKey_, written)) pauseKey_.clear();
-  const std::array<Rgb, 256> colours = shownColours(qx_page_palette() == 1);
-  for (std::size_t c = 0; c < canvasColours_.size(); ++c) {
-    canvasColours_[c] = {colours[c].red, colours[c].green, colours[c].blue, 0xFF};
-  }
+  canvasColours_ = pageColours();
   softFlashes_.setOn(qx_page_soft_flashes() == 1);
   canvasDrawn_ = false;
   shownDrawn_ = false;
@@ -405,6 +402,13 @@ void WebHost::resume() {
   delivered_ = true;
   mode_->pauseChanged(false);
   qx_page_paused(0);
+}
+
+std::array<std::array<std::uint8_t, 4>, 256> pageColours() {
+  const std::array<Rgb, 256> colours = shownColours(qx_page_palette() == 1);
+  std::array<std::array<std::uint8_t, 4>, 256> rgba{};
+  for (std::size_t c = 0; c < rgba.size(); ++c) rgba[c] = {colours[c].red, colours[c].green, colours[c].blue, 0xFF};
+  return rgba;
 }
 
 void WebHost::showPicture(const GraphicsScreen& screen) {

@@ -49,6 +49,9 @@ TimeOfDay pageTimeOfDay();
 // The blocking waits give the browser its turn (a sleep under Asyncify that
 // the page's next input ends early), so the page stays alive while the
 // program runs straight through. Program time stops while the page pauses.
+// The colours the page draws each colour index in (RGBA), by the player's choice of palette.
+std::array<std::array<std::uint8_t, 4>, 256> pageColours();
+
 class WebHost : public Host {
  public:
   WebHost();

@@ -11,7 +11,7 @@ import { after, before, describe, test } from 'node:test';
 import { chromium } from 'playwright-core';
 
 import {
-  chromiumOptions, pageDir, showsCourt, showsMenu, showsText, waitForScreen, waitForState, waitMs,
+  chromiumOptions, pageDir, palette, showsCourt, showsMenu, showsText, waitForScreen, waitForState, waitMs,
 } from './screen.mjs';
 import { serve } from './serve.mjs';
 
@@ -354,7 +354,9 @@ describe('the page\'s replays', () => {
 
   test('the open panel shows each game with its picture and follows the game; the last 30 s download as a clip',
     async () => {
+      // A browser without WebCodecs: the clip is the .qxr file.
       const context = await browser.newContext();
+      await context.addInitScript(() => { delete window.VideoEncoder; });
       const { page, errors } = await openPage(context);
       await waitForScreen(page, 'the menu', showsMenu);
       for (const key of ['b', '2', '3', 'Enter']) await page.keyboard.press(key);
@@ -386,13 +388,82 @@ describe('the page\'s replays', () => {
       await context.close();
 
       // Watching the native recording: the clip starts 30 s before (or at the start) and plays in the runner.
-      const watching = await openRecorded(await browser.newContext());
+      const withoutVideo = await browser.newContext();
+      await withoutVideo.addInitScript(() => { delete window.VideoEncoder; });
+      const watching = await openRecorded(withoutVideo);
       await waitForReplayLine(watching.page, '0:05 /');
       await openList(watching.page);
       const watched = await downloaded(watching.page, '#replay-clip', 'watched-clip.qxr');
       assert.match(watched, /^end [5-9]000000 host 0 /m);
       assert.equal(runnerOn(['--replay', 'watched-clip.qxr']).status, 0);
       await watching.page.context().close();
+    });
+
+  // The video the page hands the browser to download when the clip is saved: its type, its length in seconds
+  // and its picture at atS seconds, as colour numbers (the nearest of the four; -1 for a colour far from them
+  // all), one for each block of the video's pixels that shows one pixel of the screen.
+  async function downloadedVideo(page, atS) {
+    return page.evaluate(async ([at, colours]) => {
+      const made = URL.createObjectURL;
+      const handed = new Promise((resolve) => {
+        URL.createObjectURL = function (blob) {
+          URL.createObjectURL = made;
+          resolve(blob);
+          return made(blob);
+        };
+      });
+      document.getElementById('replay-clip').click();
+      const blob = await handed;
+      const video = document.createElement('video');
+      video.muted = true;
+      video.src = made(blob);
+      await new Promise((resolve, reject) => {
+        video.onloadeddata = resolve;
+        video.onerror = () => reject(new Error('the download does not play: ' + blob.type));
+      });
+      video.currentTime = at;
+      await new Promise((resolve) => { video.onseeked = resolve; });
+      const canvas = Object.assign(document.createElement('canvas'), { width: video.videoWidth, height: video.videoHeight });
+      const context = canvas.getContext('2d');
+      context.drawImage(video, 0, 0);
+      const rgba = context.getImageData(0, 0, canvas.width, canvas.height).data;
+      const scale = canvas.width / 320;
+      const picture = [];
+      for (let y = 0; y < 200; ++y) {
+        for (let x = 0; x < 320; ++x) {
+          const i = ((y * scale + (scale >> 1)) * canvas.width + x * scale + (scale >> 1)) * 4;
+          const far = colours.map((c) => Math.abs(c[0] - rgba[i]) + Math.abs(c[1] - rgba[i + 1]) + Math.abs(c[2] - rgba[i + 2]));
+          const nearest = far.indexOf(Math.min(...far));
+          picture.push(far[nearest] <= 48 ? nearest : -1);
+        }
+      }
+      return { type: blob.type, lengthS: video.duration, width: canvas.width, height: canvas.height, picture };
+    }, [atS, palette]);
+  }
+
+  test('where the browser has WebCodecs, the last 30 s download as a video of the pictures at their times',
+    async () => {
+      // The native recording watched to 0:12 (a 14 s game): the clip is its first 12 s.
+      const context = await browser.newContext();
+      const { page, errors } = await openRecorded(context);
+      await waitForReplayLine(page, '0:12 /');
+      await openList(page);
+      const atS = 9;
+      const video = await downloadedVideo(page, atS);
+      assert.equal(video.type, 'video/webm');
+      assert.deepEqual([video.width, video.height], [640, 400]);
+      assert.ok(Math.abs(video.lengthS - 12) < 0.1, `${video.lengthS} s`);
+      // The runner's picture of the recording at that program time: the same, but for the ball and paddles
+      // in a picture's step either side.
+      writeFileSync(join(dir, 'at.txt'), 'wait ' + atS * 1000 + '\ndump at.bin\n');
+      assert.equal(runnerOn(['--replay', 'native.qxr', 'at.txt']).status, 0);
+      const runners = readFileSync(join(dir, 'at.bin'));
+      const differ = video.picture.filter((colour, i) => colour !== (runners[i] & 3)).length;
+      assert.ok(video.picture.every((colour) => colour >= 0), 'every pixel one of the four colours');
+      assert.ok(showsCourt(video.picture), 'the court');
+      assert.ok(differ < 100, `${differ} pixels differ from the runner's`);
+      assert.deepEqual(errors, []);
+      await context.close();
     });
 
   test('the page keeps the newest 20 games', async () => {

@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 
 export const pageDir = process.env.QX_WEB_PAGE_DIR;
-const palette = [[0x00, 0x00, 0x00], [0x55, 0xff, 0xff], [0xff, 0x55, 0xff], [0xff, 0xff, 0xff]];
+export const palette = [[0x00, 0x00, 0x00], [0x55, 0xff, 0xff], [0xff, 0x55, 0xff], [0xff, 0xff, 0xff]];
 export const waitMs = 20000;
 export const chromiumOptions = { executablePath: process.env.QX_CHROMIUM, args: ['--no-sandbox', '--mute-audio'] };
 
