@@ -40,20 +40,22 @@ class OffScreenHost : public Host {
     waitUntilUs(std::max(untilUs, std::min(keys_.nextEventUs(), limitUs_ + 1)));
   }
   void showPicture(const GraphicsScreen& screen) override {
-    if (onShown_ && nowUs_ >= fromUs_ && screen.pixels() != shown_) {
+    if (run_.shown && nowUs_ >= fromUs_ && screen.pixels() != shown_) {
       // The picture that was showing at fromUs, unless this one replaces it there.
-      if (!handedAny_ && nowUs_ > fromUs_) onShown_(fromUs_, shown_);
+      if (!handedAny_ && nowUs_ > fromUs_) run_.shown(fromUs_, shown_);
       handedAny_ = true;
-      onShown_(nowUs_, screen.pixels());
+      run_.shown(nowUs_, screen.pixels());
     }
     shown_ = screen.pixels();
   }
-  // Each new picture from program time fromUs on, after the one showing then.
-  void handPictures(std::int64_t fromUs, std::function<void(std::int64_t, const Pixels&)> shown) {
+  // What the run shows and sounds from program time fromUs on.
+  void hand(std::int64_t fromUs, const RunPictures& run) {
     fromUs_ = fromUs;
-    onShown_ = std::move(shown);
+    run_ = run;
   }
-  void startTone(int, float, std::int64_t, std::int64_t) override {}
+  void startTone(int frequencyHz, float, std::int64_t startUs, std::int64_t durationUs) override {
+    if (run_.sounded && startUs >= fromUs_) run_.sounded(startUs, durationUs, frequencyHz);
+  }
   TimeOfDay timeOfDay() override { return keys_.replay().header.clock; }
   MachineRules rules() override { return keys_.replay().header.rules; }
   std::string dataDirectory() override { return dataDirectory_; }
@@ -70,7 +72,7 @@ class OffScreenHost : public Host {
   Pixels shown_{};
   std::int64_t fromUs_ = 0;
   bool handedAny_ = false;
-  std::function<void(std::int64_t, const Pixels&)> onShown_;
+  RunPictures run_;
 };
 
 // The replay's checks compared; the players and score where it ends.
@@ -121,9 +123,9 @@ ReplayEnd playToEnd(const replay::Replay& replay, const std::string& dataDirecto
 }
 
 void playPictures(const replay::Replay& replay, const std::string& dataDirectory, std::int64_t fromUs,
-                  const std::function<void(std::int64_t atUs, const Pixels& picture)>& shown) {
+                  const RunPictures& run) {
   OffScreenHost host(replay, dataDirectory);
-  host.handPictures(fromUs, shown);
+  host.hand(fromUs, run);
   Platform platform(host);
   runProgram(platform, {}, nullptr);
 }

@@ -27,11 +27,18 @@ struct ReplayEnd {
 // the title picture is.
 ReplayEnd playToEnd(const replay::Replay& replay, const std::string& dataDirectory);
 
-// Plays the replay without pacing or tones, handing each picture it shows that
-// differs from the one before, with the program time it is shown at; the
-// picture showing at fromUs comes first, at fromUs, and none before it.
+// What a replay's run shows and sounds from a program time on (playPictures).
+struct RunPictures {
+  // Each picture that differs from the one before, with the program time it is shown at; the picture showing
+  // at the start comes first, at the start.
+  std::function<void(std::int64_t atUs, const Pixels& picture)> shown;
+  // Each tone that starts there or later: its start and length in program time, its frequency as asked.
+  std::function<void(std::int64_t startUs, std::int64_t durationUs, int frequencyHz)> sounded;
+};
+
+// Plays the replay without pacing, handing what it shows and sounds from program time fromUs on.
 void playPictures(const replay::Replay& replay, const std::string& dataDirectory, std::int64_t fromUs,
-                  const std::function<void(std::int64_t atUs, const Pixels& picture)>& shown);
+                  const RunPictures& run);
 
 // A clip of the replay (docs/REPLAY.md, "Clips"): the run from its start to
 // toUs (where its host ends it) recorded again, checked as it goes, with a

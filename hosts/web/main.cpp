@@ -20,6 +20,7 @@
 #include "online/check_watch.h"
 #include "platform/platform.h"
 #include "platform/replay_file.h"
+#include "platform/tone_timer.h"
 #include "program/program.h"
 #include "program/replay.h"
 #include "program/replay_runs.h"
@@ -65,14 +66,17 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* qx_page_state() {
   return text.c_str();
 }
 
-// A clip for its video (the video module, video.js): its text, the four colours the page draws in (RGBA), and
-// each picture of its run with its program time in microseconds, four pixels a byte (the first in the low bits).
+// A clip for its video (the video module, video.js): its text, the four colours the page draws in (RGBA),
+// each picture of its run with its program time in microseconds, four pixels a byte (the first in the low bits),
+// and each tone with its start and length in microseconds of program time and the frequency it sounds at.
 EM_JS(int, qx_page_clip_size, (), { return lengthBytesUTF8(Module.qxClip.text); });
 EM_JS(void, qx_page_clip_copy, (char* to, int size), { stringToUTF8(Module.qxClip.text, to, size + 1); });
 EM_JS(void, qx_page_clip_colours, (const std::uint8_t* rgba),
       { Module.qxClip.colours(HEAPU8.slice(rgba, rgba + 16)); });
 EM_JS(void, qx_page_clip_picture, (const std::uint8_t* packed, int size, double atUs),
       { Module.qxClip.picture(HEAPU8.slice(packed, packed + size), atUs); });
+EM_JS(void, qx_page_clip_tone, (double startUs, double durationUs, double hz),
+      { Module.qxClip.tone(startUs, durationUs, hz); });
 
 // The clip's run off screen from program time fromUs on, its pictures to the page: 0, or 1 when it cannot be read.
 extern "C" EMSCRIPTEN_KEEPALIVE int qx_page_clip_pictures(double fromUs) {
@@ -98,7 +102,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE int qx_page_clip_pictures(double fromUs) {
     }
     qx_page_clip_picture(packed.data(), static_cast<int>(packed.size()), static_cast<double>(atUs));
   };
-  qx::playPictures(*replay, "/data", static_cast<std::int64_t>(fromUs), pack);
+  const auto sound = [](std::int64_t startUs, std::int64_t durationUs, int frequencyHz) {
+    qx_page_clip_tone(static_cast<double>(startUs), static_cast<double>(durationUs), qx::timerFrequencyHz(frequencyHz));
+  };
+  qx::playPictures(*replay, "/data", static_cast<std::int64_t>(fromUs), qx::RunPictures{pack, sound});
   return 0;
 }
 

@@ -454,6 +454,8 @@ Module['qxPage'] = (function () {
       if (events.length > 0) Promise.resolve().then(wakeHost);
     },
     tone: tone,
+    // A tone's square wave's amplitude at volume 100.
+    fullGain: fullGain,
     paused: function (paused) {
       pausedNow = paused === 1;
       body.dataset.paused = String(pausedNow);

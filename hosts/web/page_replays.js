@@ -202,14 +202,16 @@ Module['qxReplays'] = (function () {
   }
   // ---- Clips as video ---------------------------------------------------------
 
-  // The clip's run again off screen (the program's, at once): its four colours and each picture from program
-  // time fromUs on, with its time, four pixels a byte; null when the program cannot read it.
+  // The clip's run again off screen (the program's, at once): its four colours, each picture from program
+  // time fromUs on with its time, four pixels a byte, and each tone then, as loud as the page's at volume 100;
+  // null when the program cannot read it.
   function pictures(text, fromUs) {
-    const run = { colours: null, shown: [] };
+    const run = { colours: null, shown: [], tones: [], gain: Module['qxPage'].fullGain };
     Module['qxClip'] = {
       text: text,
       colours: (colours) => { run.colours = colours; },
       picture: (packed, atUs) => run.shown.push({ atUs: atUs, packed: packed }),
+      tone: (startUs, durationUs, hz) => run.tones.push({ startUs: startUs, durationUs: durationUs, hz: hz }),
     };
     try {
       return Module['_qx_page_clip_pictures'](fromUs) === 0 ? run : null;

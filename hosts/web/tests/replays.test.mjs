@@ -399,9 +399,9 @@ describe('the page\'s replays', () => {
       await watching.page.context().close();
     });
 
-  // The video the page hands the browser to download when the clip is saved: its type, its length in seconds
-  // and its picture at atS seconds, as colour numbers (the nearest of the four; -1 for a colour far from them
-  // all), one for each block of the video's pixels that shows one pixel of the screen.
+  // The video the page hands the browser to download when the clip is saved: its type, its length in seconds,
+  // its picture at atS seconds, as colour numbers (the nearest of the four; -1 for a colour far from them
+  // all), one for each block of the video's pixels that shows one pixel of the screen, and its sound's loudness.
   async function downloadedVideo(page, atS) {
     return page.evaluate(async ([at, colours]) => {
       const made = URL.createObjectURL;
@@ -437,7 +437,17 @@ describe('the page\'s replays', () => {
           picture.push(far[nearest] <= 48 ? nearest : -1);
         }
       }
-      return { type: blob.type, lengthS: video.duration, width: canvas.width, height: canvas.height, picture };
+      // The sound's loudness (root mean square) in each 5 ms.
+      const sound = await new OfflineAudioContext(1, 48000, 48000).decodeAudioData(await blob.arrayBuffer());
+      const samples = sound.getChannelData(0);
+      const loudness = [];
+      for (let first = 0; first + 240 <= samples.length; first += 240) {
+        let sum = 0;
+        for (let i = first; i < first + 240; ++i) sum += samples[i] * samples[i];
+        loudness.push(Math.sqrt(sum / 240));
+      }
+      return { type: blob.type, lengthS: video.duration, width: canvas.width, height: canvas.height, picture,
+        loudness };
     }, [atS, palette]);
   }
 
@@ -456,12 +466,24 @@ describe('the page\'s replays', () => {
       // The runner's picture of the recording at that program time: the same, but for the ball and paddles
       // in a picture's step either side.
       writeFileSync(join(dir, 'at.txt'), 'wait ' + atS * 1000 + '\ndump at.bin\n');
-      assert.equal(runnerOn(['--replay', 'native.qxr', 'at.txt']).status, 0);
+      assert.equal(runnerOn(['--replay', 'native.qxr', '--tones', 'tones.txt', 'at.txt']).status, 0);
       const runners = readFileSync(join(dir, 'at.bin'));
       const differ = video.picture.filter((colour, i) => colour !== (runners[i] & 3)).length;
       assert.ok(video.picture.every((colour) => colour >= 0), 'every pixel one of the four colours');
       assert.ok(showsCourt(video.picture), 'the court');
       assert.ok(differ < 100, `${differ} pixels differ from the runner's`);
+      // The tones of the runner's tone log sound at their times (a clock tick is 54.9 ms), and between them,
+      // where they are far apart, nothing.
+      const tones = readFileSync(join(dir, 'tones.txt'), 'utf8').trim().split('\n').map((line) => line.split(' ').map(Number))
+        .filter(([ms]) => ms < 11500);
+      assert.ok(tones.length >= 4, 'tones to hear');
+      const loud = (fromMs, toMs) => Math.max(...video.loudness.slice(Math.round(fromMs / 5), Math.round(toMs / 5)));
+      tones.forEach(([ms, , ticks], n) => {
+        assert.ok(loud(ms + 5, ms + 20) > 0.05, `the tone at ${ms} ms`);
+        const quietFrom = ms + ticks * 54.9 + 30;
+        const quietTo = n + 1 < tones.length ? tones[n + 1][0] - 30 : quietFrom;
+        if (quietTo - quietFrom >= 100) assert.ok(loud(quietFrom, quietTo) < 0.01, `quiet after the tone at ${ms} ms`);
+      });
       assert.deepEqual(errors, []);
       await context.close();
     });
