@@ -78,6 +78,8 @@ Module['qxReplays'] = (function () {
 
   // The replay this session plays, and its checks by time for the comparison.
   let playing = null;
+  // A match watched live (page_online.js): the replay's controls but the take over.
+  let live = false;
   let checks = null;
   let differs = null;
   function checksOf(text) {
@@ -100,13 +102,14 @@ Module['qxReplays'] = (function () {
   const status = byId('replay-status');
   let shown = { speed: 1, us: 0, paused: false, progress: -1 };
   function showStatus() {
-    if (playing === null) {
+    if (playing === null && !live) {
       status.hidden = true;
       return;
     }
     status.hidden = false;
     const speed = shown.speed >= 1 ? shown.speed + '\u00d7' : '1/' + 1 / shown.speed + '\u00d7';
-    let text = 'Replay ' + speed + ' ' + clock(shown.us) + ' / ' + clock(lengthUs(playing));
+    let text = live ? 'Watching live ' + speed + ' ' + clock(shown.us)
+      : 'Replay ' + speed + ' ' + clock(shown.us) + ' / ' + clock(lengthUs(playing));
     if (shown.paused) text += ' paused';
     if (shown.progress >= 0) text += ' \u2026' + Math.round(shown.progress * 100) + ' %';
     if (differs !== null) text += ' \u2013 differs at ' + clock(differs);
@@ -121,6 +124,7 @@ Module['qxReplays'] = (function () {
     Home: numbers.replayStart, Enter: numbers.replayTakeOver,
   };
   function control(value) {
+    if (value === numbers.replayTakeOver && live) return;
     if (value === numbers.replayTakeOver) {
       keep = true;
       playing = null;
@@ -131,7 +135,7 @@ Module['qxReplays'] = (function () {
     Module['qxPage'].send(Module['qxPageEvents'].kinds.replayControl, -1, value);
   }
   window.addEventListener('keydown', function (event) {
-    if (playing === null || !(event.key in controls) || !byId('replays').hidden) return;
+    if ((playing === null && !live) || !(event.key in controls) || !byId('replays').hidden) return;
     if (event.target instanceof HTMLButtonElement || event.target instanceof HTMLInputElement) return;
     event.preventDefault();
     event.stopImmediatePropagation();
@@ -314,6 +318,11 @@ Module['qxReplays'] = (function () {
       playing = null;
       checks = null;
       body.dataset.replay = 'off';
+      showStatus();
+    },
+    watchLive: function () {
+      live = true;
+      body.dataset.replay = 'on';
       showStatus();
     },
     status: function (speed, us, paused, progress) {

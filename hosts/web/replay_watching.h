@@ -2,7 +2,9 @@
 // the take over.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <string>
 
 #include "hosts/web/web_mode.h"
 #include "platform/host.h"
@@ -19,7 +21,10 @@ class WebHost;
 // replay's speed (program time to the page's clock).
 class ReplayWatching final : public WebMode {
  public:
-  ReplayWatching(WebHost& host, const replay::Replay& replay, std::int64_t fromUs, double speed) noexcept;
+  // feed: where a replay still being made comes from (a match watched live): program time then goes only
+  // as far as its lines are known, a watcher far behind them jumps on, and nobody takes it over.
+  ReplayWatching(WebHost& host, const replay::Replay& replay, std::int64_t fromUs, double speed,
+                 ReplayFeed* feed = nullptr) noexcept;
 
   ReplayKeys& keys() { return keys_; }
   const ReplayKeys& keys() const { return keys_; }
@@ -42,6 +47,8 @@ class ReplayWatching final : public WebMode {
   }
   // The speed and time to the page's bar.
   void tellPage() override { show(-1, true); }
+  // A match watched live: the page wakes soon while it holds where its lines end.
+  double wakeMs(bool paused) const override;
 
  private:
   // Not taken over.
@@ -51,11 +58,15 @@ class ReplayWatching final : public WebMode {
   void enterUpTo(std::int64_t toUs);
   // The speed, time and the jump's progress (or -1) to the page's bar, at most every 100 ms unless now.
   void show(double progress, bool now);
+  // A match watched live: what came, a jump on when far behind it, the clock held where its lines end.
+  void followLive();
 
   ReplayKeys keys_;
   double shownMs_ = -1e9;
   bool shownSinceStep_ = false;
   std::int64_t stepFromUs_ = 0;
+  bool liveHeld_ = false;
+  std::string liveTold_;
 };
 
 }  // namespace qx::web

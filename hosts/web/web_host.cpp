@@ -209,8 +209,9 @@ void WebHost::playOnline(online::Session& session) {
   online_->start();
 }
 
-void WebHost::playReplay(const replay::Replay& replay, std::int64_t fromUs, double speed, bool paused) noexcept {
-  replay_.emplace(*this, replay, fromUs, speed);
+void WebHost::playReplay(const replay::Replay& replay, std::int64_t fromUs, double speed, bool paused,
+                         ReplayFeed* feed) noexcept {
+  replay_.emplace(*this, replay, fromUs, speed, feed);
   mode_ = &*replay_;
   source_ = &replay_->keys();
   // The jump runs to fromUs paused or not; a paused replay stands there.
@@ -469,6 +470,14 @@ TimeOfDay WebHost::timeOfDay() {
   // A replay starts from the time of day its recording started from, an online game from the host's.
   if (const std::optional<TimeOfDay> clock = source_->startClock()) return *clock;
   return pageTimeOfDay();
+}
+
+void WebHost::lingerForWatchers(online::WatchServer& watchers) {
+  constexpr double longestMs = 5000;
+  for (const double fromMs = emscripten_get_now(); !watchers.caughtUp() && emscripten_get_now() - fromMs < longestMs;) {
+    watchers.poll();
+    qx_page_sleep(5);
+  }
 }
 
 void WebHost::programEnds(int status, const std::string& errorLine) {
