@@ -26,7 +26,8 @@ class Lockstep {
   std::int64_t step(std::int64_t nowUs, std::int64_t targetUs, const std::function<void(const SessionKey&)>& enter);
 
   // What to show while this side holds: the relay's notice while its connection is down, the other's pause
-  // at once, the waiting notice once it has held 2 s; empty otherwise.
+  // at once, the waiting notice with the link's round trip once it has held longer than a frame ("Waiting
+  // for the other player (round trip 103 ms)"); empty otherwise.
   std::string holdText() const;
   // Why the session ended, once, when it has: the host tells the player.
   std::optional<std::string> takeEndMessage();
@@ -34,7 +35,8 @@ class Lockstep {
  private:
   Session& session_;
   bool held_ = false;
-  bool waitingShown_ = false;
+  // The waiting notice with the link's round trip, once this side has held longer than a frame.
+  std::string waiting_;
   bool endTold_ = false;
 };
 

@@ -11,13 +11,15 @@ bool OnlineKeys::press(Platform& platform, const std::string& key, std::int64_t 
     platform.enterKeyAt(key, nowUs);
   } else {
     sending(nowUs);
-    session_.pressLocal(key, nowUs);
+    session_.steering(platform.steeringPlayer());
+    session_.pressLocal(key, nowUs, platform.earliestEntryUs());
   }
   return true;
 }
 
 std::int64_t OnlineKeys::enterUpTo(Platform& platform, std::int64_t nowUs, std::int64_t untilUs) {
   platform_ = &platform;
+  session_.steering(platform.steeringPlayer());
   return lockstep_.step(nowUs, untilUs, [this](const SessionKey& key) {
     entering(key);
     platform_->enterKeyAt(key.key, key.atUs);

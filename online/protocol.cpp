@@ -95,6 +95,10 @@ std::vector<std::uint8_t> encode(const Message& message) {
         } else if constexpr (std::is_same_v<M, SentUpTo>) {
           out.byte(static_cast<std::uint8_t>(Kind::sentUpTo));
           out.i64(m.upToUs);
+          out.i64(m.reachedUs);
+          out.i64(m.clockUs);
+          out.i64(m.echoUs);
+          out.i64(m.echoAgeUs);
         } else if constexpr (std::is_same_v<M, Check>) {
           out.byte(static_cast<std::uint8_t>(Kind::check));
           out.i64(m.atUs);
@@ -166,7 +170,10 @@ std::optional<Message> decode(std::span<const std::uint8_t> bytes) {
     }
     case Kind::sentUpTo: {
       SentUpTo sent;
-      if (!in.i64(sent.upToUs) || !in.done() || sent.upToUs < 0) return std::nullopt;
+      if (!in.i64(sent.upToUs) || !in.i64(sent.reachedUs) || !in.i64(sent.clockUs) || !in.i64(sent.echoUs) ||
+          !in.i64(sent.echoAgeUs) || !in.done() || sent.upToUs < 0 || sent.reachedUs < 0 || sent.echoAgeUs < -1) {
+        return std::nullopt;
+      }
       return sent;
     }
     case Kind::check: {

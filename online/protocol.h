@@ -15,7 +15,7 @@ namespace qx::online {
 
 // The protocol's version: the first byte of every message. A hello keeps its
 // layout in every version, so that a peer of another one is named when refused.
-inline constexpr std::uint8_t protocolVersion = 2;
+inline constexpr std::uint8_t protocolVersion = 3;
 // The first version whose hellos carry the session's number.
 inline constexpr std::uint8_t sessionNumberVersion = 2;
 
@@ -61,9 +61,15 @@ struct Keys {
   std::vector<StampedKey> keys;
 };
 
-// Every key of the sender stamped at or before upToUs has been sent.
+// Every key of the sender stamped at or before upToUs has been sent. It also tells the link: the program time
+// the sender has reached, its real clock (in its own microseconds), and the last real clock it heard from the
+// receiver with how long ago it heard it (-1: none yet), from which the receiver takes a round trip.
 struct SentUpTo {
   std::int64_t upToUs = 0;
+  std::int64_t reachedUs = 0;
+  std::int64_t clockUs = 0;
+  std::int64_t echoUs = 0;
+  std::int64_t echoAgeUs = -1;
 };
 
 // The sender's check hash at this whole second of program time.

@@ -30,8 +30,15 @@ std::string seconds(std::int64_t us) {
 
 }  // namespace
 
-std::int64_t inputDelayFor(std::int64_t roundTripUs) {
-  return std::max(shortestDelayUs, roundTripUs / 2 + delayMarginUs);
+std::int64_t inputDelayFor(std::int64_t roundTripUs) { return std::max(shortestDelayUs, roundTripUs + delayMarginUs); }
+
+std::int64_t inputDelayFor(std::int64_t roundTripUs, std::int64_t jitterUs, std::int64_t leadUs) {
+  // This side's promise must reach the other side ahead of where that is: further the further this side is
+  // behind it (a side ahead needs no more). In a rally a follower runs a one-way delay and followerLagUs behind
+  // its leader, and the delay is the follower's there, so it covers that too.
+  const std::int64_t offset = std::max(-leadUs, roundTripUs / 2 + followerLagUs);
+  const std::int64_t delay = roundTripUs / 2 + 2 * jitterUs + offset + delayMarginUs;
+  return std::clamp(delay, shortestDelayUs, longestDelayUs);
 }
 
 std::string commitOf(const std::string& build) { return build.substr(0, build.find(' ')); }
@@ -151,7 +158,7 @@ void Session::poll() {
       if (awaitingPeer_) {
         sendAgain(true);
       } else {
-        send(SentUpTo{sentUpToUs_});
+        sendSentUpTo();
       }
     }
   }
@@ -179,7 +186,11 @@ void Session::handle(const Message& message, const std::string& from) {
           }
         } else if (state_ != State::playing) {
           ++dropped_;
-        } else if (awaitingPeer_ && (std::is_same_v<M, Keys> || std::is_same_v<M, SentUpTo>)) {
+        } else if constexpr (std::is_same_v<M, SentUpTo>) {
+          measureLink(m);
+          // After a hole, the other side's answer brings it again.
+          if (!awaitingPeer_) peerUpToUs_ = std::max(peerUpToUs_, m.upToUs);
+        } else if (awaitingPeer_ && std::is_same_v<M, Keys>) {
           // It may follow a hole: the other side's answer brings it again.
         } else if constexpr (std::is_same_v<M, Keys>) {
           if (takenBefore(m.keys)) return;
@@ -201,8 +212,6 @@ void Session::handle(const Message& message, const std::string& from) {
           }
           againAt_ = peerKeysTaken_.size();
           sendingAgain_ = false;
-        } else if constexpr (std::is_same_v<M, SentUpTo>) {
-          peerUpToUs_ = std::max(peerUpToUs_, m.upToUs);
         } else if constexpr (std::is_same_v<M, Check>) {
           if (m.atUs % timelineSecondUs != 0 || m.atUs > reachedUs_ + aheadLimitUs) {
             ++dropped_;
@@ -246,6 +255,7 @@ void Session::handleHello(const Hello& hello, const std::string& from) {
       // A guest is taken only by a hello that carries this session's number back: one without it is
       // answered, never taken (it may have been recorded from an earlier session of the same room).
       answeredUs_[hello.number] = now;
+      clockTold_ = true;
       transport_.sendTo(from, encode(ownHello(hello.number)));
       return;
     }
@@ -256,12 +266,14 @@ void Session::handleHello(const Hello& hello, const std::string& from) {
     // The round trip: from this side's answer to the hello that carried it back.
     if (answeredUs_[hello.number] >= 0) {
       roundTripUs_ = now - answeredUs_[hello.number];
+      jitterUs_ = roundTripUs_ / 4;
       delayUs_ = inputDelayFor(roundTripUs_);
       roundTripKnown_ = true;
     }
   } else {
     if (const auto sent = helloTimes_.find(hello.number); sent != helloTimes_.end()) {
       roundTripUs_ = options_.realUs() - sent->second;
+      jitterUs_ = roundTripUs_ / 4;
       delayUs_ = inputDelayFor(roundTripUs_);
       roundTripKnown_ = true;
     }
@@ -279,17 +291,39 @@ void Session::handleHello(const Hello& hello, const std::string& from) {
   startClock_ = options_.role == Role::host ? options_.clock : hello.clock;
   state_ = State::playing;
   playingSinceUs_ = options_.realUs();
-  if (options_.role == Role::guest) send(SentUpTo{0});
+  if (options_.role == Role::guest) sendSentUpTo();
 }
 
 bool Session::readyToStart() const {
   if (state_ != State::playing) return false;
-  return options_.role == Role::guest || roundTripKnown_ || options_.realUs() - playingSinceUs_ >= roundTripWaitUs;
+  // The guest's answer reaches the host a one-way delay after the guest has it: the guest waits as long, so
+  // that the two programs start together.
+  if (options_.role == Role::guest) return options_.realUs() - playingSinceUs_ >= roundTripUs_ / 2;
+  return roundTripKnown_ || options_.realUs() - playingSinceUs_ >= roundTripWaitUs;
 }
 
-void Session::pressLocal(const std::string& key, std::int64_t nowUs) {
+void Session::steering(int player) {
+  const std::int64_t before = keyDelayUs();
+  if (player != steering_) leadHeld_ = false;
+  steering_ = player;
+  // The lead came: the other side runs to this one's horizon and then waits for its first word past it.
+  if (keyDelayUs() < before) leadCame_ = true;
+  // Outside a rally the input delay follows the link; inside one it stays as the rally began.
+  if (player == 0 && leadKnown_) delayUs_ = inputDelayFor(roundTripUs_, jitterUs_, leadUs_);
+}
+
+std::int64_t Session::keyDelayUs() const {
+  const int own = options_.role == Role::host ? 1 : 2;
+  if (steering_ != own || leadHeld_) return delayUs_;
+  return 0;
+}
+
+void Session::pressLocal(const std::string& key, std::int64_t nowUs, std::int64_t earliestUs) {
   const std::string entered = options_.role == Role::guest ? asPlayer2Key(key) : asPlayer1Key(key);
-  const std::int64_t stamp = std::max({nowUs + delayUs_, promisedUs_ + 1, lastLocalStampUs_});
+  // Never before what has entered: a key of the other side's at the same time would enter first over there.
+  const std::int64_t afterEntered = lastEnteredUs_ + (lastEnteredFrom_ == options_.role ? 0 : 1);
+  const std::int64_t stamp =
+      std::max({nowUs + keyDelayUs(), promisedUs_ + 1, lastLocalStampUs_, earliestUs, afterEntered});
   lastLocalStampUs_ = stamp;
   if (state_ == State::ended) {
     localKeys_.push_back({nowUs, entered, options_.role});
@@ -304,11 +338,37 @@ void Session::reached(std::int64_t nowUs, bool flush) {
   reachedUs_ = std::max(reachedUs_, nowUs);
   if (state_ != State::playing) return;
   // Every key pressed from now on is stamped after this.
-  promisedUs_ = std::max(promisedUs_, nowUs + delayUs_ - 1);
-  if (promisedUs_ > sentUpToUs_ && (flush || promisedUs_ - sentUpToUs_ >= sentUpToStepUs)) {
+  promisedUs_ = std::max(promisedUs_, nowUs + keyDelayUs() - 1);
+  if (promisedUs_ > sentUpToUs_ && (flush || leadCame_ || promisedUs_ - sentUpToUs_ >= sentUpToStepUs)) {
+    leadCame_ = false;
     sentUpToUs_ = promisedUs_;
-    send(SentUpTo{sentUpToUs_});
+    sendSentUpTo();
   }
+}
+
+void Session::sendSentUpTo(bool always) {
+  const std::int64_t now = options_.realUs();
+  const std::int64_t age = peerClockHeardUs_ < 0 ? -1 : now - peerClockHeardUs_;
+  send(SentUpTo{sentUpToUs_, reachedUs_, now, peerClockUs_, age}, always);
+}
+
+void Session::measureLink(const SentUpTo& sent) {
+  const std::int64_t now = options_.realUs();
+  peerClockUs_ = sent.clockUs;
+  peerClockHeardUs_ = now;
+  if (sent.echoAgeUs >= 0) {
+    // This side's own clock came back: the time it was away, less the time the other side kept it.
+    const std::int64_t trip = now - sent.echoUs - sent.echoAgeUs;
+    if (trip >= 0 && trip <= longestTripUs) {
+      const std::int64_t error = trip - roundTripUs_;
+      roundTripUs_ += error / 8;
+      jitterUs_ += ((error < 0 ? -error : error) - jitterUs_) / 4;
+    }
+  }
+  // The other side's program time is as it was half a round trip ago.
+  const std::int64_t lead = reachedUs_ - sent.reachedUs - roundTripUs_ / 2;
+  leadUs_ = leadKnown_ ? leadUs_ + (lead - leadUs_) / 8 : lead;
+  leadKnown_ = true;
 }
 
 std::int64_t Session::mayRunToUs() const {
@@ -329,6 +389,8 @@ std::optional<SessionKey> Session::nextKey(std::int64_t upToUs) {
   if (first == nullptr) return std::nullopt;
   SessionKey key = std::move(first->front());
   first->pop_front();
+  lastEnteredUs_ = key.atUs;
+  lastEnteredFrom_ = key.from;
   return key;
 }
 
@@ -392,7 +454,7 @@ void Session::sendAgain(bool ask) {
   send(ownHello(ask ? rejoinHello : std::uint8_t{1}), true);
   for (const StampedKey& key : sentKeys_) send(Keys{{key}}, true);
   send(Pause{localPaused_}, true);
-  send(SentUpTo{sentUpToUs_}, true);
+  sendSentUpTo(true);
 }
 
 std::string Session::relayNotice() const {
@@ -409,6 +471,10 @@ bool Session::holdingNotice(bool holding) {
   }
   const std::int64_t now = options_.realUs();
   if (holdingSinceUs_ < 0) holdingSinceUs_ = now;
+  // Leading, this side waits for nothing: the other side took the lead too, and this one gives it up.
+  if (now - holdingSinceUs_ > leadGivenUpUs && steering_ == (options_.role == Role::host ? 1 : 2)) {
+    leadHeld_ = true;
+  }
   if (noticeGiven_ || now - holdingSinceUs_ < waitingNoticeUs) return false;
   noticeGiven_ = true;
   return true;

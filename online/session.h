@@ -15,17 +15,30 @@
 
 namespace qx::online {
 
-// The input delay never goes below a frame (pacing: 40 ms of work and 1 ms a turn).
+// The input delay never goes below a frame (pacing: 40 ms of work and 1 ms a turn), and a hold longer than
+// one is told.
 inline constexpr std::int64_t shortestDelayUs = 41'000;
-// Added to half the round trip for the time a message takes to be handled.
+// Added for the time a message takes to be handled and the step of "sent up to".
 inline constexpr std::int64_t delayMarginUs = 20'000;
+// Nor above this, far inside what the other side takes ahead (aheadLimitUs), whatever a link measures.
+inline constexpr std::int64_t longestDelayUs = 2'000'000;
+// A round trip (from the echo of a clock) longer than this is no measure of the link but of a hole in it.
+inline constexpr std::int64_t longestTripUs = 10'000'000;
 // The guest says hello again this often until the host answers.
 inline constexpr std::int64_t helloRepeatUs = 250'000;
 // A side held this long says so; one that hears nothing this long ends the session.
-inline constexpr std::int64_t waitingNoticeUs = 2'000'000;
+inline constexpr std::int64_t waitingNoticeUs = shortestDelayUs;
 inline constexpr std::int64_t silenceLimitUs = 15'000'000;
-// A "sent up to" goes out when it has moved this far, and always before a side holds.
-inline constexpr std::int64_t sentUpToStepUs = 10'000;
+// No key is stamped before this program time: each side has sent the other every key before it from the
+// start, so that neither holds for the other's first word.
+inline constexpr std::int64_t firstStampUs = shortestDelayUs;
+// A "sent up to" goes out when it has moved this far (a frame of a display at 60 Hz), and always before a side
+// holds: some 60 a second, which the relay's front lets through (docs/ONLINE.md, "The relay's limits").
+inline constexpr std::int64_t sentUpToStepUs = 16'000;
+// How far a follower runs behind its leader beyond a one-way delay, at most: the leader's word goes at its
+// step (a window's frame of 16 ms), the follower takes it at its own, and each says how far it has sent only
+// every sentUpToStepUs.
+inline constexpr std::int64_t followerLagUs = 60'000;
 // A side that has sent nothing this long (held, paused, at a prompt) says how far it has sent again, so
 // that silence means the other side is gone.
 inline constexpr std::int64_t keepAliveUs = 1'000'000;
@@ -37,6 +50,9 @@ inline constexpr std::int64_t peerAwayUs = 3'000'000;
 inline constexpr std::uint8_t rejoinHello = 0;
 // A relay connection down this long is said to be lost (the session still takes it back when it returns).
 inline constexpr std::int64_t relayLostUs = 60'000'000;
+// A side that leads never waits for the other but when both took the lead (their moments apart by more than
+// the input delay, which a rally's length never is): held this long, it keys at the input delay.
+inline constexpr std::int64_t leadGivenUpUs = 500'000;
 // A host whose hellos are done waits this long at most for its round trip before its program starts.
 inline constexpr std::int64_t roundTripWaitUs = 1'000'000;
 // What a side holds of the other's is bounded: keys and checks stamped further than this ahead of the
@@ -49,8 +65,14 @@ inline constexpr std::size_t mostHeldKeys = 4096;
 // (the checks would tell if they computed apart).
 std::string commitOf(const std::string& build);
 
-// Half the round trip plus the margin, and at least a frame.
+// The input delay before the link is measured as it goes: half the round trip for the way, as much again for
+// the difference of the two programs' start (about a one-way delay), plus the margin; at least a frame.
 std::int64_t inputDelayFor(std::int64_t roundTripUs);
+
+// The input delay from the running estimates: half the round trip, twice its mean deviation (the jitter), how
+// far this side's program is behind the other's (leadUs negative; at least as far as a follower is behind its
+// leader: half the round trip and followerLagUs), and the margin; from a frame to longestDelayUs.
+std::int64_t inputDelayFor(std::int64_t roundTripUs, std::int64_t jitterUs, std::int64_t leadUs);
 
 // A guest's paddle key of player 1 as player 2's key for the same move (the
 // down keys both as the comma); any other key as it is.
@@ -106,17 +128,31 @@ class Session {
   // The time of day both programs start from (the host's), once playing.
   TimeOfDay startClock() const { return startClock_; }
   // This side's time of day now, while connecting: a host that waits for its guest starts from the time the
-  // guest came, not the time it began to wait.
+  // guest came, not the time it began to wait. Once the host has told a guest its time of day (its first
+  // answer) that time stays: the guest starts from the answer it heard, and the host's clock may have ticked
+  // on by the time the guest's hello comes back.
   void setClock(const TimeOfDay& clock) {
-    if (state_ == State::connecting) options_.clock = clock;
+    if (state_ == State::connecting && !clockTold_) options_.clock = clock;
   }
-  // The hellos are done and the program may start: at once on a guest; on a host once it has its round
+  // The hellos are done and the program may start: on a guest half its round trip after (when the host has
+  // its answer, so that both start together); on a host once it has its round
   // trip (from its answer to the hello that carried its session's number back) or has waited roundTripWaitUs
   // for it (a guest whose first such hello was lost and came back by asking again), so that
   // the time its own program takes to start is not counted in the round trip.
   bool readyToStart() const;
   std::int64_t inputDelayUs() const { return delayUs_; }
+  // The round trip: at the hellos, then the running estimate; and its mean deviation.
   std::int64_t roundTripUs() const { return roundTripUs_; }
+  std::int64_t jitterUs() const { return jitterUs_; }
+  // How far this side's program time is ahead of the other's at the same moment (negative: behind).
+  std::int64_t leadUs() const { return leadUs_; }
+  // The player whose keys steer now (1 or 2; platform.steeringPlayer()), 0 where the delay rule holds (the
+  // menu, the prompts, the time between points). The side of the player in turn leads: its keys enter at
+  // once and it runs as far as the other side's promise; the other follows its "sent up to", and its keys
+  // enter at the input delay. Outside a rally the input delay follows the running estimates.
+  void steering(int player);
+  // The input delay a key pressed now takes: 0 while this side leads, else the input delay.
+  std::int64_t keyDelayUs() const;
   // Messages that were not this protocol's, of the wrong size, out of place, or from a guest the host does not
   // play with: dropped.
   std::int64_t dropped() const { return dropped_; }
@@ -129,9 +165,11 @@ class Session {
   std::string relayNotice() const;
 
   // A key pressed on this side at program time nowUs: sent with its stamp
-  // (nowUs plus the input delay) and entered at that time here too. The
-  // paddle keys of either player steer this side's own.
-  void pressLocal(const std::string& key, std::int64_t nowUs);
+  // (nowUs plus keyDelayUs(), never before earliestUs, the first time the
+  // host's wait can take a key at, nor before a key already entered) and
+  // entered at that time here too. The paddle keys of either player steer
+  // this side's own.
+  void pressLocal(const std::string& key, std::int64_t nowUs, std::int64_t earliestUs = 0);
   // This side's program time has reached nowUs: say how far its keys are
   // sent (at once when flush, as before holding).
   void reached(std::int64_t nowUs, bool flush);
@@ -166,6 +204,9 @@ class Session {
   bool takenBefore(const std::vector<StampedKey>& keys);
   void end(const std::string& message);
   void compareChecks();
+  void sendSentUpTo(bool always = false);
+  // What a "sent up to" tells of the link: a round trip and how far the other side's program is.
+  void measureLink(const SentUpTo& sent);
 
   Transport& transport_;
   SessionOptions options_;
@@ -176,6 +217,20 @@ class Session {
   TimeOfDay startClock_;
   std::int64_t delayUs_ = shortestDelayUs + delayMarginUs;
   std::int64_t roundTripUs_ = 0;
+  std::int64_t jitterUs_ = 0;
+  std::int64_t leadUs_ = 0;
+  bool leadKnown_ = false;
+  // The last real clock the other side sent, and when it came.
+  std::int64_t peerClockUs_ = 0;
+  std::int64_t peerClockHeardUs_ = -1;
+  int steering_ = 0;
+  // Two sides that both took the lead (their moments apart by more than the input delay) would wait for each
+  // other for ever: a leader held longer than leadGivenUpUs keys at the input delay until the moment changes.
+  bool leadHeld_ = false;
+  // The lead came to this side and its horizon is not yet passed: its first word past it goes at once.
+  bool leadCame_ = false;
+  std::int64_t lastEnteredUs_ = 0;
+  Role lastEnteredFrom_ = Role::host;
   std::int64_t dropped_ = 0;
   std::int64_t refused_ = 0;
   bool peerPaused_ = false;
@@ -201,15 +256,17 @@ class Session {
     return times;
   }
   bool roundTripKnown_ = false;
+  // The host has answered a hello with its time of day, the one both programs start from.
+  bool clockTold_ = false;
   std::int64_t playingSinceUs_ = -1;
   std::int64_t lastHeardUs_ = 0;
   std::int64_t holdingSinceUs_ = -1;
   bool noticeGiven_ = false;
 
   // What this side has promised and what the other has.
-  std::int64_t promisedUs_ = 0;
-  std::int64_t sentUpToUs_ = 0;
-  std::int64_t peerUpToUs_ = 0;
+  std::int64_t promisedUs_ = firstStampUs - 1;
+  std::int64_t sentUpToUs_ = firstStampUs - 1;
+  std::int64_t peerUpToUs_ = firstStampUs - 1;
   std::int64_t lastLocalStampUs_ = 0;
   std::int64_t reachedUs_ = 0;
   std::deque<SessionKey> localKeys_;

@@ -315,6 +315,7 @@ void Platform::playTone(int frequencyHz, float durationTicks) {
 void Platform::beep() { playTone(beepFrequencyHz, beepDurationTicks); }
 
 void Platform::frameBegins() {
+  betweenPoints_ = false;
   host_.frameBegins();
   frameStartUs_ = scheduleUs_;
   pictureHeld_ = true;
@@ -330,6 +331,8 @@ void Platform::frameDelay(int delayTurns) {
 }
 
 void Platform::pause(int turns) {
+  // The game pauses only after a miss: no frame runs until the next point's.
+  betweenPoints_ = true;
   pictureHeld_ = false;
   waitUntil(scheduleUs_ + static_cast<std::int64_t>(turns) * pacing::delayTurnMs * pacing::usPerMs);
 }

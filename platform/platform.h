@@ -1,6 +1,7 @@
 // The platform primitives the game calls: display, text, keys, event keys, tones, time, random, files.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -83,6 +84,11 @@ class Platform {
   // prompt, the keystrokes typed in play and not yet taken are dropped (those
   // after an F1 or F8 press are kept for what it brings).
   void setKeyWait(KeyWait kind);
+  KeyWait keyWait() const { return keyWait_; }
+  // The player whose paddle keys steer now: the one in turn (player 1 alone) while frames run; 0 at a prompt
+  // and from the pause between points to the next frame. The same at the same program time on every host
+  // that runs the same keys. Information only: nothing the game computes reads it.
+  int steeringPlayer() const { return betweenPoints_ ? 0 : playerWhoMoves(keyWait_); }
 
   // Tones: wait while one still sounds, start this one, return.
   void playTone(int frequencyHz, float durationTicks);
@@ -123,6 +129,9 @@ class Platform {
   bool inWait() const { return inWait_; }
   std::int64_t waitFromUs() const { return waitFromUs_; }
   std::int64_t entryTimeUs() { return entryTimeUs(host_.nowUs()); }
+  // The earliest program time a key handed over now can enter at: inside the wait now running, after its
+  // start and the last key's; between waits, inside the next.
+  std::int64_t earliestEntryUs() const { return inWait_ ? std::max(waitFromUs_ + 1, lastEntryUs_) : scheduleUs_ + 1; }
 
   // Read the image file fileName (working directory first, then the data
   // directory) into buffer. Throws FileError.
@@ -198,6 +207,7 @@ class Platform {
   std::int64_t frameStartUs_ = 0;
   MachineRules rules_ = MachineRules::current;
   KeyWait keyWait_ = KeyWait::none;
+  bool betweenPoints_ = false;
 
   // The schedule: program time, and the wait now running.
   std::int64_t scheduleUs_ = 0;

@@ -1,21 +1,28 @@
-"""Online play on loopback: the time from a key on one side to its picture on the other, and how many rooms
-of two runners one relay holds before the games stall.
+"""Online play on loopback: a pair of runners through a delaying link, and how many rooms of two runners one
+relay holds before the games stall.
 
 The relay is nats-server with the project's configuration (tools/relay/relay.conf) on free loopback ports,
 its monitoring port open for the message counts. Every runner keeps to real time (--real-time) and writes
-its real times (--timing); a room is a host and a guest playing a two-player game at speed 0, each pressing
-a paddle key every 150 ms or so.
+its real times (--timing).
 
-Key to picture: from the real time a key is pressed on one side (its script reaches it) to the first picture
-shown on the other side after the key entered there, at the input delay the session chose; both ways.
+Pairs: a host and a guest play a two-player match at speed 0 for a while, each player following the ball in
+its turn (the script's follow: a paddle key toward the ball at every frame it is off it), the guest behind a
+proxy of the benchmark's own that holds every chunk of bytes a delay each way (0, 50 and 150 give or take 50
+ms; order kept). For each: key to own picture, from the real time a key of the steering player is pressed to
+the first picture its own side shows after it entered (median and 99 %; the same wait for the next frame as
+playing alone, but for the moment after the lead comes, when its keys enter at the horizon it had promised);
+key to the other side's picture, the same on the other side; holds per minute of play, each time a side held
+program time longer than a frame (41 ms) for the other; and the game's real-time speed, program time over
+real time, the slower side's.
 
-Rooms: 1, 2, 4, 8, 16, 24, 32, 48, ... rooms play at once for a while; for each runner, the real time it held
-program time for the other side; meanwhile a client of the benchmark's own times round trips through the
-relay (a message to itself every 20 ms), and the relay's message counts and processor time are read. A room
-stalls when a side held for more than a frame (41 ms) at once after its first second (while the other side's
-program starts, it holds); a level stalls when more than half of its rooms do (a room here and there on a
-busy machine is the machine's), and the growth stops at the first level that stalls, or at the largest asked
-for.
+Rooms: 1, 2, 4, 8, 16, 24, 32, 48, ... rooms play at once for a while, each side pressing a paddle key every
+150 ms or so; for each runner, the real time it held program time for the other side; meanwhile a client of
+the benchmark's own times round trips through the relay (a message to itself every 20 ms), and the relay's
+message counts and processor time are read. A room stalls when a side held for more than 100 ms at once after
+its first second (while the other side's program starts, it holds; where the lead changes hands the former
+leader holds about a round trip and two steps of "sent up to", some 50 ms on loopback); a level stalls when more than
+half of its rooms do (a room here and there on a busy machine is the machine's), and the growth stops at the
+first level that stalls, or at the largest asked for.
 
 Then the same levels on a cluster of three nodes (tools/relay/cluster.conf, joined by routes): each room's host
 on one node and its guest on the next, so that every room's messages cross a route; the probe publishes on one
@@ -25,6 +32,7 @@ messages, with the round trip across the route.
 import argparse
 import json
 import os
+import random
 import re
 import secrets
 import select
@@ -40,6 +48,8 @@ import urllib.request
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 CODE_ALPHABET = "0123456789ABCDEFGHJKMNPQRSTVWXYZ"
 FRAME_US = 41_000
+# A room stalls when a side holds longer than this at once: more than a lead changing hands costs on loopback.
+STALL_US = 100_000
 # The numbers of rooms tried, in turn, up to the first that stalls.
 LEVELS = [1, 2, 4, 8, 16, 24, 32, 48, 64, 96, 128, 192, 256, 384, 512]
 
@@ -118,6 +128,69 @@ def client(relay):
     return connection, reader
 
 
+class DelayingProxy:
+    """A TCP proxy on a free loopback port in front of the relay: each chunk of bytes either way is passed on
+    mean_ms give or take jitter_ms after it came, never before the chunk before it."""
+    def __init__(self, target_port, mean_ms, jitter_ms, seed=1):
+        self.target, self.mean, self.jitter = target_port, mean_ms / 1000, jitter_ms / 1000
+        self.random = random.Random(seed)
+        self.listener = socket.socket()
+        self.listener.bind(("127.0.0.1", 0))
+        self.listener.listen(16)
+        self.port = self.listener.getsockname()[1]
+        self.url = f"nats://127.0.0.1:{self.port}"
+        threading.Thread(target=self.accept, daemon=True).start()
+    def accept(self):
+        while True:
+            try:
+                client, _ = self.listener.accept()
+            except OSError:
+                return
+            server = socket.create_connection(("127.0.0.1", self.target))
+            for s in (client, server):
+                s.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+            for a, b in ((client, server), (server, client)):
+                threading.Thread(target=self.pump, args=(a, b), daemon=True).start()
+    def pump(self, source, target):
+        held, cv, state = [], threading.Condition(), {"done": False, "last": 0.0}
+        def writer():
+            while True:
+                with cv:
+                    while not held and not state["done"]:
+                        cv.wait()
+                    if not held:
+                        break
+                    due, data = held.pop(0)
+                delay = due - time.monotonic()
+                if delay > 0:
+                    time.sleep(delay)
+                try:
+                    target.sendall(data)
+                except OSError:
+                    break
+            try:
+                target.shutdown(socket.SHUT_WR)
+            except OSError:
+                pass
+        thread = threading.Thread(target=writer, daemon=True)
+        thread.start()
+        while True:
+            try:
+                data = source.recv(65536)
+            except OSError:
+                data = b""
+            if not data:
+                break
+            with cv:
+                state["last"] = max(state["last"], time.monotonic() + self.mean + 
+                                                 self.random.uniform(-self.jitter, self.jitter))
+                held.append((state["last"], data))
+                cv.notify()
+        with cv:
+            state["done"] = True
+            cv.notify()
+
+
 class Probe(threading.Thread):
     """Round trips through the relay while the rooms play: a client of its own publishing to itself every 20 ms;
     on a cluster, one client publishing on a node and another reading on the next."""
@@ -171,14 +244,17 @@ def script(keys, step_ms, seconds, start=""):
 class Room:
     """A host and a guest on the relay, each in a folder of its own, playing for seconds of program time."""
 
-    def __init__(self, runner, data, relay, workdir, seconds, guest_relay=None):
+    def __init__(self, runner, data, relay, workdir, seconds, guest_relay=None, follow=False):
         self.code = room_code()
         self.sides = {}
-        # The keys come at steps that are no multiple of a frame, so that they fall anywhere in one.
+        # The keys come at steps that are no multiple of a frame, so that they fall anywhere in one; or each
+        # player follows the ball in its turn.
         scripts = {
             "host": script("adad", 137, seconds, "key b\nkey 2\nkey 0 Enter"),
             "guest": script("dada", 151, seconds),
         }
+        if follow:
+            scripts = {"host": f"key b\nkey 2\nkey 0 Enter\nfollow {seconds * 1000}\n", "guest": f"follow {seconds * 1000}\n"}
         for side in ("host", "guest"):
             folder = os.path.join(workdir, f"{self.code}-{side}")
             os.makedirs(folder)
@@ -235,29 +311,45 @@ def percentile(values, share):
     return values[min(len(values) - 1, int(share * len(values)))]
 
 
-def key_to_picture(runner, data, relay, workdir, seconds):
-    room = Room(runner, data, relay, workdir, seconds)
+def pair(runner, data, relay, workdir, mean_ms, jitter_ms, seconds):
+    """A host and a guest following the ball, the guest behind a link of mean_ms give or take jitter_ms each way."""
+    proxy = DelayingProxy(relay.port, mean_ms, jitter_ms) if mean_ms or jitter_ms else None
+    folder = os.path.join(workdir, f"pair-{mean_ms}-{jitter_ms}")
+    os.makedirs(folder)
+    room = Room(runner, data, relay, folder, seconds, proxy, follow=True)
     room.wait()
     timing = {side: room.timing(side) for side in ("host", "guest")}
-    print(f"Key to picture on the other side, one room on loopback, {seconds} s of play "
-          f"(input delay: host {room.delay_ms('host')} ms, guest {room.delay_ms('guest')} ms):")
-    # The other side's picture, and for comparison this side's own, which shows the key at the same stamp.
-    for presser, viewer in (("host", "guest"), ("guest", "host"), ("host", "host"), ("guest", "guest")):
-        # Each side's keys enter on either side in the order they were pressed.
+    own, other, holds, speeds = [], [], 0, []
+    for presser, viewer in (("host", "guest"), ("guest", "host")):
         pressed = timing[presser]["press"]
-        shown = [line for line in timing[viewer]["shown"] if line[2] == presser]
         if presser == "host":
             # The host's first four keys (B, 2, 0 and Enter into the game) are not play.
-            pressed, shown = pressed[4:], shown[4:]
-        count = min(len(pressed), len(shown))
-        # A key that enters while the game draws nothing (it holds its picture for a while after a point) is
-        # shown only when it draws again: left out, and counted.
-        latencies = [(shown[i][0] - pressed[i]) / 1000 for i in range(count) if shown[i][1] - shown[i][3] <= FRAME_US]
-        where = f"{presser} to {viewer}" if presser != viewer else f"{presser}'s own"
-        print(f"  {where}: {len(latencies)} keys, mean {statistics.mean(latencies):.1f} ms, "
-              f"median {percentile(latencies, 0.5):.1f}, 90 % {percentile(latencies, 0.9):.1f}, "
-              f"99 % {percentile(latencies, 0.99):.1f}, longest {max(latencies):.1f} "
-              f"({count - len(latencies)} more entered while no picture was drawn)")
+            pressed = pressed[4:]
+        for where, into in ((presser, own), (viewer, other)):
+            shown = [line for line in timing[where]["shown"] if line[2] == presser]
+            if presser == "host":
+                shown = shown[4:]
+            into += [(shown[i][0] - pressed[i]) / 1000 for i in range(min(len(pressed), len(shown)))]
+    minutes = 0
+    for side in ("host", "guest"):
+        end_real, end_program, _, _ = timing[side]["end"]
+        holds += sum(1 for _, us in timing[side]["held"] if us > FRAME_US)
+        minutes += end_program / 60e6
+        speeds.append(end_program / (end_real - timing[side]["start"]))
+    link = f"{mean_ms} ms" + (f" +- {jitter_ms}" if jitter_ms else "")
+    print(f"  {link:>12}  {percentile(own, 0.5):8.1f}  {percentile(own, 0.99):6.1f}  "
+          f"{percentile(other, 0.5):10.1f}  {percentile(other, 0.99):6.1f}  {holds / minutes:11.1f}  "
+          f"{min(speeds) * 100:7.1f} %  (input delay: host {room.delay_ms('host')} ms, guest {room.delay_ms('guest')} ms "
+          f"at the start)", flush=True)
+
+
+def pairs(runner, data, relay, workdir, seconds):
+    print(f"Pairs of runners through a delaying link (each way, between the guest and the relay), {seconds} s of "
+          "play at speed 0, each player following the ball in its turn; key to picture in ms, the steering "
+          "player's keys:")
+    print("          link  own: median  99 %  other: median  99 %  holds/minute  speed")
+    for mean_ms, jitter_ms in ((0, 0), (50, 0), (150, 50)):
+        pair(runner, data, relay, workdir, mean_ms, jitter_ms, seconds)
 
 
 def rooms_level(runner, data, relays, workdir, count, seconds):
@@ -304,7 +396,7 @@ def rooms_level(runner, data, relays, workdir, count, seconds):
             behind.append((end_real - timing["start"] - end_program - side_held) / 1000)
         held.append(room_held / 1000)
         longest.append(room_longest / 1000)
-        if room_longest > FRAME_US:
+        if room_longest > STALL_US:
             stalled += 1
     return {
         "rooms": count,
@@ -327,7 +419,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--runner", required=True)
     parser.add_argument("--data-dir", required=True)
-    parser.add_argument("--key-seconds", type=int, default=20)
+    parser.add_argument("--key-seconds", type=int, default=30)
     parser.add_argument("--room-seconds", type=int, default=10)
     parser.add_argument("--most-rooms", type=int, default=256)
     args = parser.parse_args()
@@ -335,10 +427,13 @@ def main():
     with tempfile.TemporaryDirectory(prefix="qx-online-bench-") as workdir:
         relay = Relay(workdir)
         try:
-            key_to_picture(runner, data, relay, workdir, args.key_seconds)
-            levels(runner, data, [relay], workdir, args)
+            pairs(runner, data, relay, workdir, args.key_seconds)
+            if args.most_rooms > 0:
+                levels(runner, data, [relay], workdir, args)
         finally:
             relay.stop()
+        if args.most_rooms == 0:
+            return
         routes = [free_port() for _ in range(3)]
         cluster = [Relay(workdir, f"node{i}", routes[i], [port for j, port in enumerate(routes) if j != i])
                    for i in range(3)]
@@ -353,7 +448,7 @@ def levels(runner, data, relays, workdir, args):
     where = "one relay" if len(relays) == 1 else (f"a cluster of {len(relays)} nodes (each room's host on one node, "
                                                   "its guest on the next; the trip crosses a route)")
     print(f"\nRooms of two runners at speed 0 on {where}, {args.room_seconds} s of play each level; "
-          "a room stalls when a side holds more than a frame (41 ms) at once, a level when more than half its rooms do:")
+          "a room stalls when a side holds more than 100 ms at once, a level when more than half its rooms do:")
     print("  rooms  msgs/s in  msgs/s out  kB/s in  relay CPU  relay trip median  99 %  "
           "held/room mean  max  longest hold  CPU lag max  stalled" + ("  players, CPU by node" if len(relays) > 1 else ""))
     for count in LEVELS:
@@ -370,7 +465,7 @@ def levels(runner, data, relays, workdir, args):
               f"{level['held_max']:5.1f}  {level['longest']:9.1f} ms  {level['behind_max']:8.1f} ms  "
               f"{level['stalled']:7d}{nodes}", flush=True)
         if level["stalled"] * 2 > count:
-            print(f"  stalls start at {count} rooms: {level['stalled']} of them held longer than a frame")
+            print(f"  stalls start at {count} rooms: {level['stalled']} of them held longer than 100 ms")
             break
 
 

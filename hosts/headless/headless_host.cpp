@@ -113,6 +113,12 @@ void HeadlessHost::frameBegins() {
   stopOnSignal();
   ++framesBegun_;
   if (frameObserver_) frameObserver_();
+  tellMoment();
+  if (nowUs_ < followUntilUs_ && follower_ && platform_ != nullptr) {
+    if (const std::string key = follower_(); !key.empty() && !keys_->press(*platform_, key, nowUs_)) {
+      platform_->enterKey(key);
+    }
+  }
   if (blocked_ != Blocked::frames) return;
   if (framesBegun_ >= framesTarget_) {
     blocked_ = Blocked::no;
@@ -150,6 +156,17 @@ void HeadlessHost::runCommand(const Command& command) {
         }
         blocked_ = Blocked::wait;
         waitUntilUs_ = nowUs_ + command.count * 1000;
+        blockedLine_ = command.line;
+        break;
+      case CommandKind::follow:
+        if (command.count * 1000 > maxProgramTimeUs - nowUs_) {
+          failRun("script line " + line() + ": follow: program time would pass its limit of " +
+                  std::to_string(maxProgramTimeUs / 1000) + " ms");
+        }
+        // A wait during which the player follows the ball.
+        blocked_ = Blocked::wait;
+        waitUntilUs_ = nowUs_ + command.count * 1000;
+        followUntilUs_ = waitUntilUs_;
         blockedLine_ = command.line;
         break;
       case CommandKind::frames:
@@ -224,14 +241,15 @@ void HeadlessHost::runKeysTo(std::int64_t targetUs) {
     holdTold_ = hold;
     const bool held = nowUs_ < dueUs;
     countHold(held);
+    tellMoment();
     if (nowUs_ >= targetUs) return;
     if (!options_.realTime) {
       std::this_thread::sleep_for(std::chrono::microseconds(200));
     } else if (held) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     } else {
-      // Paced, the session is looked at as often as a window at 60 Hz looks for its events.
-      std::this_thread::sleep_for(std::chrono::microseconds(std::min<std::int64_t>(targetUs - nowUs_, 16'000)));
+      // Paced, the session is looked at as often as a window online looks at it, at 60 Hz.
+      std::this_thread::sleep_for(std::chrono::microseconds(std::min(targetUs - nowUs_, online::sentUpToStepUs)));
     }
   }
 }
@@ -246,6 +264,15 @@ void HeadlessHost::countHold(bool held) {
     timingLine("held " + std::to_string(now) + " " + std::to_string(nowUs_) + " " + std::to_string(now - holdSinceUs_));
     holdSinceUs_ = -1;
   }
+}
+
+void HeadlessHost::tellMoment() {
+  if (timing_ == nullptr || onlineKeys_ == nullptr || platform_ == nullptr) return;
+  const int player = platform_->steeringPlayer();
+  if (player == steeringTold_) return;
+  steeringTold_ = player;
+  timingLine("moment " + std::to_string(nowUs_) + " " + std::to_string(player) + " " +
+             std::to_string(onlineKeys_->session().inputDelayUs()));
 }
 
 void HeadlessHost::paceTo(std::int64_t us) {

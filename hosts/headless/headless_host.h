@@ -71,6 +71,8 @@ class HeadlessHost : public Host {
 
   // The game's state as JSON, for the script's state command.
   void setStateReporter(std::function<std::string()> reporter) { stateReporter_ = std::move(reporter); }
+  // The paddle key that moves the player's paddle toward the ball now ("" for none), for the script's follow.
+  void setFollower(std::function<std::string()> follower) { follower_ = std::move(follower); }
   // Called at the start of every frame, for tests that watch each frame.
   void setFrameObserver(std::function<void()> observer) { frameObserver_ = std::move(observer); }
   // Hand every picture shown and every tone to this observer too (nullptr: none).
@@ -127,6 +129,8 @@ class HeadlessHost : public Host {
   // Whether this step of an online wait was held for the other side: the time held is counted.
   void countHold(bool held);
   void timingLine(const std::string& line);
+  // The timing log's word of each change of the player whose keys steer, with the input delay then.
+  void tellMoment();
   // End the program now on a stop signal that has come.
   void stopOnSignal();
   [[noreturn]] void failRun(const std::string& message);
@@ -152,6 +156,9 @@ class HeadlessHost : public Host {
   Platform* platform_ = nullptr;
   std::function<std::string()> stateReporter_;
   std::function<void()> frameObserver_;
+  std::function<std::string()> follower_;
+  // The script's follow: until this program time, a paddle key toward the ball at every frame's start.
+  std::int64_t followUntilUs_ = -1;
   RunObserver* observer_ = nullptr;
   std::int64_t nowUs_ = 0;
   std::int64_t framesBegun_ = 0;
@@ -163,6 +170,7 @@ class HeadlessHost : public Host {
   std::int64_t longestHoldUs_ = 0;
   std::int64_t holdSinceUs_ = -1;
   std::unique_ptr<WholeFile> timing_;
+  int steeringTold_ = -1;
   // Keys of the session entered since the last picture shown: who pressed each, and its stamp.
   std::vector<online::SessionKey> unshown_;
 };

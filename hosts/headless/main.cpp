@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <charconv>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -17,9 +18,11 @@
 #include <thread>
 
 #include "core/game.h"
+#include "core/game_state.h"
 #include "hosts/headless/export/exports.h"
 #include "hosts/headless/headless_host.h"
 #include "hosts/headless/stop_signals.h"
+#include "input/paddle_keys.h"
 #include "online/check_watch.h"
 #include "online/relay/relay.h"
 #include "online/room_code.h"
@@ -171,6 +174,21 @@ bool parseClock(std::string_view text, qx::TimeOfDay& clock) {
   }
   clock = parsed;
   return true;
+}
+
+// The script's follow: the paddle key that moves the paddle in turn toward the ball, by the game's state ("" when
+// it is over the ball, or when it is not this side's turn online: ownPlayer, 0 alone). Online either side
+// presses player 1's keys, which the guest's session gives as player 2's.
+std::string followKey(const qx::Game& game, int ownPlayer) {
+  const int player = game.platform.steeringPlayer();
+  if (player == 0 || (ownPlayer != 0 && player != ownPlayer)) return "";
+  const qx::GameState& s = game.state;
+  const float dx = s.ballX - (player == 2 ? s.paddle2X : s.paddle1X);
+  const float dy = s.ballY - (player == 2 ? s.paddle2Y : s.paddle1Y);
+  if (std::max(std::abs(dx), std::abs(dy)) <= 6) return "";
+  const qx::PaddleMove move = std::abs(dx) > std::abs(dy) ? (dx > 0 ? qx::PaddleMove::right : qx::PaddleMove::left)
+                                                          : (dy > 0 ? qx::PaddleMove::down : qx::PaddleMove::up);
+  return qx::paddleMoveKey(ownPlayer != 0 ? 1 : player, move);
 }
 
 }  // namespace
@@ -458,8 +476,10 @@ int main(int argc, char** argv) {
     if (session) onlineWatch = std::make_unique<qx::online::CheckWatch>(*session, watch);
     int status = qx::runProgram(
         platform,
-        [&host](qx::Game& game) {
+        [&host, ownPlayer = session ? (hostOnline ? 1 : 2) : 0](qx::Game& game) {
           host.setStateReporter([&game] { return qx::toJson(game.state); });
+          // Online this side's player only; alone whoever is in turn.
+          host.setFollower([&game, ownPlayer] { return followKey(game, ownPlayer); });
           host.start();
         },
         onlineWatch ? onlineWatch.get() : watch);

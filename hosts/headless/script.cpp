@@ -117,6 +117,9 @@ std::optional<Command> parseLine(std::string_view text, std::int64_t line) {
   if (verb == "wait") {
     command.kind = CommandKind::wait;
     command.count = count(one("number of milliseconds"), maxWaitMs, line, verb, "milliseconds");
+  } else if (verb == "follow") {
+    command.kind = CommandKind::follow;
+    command.count = count(one("number of milliseconds"), maxWaitMs, line, verb, "milliseconds");
   } else if (verb == "frames") {
     command.kind = CommandKind::frames;
     command.count = count(one("number of frames"), maxFrames, line, verb, "frames");

@@ -11,11 +11,11 @@
 
 namespace qx::headless {
 
-enum class CommandKind { wait = 0, frames = 1, key = 2, shot = 3, dump = 4, text = 5, state = 6 };
+enum class CommandKind { wait = 0, frames = 1, key = 2, shot = 3, dump = 4, text = 5, state = 6, follow = 7 };
 
 struct Command {
   CommandKind kind = CommandKind::wait;
-  std::int64_t count = 0;         // wait: milliseconds; frames: frames
+  std::int64_t count = 0;         // wait, follow: milliseconds; frames: frames
   std::vector<std::string> keys;  // key, type: key strings in order
   std::string path;               // shot, dump, text, state
   std::int64_t line = 0;

@@ -57,13 +57,13 @@ std::vector<headless::Command> commands(const std::string& script) {
 std::string hostScript(int presses) {
   std::string script = "key b\nkey 2\nkey 0 Enter\n";
   for (int i = 0; i < presses; ++i) script += std::string("wait 150\nkey ") + (i % 4 == 0 ? "a" : "d") + "\n";
-  return script + "wait 500\nstate @STATE@\n";
+  return script + "wait 1000\nstate @STATE@\n";
 }
 
 std::string guestScript(int presses) {
   std::string script;
   for (int i = 0; i < presses; ++i) script += std::string("wait 150\nkey ") + (i % 3 == 0 ? "d" : "a") + "\n";
-  return script + "wait 500\nstate @STATE@\nwait 4000\n";
+  return script + "wait 1000\nstate @STATE@\nwait 4000\n";
 }
 
 struct SideEnd {
@@ -160,7 +160,8 @@ void playBoth(std::unique_ptr<Transport> hostEnd, std::unique_ptr<Transport> gue
   ASSERT_EQ(guest.status, 0) << guest.endMessage;
   EXPECT_NE(host.state.find("\"playerCount\":2"), std::string::npos) << host.state;
   EXPECT_EQ(host.state, guest.state);
-  const std::int64_t stateUs = (presses * 150 + 500) * std::int64_t{1000};
+  // A second after the last keys: the guest's enter its input delay after they were pressed.
+  const std::int64_t stateUs = (presses * 150 + 1000) * std::int64_t{1000};
   EXPECT_NE(host.state.find("{\"time\":" + std::to_string(stateUs / 1000) + ","), std::string::npos) << host.state;
   EXPECT_FALSE(host.differed);
   EXPECT_FALSE(guest.differed);

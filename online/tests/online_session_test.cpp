@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <map>
 #include <set>
+#include <tuple>
 
 #include "online/lockstep.h"
 #include "online/protocol.h"
@@ -19,11 +21,12 @@ TEST(OnlineProtocol, EveryKindComesBackAsItWasSent) {
   const std::vector<Message> messages = {
       Hello{Role::guest, protocolVersion, 7, {23, 59, 1}, "1a2b3c gnu-12.2.0 Linux-x86_64"},
       Keys{{{41'000, "d"}, {41'000, scanKey(keys::f1Scan)}, {99'000, std::string(1, keys::escape)}}},
-      SentUpTo{123'456'789'012},
+      SentUpTo{123'456'789'012, 123'000'000'000, 77, 66, 5},
       Check{5'000'000, 0xfedcba9876543210},
       Pause{true},
       Leave{},
       Full{},
+      SentUpTo{0, 0, 1, 0, -1},
   };
   for (const Message& message : messages) {
     const std::vector<std::uint8_t> bytes = encode(message);
@@ -106,10 +109,26 @@ TEST(OnlineProtocol, BytesThatAreNoMessageDecodeToNothing) {
   }
 }
 
-TEST(OnlineSession, TheInputDelayIsHalfTheRoundTripAndAMarginAndAtLeastAFrame) {
+TEST(OnlineSession, TheInputDelayCoversTheWayTheJitterAndTheProgramsOffsetAndIsAtLeastAFrame) {
+  // At the hellos: half the round trip for the way and as much for the programs' start.
   EXPECT_EQ(inputDelayFor(0), shortestDelayUs);
-  EXPECT_EQ(inputDelayFor(20'000), shortestDelayUs);
-  EXPECT_EQ(inputDelayFor(300'000), 150'000 + delayMarginUs);
+  EXPECT_EQ(inputDelayFor(10'000), shortestDelayUs);
+  EXPECT_EQ(inputDelayFor(300'000), 300'000 + delayMarginUs);
+  // From the running estimates: round trip, jitter, how far this side is ahead.
+  struct Case {
+    std::int64_t tripUs, jitterUs, leadUs, delayUs;
+  };
+  // A follower runs half a round trip and followerLagUs behind its leader: the least offset.
+  const std::int64_t lag = followerLagUs;
+  for (const Case& c :
+       {Case{0, 0, 0, lag + delayMarginUs}, Case{100'000, 0, 0, 100'000 + lag + delayMarginUs},
+        // Behind the other side: as far again; ahead: no more than a follower needs.
+        Case{100'000, 10'000, -150'000, 220'000 + delayMarginUs},
+        Case{100'000, 10'000, 150'000, 50'000 + 20'000 + 50'000 + lag + delayMarginUs},
+        Case{300'000, 40'000, -160'000, 150'000 + 80'000 + 150'000 + lag + delayMarginUs},
+        Case{300'000, 40'000, -400'000, 630'000 + delayMarginUs}, Case{20'000'000, 0, 0, longestDelayUs}}) {
+    EXPECT_EQ(inputDelayFor(c.tripUs, c.jitterUs, c.leadUs), c.delayUs) << c.tripUs << " " << c.leadUs;
+  }
 }
 
 TEST(OnlineSession, TheGuestsPaddleKeysArriveAsPlayer2s) {
@@ -169,15 +188,20 @@ TEST(OnlineSession, TheHellosStartBothSidesFromTheHostsTimeOfDayWithTheRoundTrip
   pair.nowUs += 100'000;
   pair.guest->poll();
   pair.nowUs += 40'000;
+  // Its clock ticks on while the guest's hello comes back (the window sets it before every poll): the host
+  // still starts from the time its answer told the guest.
+  pair.host->setClock({11, 22, 34});
   pair.host->poll();
   ASSERT_EQ(pair.host->state(), State::playing);
   ASSERT_EQ(pair.guest->state(), State::playing);
   pair.host->setClock({12, 0, 0});
-  EXPECT_EQ(pair.guest->startClock().hours, 11);
-  EXPECT_EQ(pair.guest->startClock().seconds, 33);
-  EXPECT_EQ(pair.host->startClock().minutes, 22);
+  for (const Session* side : {pair.host.get(), pair.guest.get()}) {
+    EXPECT_EQ(side->startClock().hours, 11);
+    EXPECT_EQ(side->startClock().minutes, 22);
+    EXPECT_EQ(side->startClock().seconds, 33);
+  }
   EXPECT_EQ(pair.guest->roundTripUs(), 200'000);
-  EXPECT_EQ(pair.guest->inputDelayUs(), 100'000 + delayMarginUs);
+  EXPECT_EQ(pair.guest->inputDelayUs(), 200'000 + delayMarginUs);
   EXPECT_EQ(pair.host->roundTripUs(), 140'000);
   EXPECT_EQ(pair.host->dropped(), 0);
 }
@@ -202,7 +226,7 @@ TEST(OnlineSession, ARoundTripLongerThanTheHellosRepeatIsMeasuredFromTheHelloAns
   guest.poll();
   ASSERT_EQ(guest.state(), State::playing);
   EXPECT_EQ(guest.roundTripUs(), 300'000);
-  EXPECT_EQ(guest.inputDelayUs(), 150'000 + delayMarginUs);
+  EXPECT_EQ(guest.inputDelayUs(), 300'000 + delayMarginUs);
 }
 
 TEST(OnlineSession, AHostStartsOnceItHasItsRoundTripOrHasWaitedASecondForIt) {
@@ -239,7 +263,7 @@ TEST(OnlineSession, ProgramTimePassesOnlyAsFarAsTheOtherSidesKeysAndTheyEnterInS
   ASSERT_EQ(pair.host->state(), State::playing);
   const std::int64_t delay = pair.host->inputDelayUs();
   ASSERT_EQ(delay, pair.guest->inputDelayUs());
-  EXPECT_EQ(pair.host->mayRunToUs(), 0);
+  EXPECT_EQ(pair.host->mayRunToUs(), firstStampUs - 1);
 
   pair.guest->pressLocal("a", 1000);
   pair.host->pressLocal("d", 1000);
@@ -352,8 +376,9 @@ TEST(OnlineSession, APeerOfAnotherBuildOrProtocolIsRefusedWithBothNamed) {
     pair.exchange();
     for (Session* session : {pair.host.get(), pair.guest.get()}) {
       EXPECT_EQ(session->state(), State::ended);
-      EXPECT_NE(session->endMessage().find("build build-a, protocol 2"), std::string::npos) << session->endMessage();
-      EXPECT_NE(session->endMessage().find("build build-b, protocol 2"), std::string::npos) << session->endMessage();
+      const std::string protocol = ", protocol " + std::to_string(protocolVersion);
+      EXPECT_NE(session->endMessage().find("build build-a" + protocol), std::string::npos) << session->endMessage();
+      EXPECT_NE(session->endMessage().find("build build-b" + protocol), std::string::npos) << session->endMessage();
     }
   }
   {
@@ -369,8 +394,10 @@ TEST(OnlineSession, APeerOfAnotherBuildOrProtocolIsRefusedWithBothNamed) {
     pair.guestEnd->send(encode(other));
     pair.host->poll();
     EXPECT_EQ(pair.host->state(), State::ended);
-    EXPECT_NE(pair.host->endMessage().find("protocol 3"), std::string::npos) << pair.host->endMessage();
-    EXPECT_NE(pair.host->endMessage().find("protocol 2"), std::string::npos) << pair.host->endMessage();
+    EXPECT_NE(pair.host->endMessage().find("protocol " + std::to_string(protocolVersion + 1)), std::string::npos)
+        << pair.host->endMessage();
+    EXPECT_NE(pair.host->endMessage().find("protocol " + std::to_string(protocolVersion)), std::string::npos)
+        << pair.host->endMessage();
     // The game goes on alone: nothing holds it.
     EXPECT_GT(pair.host->mayRunToUs(), std::int64_t{1} << 62);
   }
@@ -476,12 +503,208 @@ TEST(OnlineSession, APauseIsToldAndASideThatSaysNothingElseStillKeepsTheSessionA
   pair.guest->pauseLocal(false);
   step();
   EXPECT_FALSE(pair.host->peerPaused());
-  // The pause's end is no wait yet: the waiting notice comes 2 s after it.
+  // The pause's end is no wait yet: the waiting notice comes once it has held a frame after it, with the
+  // link's round trip.
   EXPECT_EQ(lockstep.holdText(), "");
   pair.nowUs += waitingNoticeUs;
   step();
-  EXPECT_EQ(lockstep.holdText(), waitingText);
+  EXPECT_EQ(lockstep.holdText(),
+            std::string(waitingText) + " (round trip " + std::to_string(pair.host->roundTripUs() / 1000) + " ms)");
   EXPECT_EQ(pair.host->dropped(), 0);
+}
+
+// The side of the player in turn keys at once and the other at the input delay; at a prompt both key at the
+// delay. Each case moves on from the last, as program time does.
+TEST(OnlineSession, ThePlayerInTurnKeysAtOnceTheOtherAtTheDelayAndAPromiseIsKept) {
+  Pair pair;
+  pair.exchange();
+  ASSERT_EQ(pair.host->state(), State::playing);
+  // At a prompt the delay follows the link as measured (here a round trip of nothing): the same on both sides.
+  pair.host->reached(1, true);
+  pair.guest->reached(1, true);
+  pair.host->poll();
+  pair.guest->poll();
+  pair.host->steering(0);
+  pair.guest->steering(0);
+  const std::int64_t delay = pair.host->inputDelayUs();
+  ASSERT_EQ(delay, pair.guest->inputDelayUs());
+  // The stamp of a key pressed on a side at a moment, read from what the other side is sent.
+  const auto stampOf = [&pair](bool host, int steering, std::int64_t atUs) {
+    Session& session = host ? *pair.host : *pair.guest;
+    Transport& other = host ? *pair.guestEnd : *pair.hostEnd;
+    session.steering(steering);
+    session.reached(atUs, false);
+    session.pressLocal("a", atUs);
+    std::int64_t stamp = -1;
+    while (std::optional<Received> received = other.receive()) {
+      const std::optional<Message> message = decode(received->bytes);
+      if (const auto* keys = std::get_if<Keys>(&*message)) stamp = keys->keys.back().atUs;
+    }
+    return stamp;
+  };
+  struct Case {
+    bool host;
+    int steering;
+    std::int64_t atUs, stampUs;
+  };
+  const std::int64_t s = 1'000'000;
+  for (const Case& c : {
+           Case{true, 0, 1 * s, 1 * s + delay},   // the menu: the delay rule
+           Case{false, 0, 1 * s, 1 * s + delay},  //
+           Case{true, 1, 2 * s, 2 * s},           // player 1's turn: the host keys at once
+           Case{false, 1, 2 * s, 2 * s + delay},  // and the guest follows
+           Case{true, 2, 3 * s, 3 * s + delay},   // the turn passed
+           Case{false, 2, 3 * s, 3 * s},          //
+           // The lead passes: the new leader's keys enter at what it had promised, then at once.
+           Case{false, 2, 4 * s, 4 * s},
+           Case{false, 1, 4 * s + 10'000, 4 * s + 10'000 + delay},
+           Case{true, 1, 4 * s + 10'000, 4 * s + 10'000},
+           Case{false, 2, 4 * s + 20'000, 4 * s + 10'000 + delay},
+           Case{false, 2, 5 * s, 5 * s},
+           // Alone, player 1 steers: the host leads.
+           Case{true, 1, 6 * s, 6 * s},
+           Case{false, 1, 6 * s, 6 * s + delay},
+       }) {
+    EXPECT_EQ(stampOf(c.host, c.steering, c.atUs), c.stampUs)
+        << (c.host ? "host" : "guest") << " steering " << c.steering << " at " << c.atUs;
+  }
+  // Never before the time the host's wait can take it at.
+  pair.host->steering(1);
+  pair.host->pressLocal("d", 7 * s, 7 * s + 5);
+  std::int64_t last = -1;
+  while (std::optional<Received> received = pair.guestEnd->receive()) {
+    const std::optional<Message> message = decode(received->bytes);
+    if (const auto* keys = std::get_if<Keys>(&*message)) last = keys->keys.back().atUs;
+  }
+  EXPECT_EQ(last, 7 * s + 5);
+}
+
+// Both sides lead (their moments apart): they would wait for each other for ever, so a leader held for
+// leadGivenUpUs keys and promises at the delay, and both go on.
+TEST(OnlineSession, TwoSidesThatBothLeadDoNotWaitForEachOtherForEver) {
+  Pair pair;
+  pair.exchange();
+  Lockstep hostStep(*pair.host);
+  Lockstep guestStep(*pair.guest);
+  pair.host->steering(1);
+  pair.guest->steering(2);
+  std::int64_t hostUs = 0;
+  std::int64_t guestUs = 0;
+  for (int tick = 0; tick < 2000; ++tick) {
+    pair.nowUs += 1000;
+    hostUs = hostStep.step(hostUs, hostUs + 1000, [](const SessionKey&) {});
+    guestUs = guestStep.step(guestUs, guestUs + 1000, [](const SessionKey&) {});
+  }
+  EXPECT_GT(hostUs, 2'000'000 - 2 * leadGivenUpUs);
+  EXPECT_GT(guestUs, 2'000'000 - 2 * leadGivenUpUs);
+}
+
+// Two sides in real time through a link of 50 ms each way, give or take 10 ms, on a clock the test moves: each
+// side's moment comes from its own program time as a game's does (the menu, then a rally whose turn passes
+// every 3 s). The input delay follows the link in the menu so that nothing holds there; in the rally the
+// leader's keys enter at once and the follower's at the delay, the delay does not change, the former leader
+// holds once at each change of the lead for about a round trip and nothing else holds; both sides enter the
+// same keys at the same times.
+TEST(OnlineSession, InPlayTheLeaderNeverWaitsAndTheLeadPassesWithOneHoldOfARoundTrip) {
+  std::int64_t nowUs = 0;
+  const auto clock = [&nowUs] { return nowUs; };
+  auto [hostNear, guestNear] = memoryPair();
+  DelayingTransport hostEnd(std::move(hostNear), 50'000, 10'000, clock, 7);
+  DelayingTransport guestEnd(std::move(guestNear), 50'000, 10'000, clock, 8);
+  Session host(hostEnd, SessionOptions{Role::host, "build-a", {10, 20, 30}, clock});
+  Session guest(guestEnd, SessionOptions{Role::guest, "build-a", {1, 2, 3}, clock});
+  constexpr std::int64_t menuEndUs = 4'000'000;
+  constexpr std::int64_t turnUs = 3'000'000;
+  constexpr std::int64_t endUs = menuEndUs + 4 * turnUs;
+  const auto steeringAt = [](std::int64_t programUs) {
+    if (programUs < menuEndUs) return 0;
+    return (programUs - menuEndUs) / turnUs % 2 == 0 ? 1 : 2;
+  };
+  struct Side {
+    Side(Session& of, int playing, std::int64_t everyUs) : session(of), player(playing), pressEveryUs(everyUs) {}
+    Session& session;
+    int player;
+    std::int64_t pressEveryUs;
+    Lockstep lockstep{session};
+    bool started = false;
+    std::int64_t programUs = 0;
+    std::int64_t nextPressUs = 0;
+    std::int64_t holdSinceUs = -1;
+    // Each hold: the program time it held at and how long, in real time.
+    std::vector<std::pair<std::int64_t, std::int64_t>> holds;
+    std::vector<std::pair<std::int64_t, std::string>> entered;
+    // Each key pressed in play: the program time, and whether in its own player's turn.
+    std::vector<std::pair<std::int64_t, bool>> pressed;
+    std::set<std::int64_t> delaysInRally;
+  };
+  Side sides[] = {{host, 1, 137'000}, {guest, 2, 151'000}};
+  while (sides[0].programUs < endUs || sides[1].programUs < endUs) {
+    nowUs += 1000;
+    for (Side& side : sides) {
+      if (!side.started) {
+        side.session.poll();
+        side.started = side.session.readyToStart();
+        continue;
+      }
+      const int steering = steeringAt(side.programUs);
+      side.session.steering(steering);
+      if (steering != 0) side.delaysInRally.insert(side.session.inputDelayUs());
+      if (side.programUs >= side.nextPressUs) {
+        side.session.pressLocal(side.player == 1 ? "d" : "a", side.programUs);
+        if (steering != 0) side.pressed.emplace_back(side.programUs, steering == side.player);
+        side.nextPressUs = side.programUs + side.pressEveryUs;
+      }
+      const std::int64_t targetUs = side.programUs + 1000;
+      side.programUs = side.lockstep.step(
+          side.programUs, targetUs, [&side](const SessionKey& key) { side.entered.emplace_back(key.atUs, key.key); });
+      const bool held = side.programUs < targetUs;
+      if (held && side.holdSinceUs < 0) side.holdSinceUs = nowUs;
+      if (!held && side.holdSinceUs >= 0) {
+        side.holds.emplace_back(side.programUs, nowUs - side.holdSinceUs);
+        side.holdSinceUs = -1;
+      }
+    }
+    ASSERT_LT(nowUs, 2 * endUs) << "the two sides do not get on";
+  }
+  ASSERT_EQ(host.state(), State::playing);
+  // The link as measured: the round trip of 100 ms, its jitter a few ms.
+  EXPECT_NEAR(host.roundTripUs(), 100'000, 15'000);
+  EXPECT_NEAR(guest.roundTripUs(), 100'000, 15'000);
+  // Both enter the same keys at the same times.
+  const std::size_t common = std::min(sides[0].entered.size(), sides[1].entered.size());
+  EXPECT_GT(common, 100U);
+  for (std::size_t i = 0; i < common; ++i) ASSERT_EQ(sides[0].entered[i], sides[1].entered[i]) << "key " << i;
+  const std::set<std::pair<std::int64_t, std::string>> entered(sides[0].entered.begin(),
+                                                               sides[0].entered.begin() + common);
+  for (const Side& side : sides) {
+    const char* name = side.player == 1 ? "host" : "guest";
+    ASSERT_EQ(side.delaysInRally.size(), 1U) << name << ": the delay changed inside the rally";
+    const std::int64_t delay = *side.delaysInRally.begin();
+    const std::string key = side.player == 1 ? "d" : "j";
+    int atOnce = 0;
+    for (const auto& [atUs, ownTurn] : side.pressed) {
+      if (atUs > endUs - 1'000'000) break;
+      // A moment after the lead came, its keys still enter at the horizon it had promised.
+      if (ownTurn && (atUs - menuEndUs) % turnUs < 2 * delay) continue;
+      EXPECT_TRUE(entered.count({ownTurn ? atUs : atUs + delay, key}))
+          << name << (ownTurn ? " in its turn" : " following") << " at " << atUs << " delay " << delay;
+      atOnce += ownTurn ? 1 : 0;
+    }
+    EXPECT_GT(atOnce, 20) << name;
+    std::map<std::int64_t, int> holdsAtChange;
+    for (const auto& [atUs, heldUs] : side.holds) {
+      // While the programs start a side holds for the other's; a follower holds for a moment at each of the
+      // leader's words, for less than a frame.
+      if (atUs < 1'000'000 || heldUs <= shortestDelayUs) continue;
+      // No hold in the menu, nor in a turn but once as the lead passes, for about a round trip.
+      EXPECT_GE(atUs, menuEndUs) << name << " held " << heldUs << " us at " << atUs;
+      const std::int64_t sinceChangeUs = (atUs - menuEndUs) % turnUs;
+      EXPECT_LT(sinceChangeUs, 400'000) << name << " held " << heldUs << " us at " << atUs;
+      EXPECT_LT(heldUs, 180'000) << name << " held at " << atUs;
+      ++holdsAtChange[(atUs - menuEndUs) / turnUs];
+    }
+    for (const auto& [turn, count] : holdsAtChange) EXPECT_EQ(count, 1) << name << " at the change to turn " << turn;
+  }
 }
 
 TEST(OnlineSession, EqualChecksAreCountedAndADifferenceEndsTheSessionOnBothSides) {

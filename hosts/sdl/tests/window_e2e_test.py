@@ -341,9 +341,15 @@ def settings_cases(arguments, env, work):
             raise Failure("the picture is %d x %d, not the screen's" % shot[:2])
         return "F11 then F8: the file keeps it and the next start fills the screen"
 
+    def title_shown(window):
+        """The title picture once it shows (None if it never does): the window is the program's own by then, its
+        renderer made and its size hints set (which on a bare X server set the window's size again)."""
+        return wait_for(lambda: (lambda s: s if len(colours_of(s) & four) >= 3 else None)(
+            grab(env, arguments.xgrab, window, os.path.join(work, "window.ppm"))), 5)
+
     def window_option():
         program, window, _ = start(arguments, env, work, "--window")
-        time.sleep(0.8)
+        title_shown(window)
         size = geometry(env, window)
         expect_end(env, program, "F8", 0)
         if size != (960, 720):
@@ -354,6 +360,9 @@ def settings_cases(arguments, env, work):
 
     def resized():
         program, window, _ = start(arguments, env, work, "--window")
+        # Not before the window has its size hints: setting them gives it the size it opened with again.
+        if title_shown(window) is None:
+            raise Failure("with --window the title picture never showed")
         xdotool(env, "windowsize", window, "800", "600")
         # A size is kept once it has held for a second.
         wait_for(lambda: file_says(env, window_width="800", window_height="600"), 10)
@@ -362,7 +371,7 @@ def settings_cases(arguments, env, work):
             raise Failure("after resizing to 800 x 600 the file says %s x %s"
                           % (value_of(env, "window_width"), value_of(env, "window_height")))
         program, window, _ = start(arguments, env, work, "--window")
-        time.sleep(0.5)
+        title_shown(window)
         size = geometry(env, window)
         expect_end(env, program, "F8", 0)
         if size != (800, 600):
@@ -411,8 +420,7 @@ def settings_cases(arguments, env, work):
     def scaled(scaling):
         set_values(env, volume="100", window_width="1000", window_height="700", scaling=scaling)
         program, window, _ = start(arguments, env, work)
-        shot = wait_for(lambda: (lambda s: s if len(colours_of(s) & four) >= 3 else None)(
-            grab(env, arguments.xgrab, window, os.path.join(work, "window.ppm"))), 5)
+        shot = title_shown(window)
         expect_end(env, program, "F8", 0)
         if shot is None:
             raise Failure("scaling = %s: the title picture never showed" % scaling)
