@@ -58,6 +58,31 @@ void Keyboard::checkPoint() {
   }
 }
 
+Keyboard::Saved Keyboard::save() const {
+  Saved saved;
+  for (const std::string& key : queue_) saved.typed[saved.count++] = key;
+  saved.afterEvent = afterEvent_;
+  saved.eventPressed = eventPressed_;
+  saved.holdDepth = holdDepth_;
+  for (std::size_t i = 0; i < 2; ++i) {
+    saved.states[i] = events_[i].state;
+    saved.pending[i] = events_[i].pending;
+  }
+  return saved;
+}
+
+void Keyboard::restore(const Saved& saved) {
+  queue_.clear();
+  for (std::size_t i = 0; i < saved.count; ++i) queue_.push_back(saved.typed[i]);
+  afterEvent_ = saved.afterEvent;
+  eventPressed_ = saved.eventPressed;
+  holdDepth_ = saved.holdDepth;
+  for (std::size_t i = 0; i < 2; ++i) {
+    events_[i].state = saved.states[i];
+    events_[i].pending = saved.pending[i];
+  }
+}
+
 void Keyboard::run(Event& event) {
   // The key is suspended while its handler runs and armed again when the
   // handler returns or abandons the interrupted work by unwinding.

@@ -1,6 +1,7 @@
 // The keyboard: the type-ahead queue of key strings and the two event keys F1 and F8.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <deque>
 #include <functional>
@@ -78,6 +79,19 @@ class Keyboard {
   // Run the handler of a remembered event key press (F8 before F1), unless
   // events are held or that key is suspended while its handler runs.
   void checkPoint();
+
+  // What it holds (its keystrokes, the event keys' states), and back to that, the handlers armed here kept.
+  struct Saved {
+    std::array<std::string, typeAheadCapacity> typed;
+    std::size_t count = 0;
+    std::size_t afterEvent = 0;
+    bool eventPressed = false;
+    int holdDepth = 0;
+    std::array<EventKeyState, 2> states{};
+    std::array<bool, 2> pending{};
+  };
+  Saved save() const;
+  void restore(const Saved& saved);
 
   // While held (nested), no event is acted on; presses are still remembered.
   void holdEvents() { ++holdDepth_; }

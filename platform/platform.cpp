@@ -362,6 +362,54 @@ void Platform::stopWithError(int number) {
   throw ProgramEnd{1};
 }
 
+Platform::State Platform::saveState() {
+  Pictures& pictures = *pictures_;
+  State state;
+  state.screen = screen_;
+  state.shown = pictures.shown.picture();
+  state.keyboard = keyboard_.save();
+  state.random = random_.state();
+  state.pictureHeld = pictureHeld_;
+  state.steadyKept = steadyKept_;
+  state.toneEndUs = toneEndUs_;
+  state.frameStartUs = frameStartUs_;
+  state.keyWait = keyWait_;
+  state.scheduleUs = scheduleUs_;
+  state.lastEntryUs = lastEntryUs_;
+  state.heldKeys = heldKeys_;
+  state.imagePathRead = imagePathRead_;
+  state.startTime = startTime_;
+  return state;
+}
+
+void Platform::restoreState(const State& state) {
+  Pictures& pictures = *pictures_;
+  // The shown picture first, so that it no longer watches the screen as the screen changes.
+  pictures.shown.keep(state.shown);
+  screen_ = state.screen;
+  flashUp_ = false;
+  waitingFirst_ = 0;
+  waitingCount_ = 0;
+  keyboard_.restore(state.keyboard);
+  random_.setState(state.random);
+  pictureHeld_ = state.pictureHeld;
+  steadyKept_ = state.steadyKept;
+  toneEndUs_ = state.toneEndUs;
+  frameStartUs_ = state.frameStartUs;
+  scheduleUs_ = state.scheduleUs;
+  lastEntryUs_ = state.lastEntryUs;
+  heldKeys_ = state.heldKeys;
+  imagePathRead_ = state.imagePathRead;
+  startTime_ = state.startTime;
+  inWait_ = false;
+  if (keyWait_ != state.keyWait) {
+    keyWait_ = state.keyWait;
+    host_.keyWaitChanged(keyWait_);
+  }
+  host_.textChanged(0);
+  host_.showPicture(pictures.shown.picture());
+}
+
 void Platform::leaveProgram() {
   host_.programEnds(0, {});
   throw ProgramEnd{0};

@@ -37,6 +37,25 @@ namespace qx {
 // same on every host, and a recording of its keys plays it again anywhere.
 class Platform {
  public:
+  // What the machine holds between two steps of the game (no wait running):
+  // with the game's own state, enough to go on from there as the program did.
+  struct State {
+    GraphicsScreen screen;
+    GraphicsScreen shown;
+    Keyboard::Saved keyboard;
+    std::uint64_t random = 0;
+    bool pictureHeld = false;
+    bool steadyKept = false;
+    std::int64_t toneEndUs = 0;
+    std::int64_t frameStartUs = 0;
+    KeyWait keyWait = KeyWait::none;
+    std::int64_t scheduleUs = 0;
+    std::int64_t lastEntryUs = 0;
+    std::vector<std::string> heldKeys;
+    std::string imagePathRead;
+    TimeOfDay startTime;
+  };
+
   explicit Platform(Host& host);
   Platform(const Platform&) = delete;
   Platform& operator=(const Platform&) = delete;
@@ -147,6 +166,12 @@ class Platform {
   // Hold F1 and F8 while the title's file error is being handled.
   void holdEvents() { keyboard_.holdEvents(); }
   void releaseEvents() { keyboard_.releaseEvents(); }
+
+  // Between two steps of the game, no flash up: what the machine holds, and
+  // back to it (the event keys' handlers armed on this platform kept; the host
+  // is handed the picture it showed then).
+  State saveState();
+  void restoreState(const State& state);
 
   GraphicsScreen& screen() { return screen_; }
   // The picture the host was shown last, as it was shown (put together now;

@@ -13,6 +13,8 @@ class Random {
   float next();
   // The generator's whole state, for a check of what the game holds.
   std::uint64_t state() const { return state_; }
+  // Back to a state it had.
+  void setState(std::uint64_t state) { state_ = state; }
 
  private:
   std::uint64_t state_ = 0x853c49e6748fea9bULL;

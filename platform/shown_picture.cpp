@@ -42,6 +42,12 @@ void ShownPicture::copyTo(GraphicsScreen& target) {
   }
 }
 
+void ShownPicture::keep(const GraphicsScreen& picture) {
+  detach();
+  kept_ = picture;
+  rowKept_.fill(true);
+}
+
 void ShownPicture::rowsChanging(int top, int bottom) {
   for (int row = top; row <= bottom; ++row) {
     bool& kept = rowKept_[static_cast<std::size_t>(row)];

@@ -24,6 +24,8 @@ class ShownPicture final : private RowWatcher {
   const GraphicsScreen& picture();
   // Copy the pixels of the picture shown last into target.
   void copyTo(GraphicsScreen& target);
+  // The picture shown last is this one, a copy kept whole.
+  void keep(const GraphicsScreen& picture);
 
  private:
   void rowsChanging(int top, int bottom) override;

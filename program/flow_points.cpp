@@ -50,8 +50,7 @@ void loadPlaySprites(Game& game) {
 void startUp(Game& game) {
   Platform& platform = game.platform;
   setStartUpValues(game.state);
-  platform.armEventKey(EventKey::f1, [&game] { runOptions(game); });
-  platform.armEventKey(EventKey::f8, [&game] { endProgram(game); });
+  armEventKeys(game);
   loadSpriteSet(game, 0, 9);
   platform.checkPoint();
   platform.setGraphicsMode();
@@ -62,6 +61,11 @@ void startUp(Game& game) {
   game.state.ballX = firstBallX;
   game.state.ballY = firstBallY;
   platform.checkPoint();
+}
+
+void armEventKeys(Game& game) {
+  game.platform.armEventKey(EventKey::f1, [&game] { runOptions(game); });
+  game.platform.armEventKey(EventKey::f8, [&game] { endProgram(game); });
 }
 
 void startGame(Game& game) {

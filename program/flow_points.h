@@ -7,6 +7,8 @@ struct Game;
 
 // Start-up, steps 1 to 9.
 void startUp(Game& game);
+// F1 and F8 armed with their handlers, as start-up arms them.
+void armEventKeys(Game& game);
 
 // The flow points; each continues into the next and none returns. The game's
 // routines enter them with enterFlowPoint (core/flow.h), and the dispatcher of

@@ -101,10 +101,13 @@ class ReplayKeys final : public KeySource {
 
   const replay::Replay& replay() const { return replay_; }
   // The program starts again from its beginning: its keys from the first.
-  void restart() {
-    nextKey_ = 0;
+  void restart() { restartAt(0); }
+  // The program goes on from a point of its run where this many keys had been taken.
+  void restartAt(std::size_t keysTaken) {
+    nextKey_ = std::min(keysTaken, replay_.keys.size());
     endTold_ = false;
   }
+  std::size_t keysTaken() const { return nextKey_; }
 
   bool press(Platform&, const std::string&, std::int64_t) override { return false; }
   // The keys due by untilUs enter; program time may go on to untilUs (its end is endsBy's), or while the

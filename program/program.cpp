@@ -11,6 +11,7 @@
 #include "platform/program_end.h"
 #include "program/flow_points.h"
 #include "program/replay.h"
+#include "program/run_snapshots.h"
 
 namespace qx {
 
@@ -37,6 +38,16 @@ int endWithInternalError(Platform& platform, Describe describe) {
   return internalErrorStatus;
 }
 
+// Where the run was at a snapshot's flow point, the event keys armed as start-up arms them; the flow point to enter.
+FlowPoint goOnFrom(Game& game, const RunSnapshot& snapshot) {
+  armEventKeys(game);
+  game.state = snapshot.state;
+  game.sprites = snapshot.sprites;
+  game.titleBuffer = snapshot.titleBuffer;
+  game.platform.restoreState(snapshot.machine);
+  return snapshot.next;
+}
+
 [[noreturn]] void enter(Game& game, FlowPoint point) {
   switch (point) {
     case FlowPoint::startGame: startGame(game);
@@ -49,7 +60,8 @@ int endWithInternalError(Platform& platform, Describe describe) {
 
 }  // namespace
 
-int runProgram(Platform& platform, const std::function<void(Game&)>& onGameCreated, ReplayWatch* watch) {
+int runProgram(Platform& platform, const std::function<void(Game&)>& onGameCreated, ReplayWatch* watch,
+               RunSnapshots* snapshots, const RunSnapshot* resume) {
   try {
     Game game(platform);
     if (onGameCreated) onGameCreated(game);
@@ -59,12 +71,17 @@ int runProgram(Platform& platform, const std::function<void(Game&)>& onGameCreat
       platform.setTimelineWatcher(nullptr);
       watch->programEnded(status);
     };
-    if (watch != nullptr) {
-      watch->programStarts(game);
-      platform.setTimelineWatcher(watch);
-    }
     bool started = false;
     FlowPoint next = FlowPoint::startGame;
+    if (resume != nullptr) {
+      next = goOnFrom(game, *resume);
+      started = true;
+    }
+    if (watch != nullptr) {
+      watch->programStarts(game);
+      if (resume != nullptr) watch->programResumes(resume->atUs);
+      platform.setTimelineWatcher(watch);
+    }
     try {
       for (;;) {
         try {
@@ -72,6 +89,7 @@ int runProgram(Platform& platform, const std::function<void(Game&)>& onGameCreat
             started = true;
             startUp(game);
           }
+          if (snapshots != nullptr) snapshots->offer(game, next);
           enter(game, next);
         } catch (const EnterFlowPoint& restart) {
           next = restart.target;

@@ -58,9 +58,13 @@ void Recorder::programStarts(Game& game) {
   sink_.flush();
 }
 
-void Recorder::keyEntered(std::int64_t atUs, const std::string& key) { waitKeys_.push_back({atUs, key}); }
+void Recorder::keyEntered(std::int64_t atUs, const std::string& key) {
+  if (game_ != nullptr) waitKeys_.push_back({atUs, key});
+}
 
 void Recorder::writeUpTo(std::int64_t toUs) {
+  // Nothing before the start, nor after the end.
+  if (game_ == nullptr) return;
   std::size_t key = 0;
   const auto keysUpTo = [&](std::int64_t us) {
     for (; key < waitKeys_.size() && waitKeys_[key].atUs <= us; ++key) sink_.writeLine(replay::keyLine(waitKeys_[key]));
@@ -78,6 +82,27 @@ void Recorder::writeUpTo(std::int64_t toUs) {
   keysUpTo(toUs);
   waitKeys_.erase(waitKeys_.begin(), waitKeys_.begin() + static_cast<std::ptrdiff_t>(key));
   if (checked) sink_.flush();
+}
+
+void Recorder::programResumes(std::int64_t atUs) {
+  if (playing_ == nullptr) return;
+  const replay::Replay& replay = *playing_;
+  std::size_t key = 0;
+  for (const replay::CheckRecord& check : replay.checks) {
+    if (check.atUs > atUs) break;
+    for (; key < replay.keys.size() && replay.keys[key].atUs <= check.atUs; ++key)
+      sink_.writeLine(replay::keyLine(replay.keys[key]));
+    sink_.writeLine(replay::checkLine(check.atUs, check.hash));
+    checkedUpToUs_ = check.atUs;
+  }
+  for (; key < replay.keys.size() && replay.keys[key].atUs <= atUs; ++key)
+    sink_.writeLine(replay::keyLine(replay.keys[key]));
+  sink_.flush();
+}
+
+void Recorder::endReached(int status) {
+  programEnded(status);
+  game_ = nullptr;
 }
 
 void Recorder::programEnded(int status) {

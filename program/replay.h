@@ -24,6 +24,8 @@ class ReplayWatch : public TimelineWatcher {
  public:
   // The game exists; nothing has run yet.
   virtual void programStarts(Game& game) = 0;
+  // Right after the start: the program goes on from a snapshot of its run at program time atUs.
+  virtual void programResumes(std::int64_t) {}
   // The program ends with this status, the game as it ended.
   virtual void programEnded(int status) = 0;
 };
@@ -76,6 +78,13 @@ class Recorder : public ReplayWatch {
   void secondReached(std::int64_t atUs) override { writeUpTo(atUs); }
   void waitEnded(std::int64_t, std::int64_t toUs) override { writeUpTo(toUs); }
   void programEnded(int status) override;
+  // The run plays this replay: when it goes on from a snapshot at program time
+  // atUs, the replay's keys and checks up to there are this run's too.
+  void plays(const replay::Replay& replay) { playing_ = &replay; }
+  void programResumes(std::int64_t atUs) override;
+  // A host holds the program at a replay's end, as if it ended there with this status: the end line is written
+  // now, and nothing after it.
+  void endReached(int status);
 
  private:
   // The keys and checks up to program time toUs, in order of time, flushed
@@ -84,6 +93,7 @@ class Recorder : public ReplayWatch {
 
   replay::Sink& sink_;
   RecordingInfo info_;
+  const replay::Replay* playing_ = nullptr;
   Game* game_ = nullptr;
   std::vector<replay::KeyRecord> waitKeys_;
   std::int64_t checkedUpToUs_ = 0;

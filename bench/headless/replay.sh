@@ -17,13 +17,7 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
 # One player, speed 0, then the paddle keys for the whole time.
-python3 - "$minutes" >"$scratch/hour.txt" <<'PY'
-import sys
-steps = int(sys.argv[1]) * 60 * 1000 // 160
-print("key b\nkey 1\nkey 0 Enter")
-for i in range(steps):
-    print("wait 160\nkey " + ("a" if (i // 8) % 2 else "d"))
-PY
+python3 "$root/bench/replay_hour.py" "$minutes" >"$scratch/hour.txt"
 (cd "$scratch" && "$runner" --clock 12:00:00 --data-dir "$build/data" --record hour.qxr hour.txt)
 echo "a recording of ${minutes} min of play: $(($(stat -c %s "$scratch/hour.qxr") / 1024)) KiB," \
   "$(wc -l <"$scratch/hour.qxr") lines; on $(nproc) cores, the median of $runs runs:"

@@ -102,6 +102,13 @@ class HeadlessHost : public Host {
   bool finishTimingLog();
 
   std::int64_t framesBegun() const { return framesBegun_; }
+  // The replay being played (nullptr: none), its one cursor.
+  ReplayKeys* replayKeys() { return replayKeys_.get(); }
+  // Before the program goes on from a snapshot of its run: program time and the replay's keys where it was.
+  void resumeAt(std::int64_t atUs, std::size_t keysTaken) {
+    nowUs_ = atUs;
+    if (replayKeys_ != nullptr) replayKeys_->restartAt(keysTaken);
+  }
   // The run failed (a script error, a file that cannot be written): its status is runFailureStatus.
   bool runFailed() const { return runFailed_; }
 

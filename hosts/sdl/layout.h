@@ -29,6 +29,17 @@ inline Box pictureBox(int width, int height) {
   return box;
 }
 
+// A watched replay's seek bar at the foot of the picture box: its track, the
+// width it spans and the height a click on it counts in.
+inline Box seekBarBox(const Box& picture) {
+  Box bar;
+  bar.h = std::max(8, picture.h / 24);
+  bar.x = picture.x + picture.w / 32;
+  bar.w = picture.w - 2 * (picture.w / 32);
+  bar.y = picture.y + picture.h - 2 * bar.h;
+  return bar;
+}
+
 // The whole factors by which the picture is first enlarged with sharp pixels
 // before the last fraction is smoothed: the largest that do not pass the box.
 struct Factors {

@@ -31,6 +31,7 @@
 #include "platform/services/replay_read.h"
 #include "program/program.h"
 #include "program/replay.h"
+#include "program/run_snapshots.h"
 
 namespace {
 
@@ -63,20 +64,25 @@ bool readReplay(const std::string& path, qx::replay::Replay& replay) {
 // Watches the replay until the window ends; a jump back runs the program again from its start.
 int watchReplay(qx::sdl::SdlHost& host, const qx::replay::Replay& replay, qx::ReplayFeed* feed = nullptr) {
   qx::ReplayKeys playback(replay, feed);
+  // The run kept as it plays, so that a jump back goes on from the nearest snapshot.
+  qx::RunSnapshots snapshots(playback);
   qx::sdl::ReplayDifference difference;
   int status = 1;
   bool compared = false;
   // Before the platform, which takes its time of day from the host.
   host.setPlayback(&playback, nullptr);
+  // A match watched live is not known ahead: it is kept as it plays, not read through first.
+  host.scanReplay(snapshots, feed == nullptr);
   do {
     // Recorded from the start, so that a takeover's replay plays whole on its own.
     qx::sdl::WindowRecording recording(qx::sdl::replaysFolder(), host.settings().replaysKept);
     host.setRecording(&recording);
     qx::Platform platform(host);
     qx::Recorder recorder(recording, qx::RecordingInfo{"window", qx::todaysDate()});
+    recorder.plays(replay);
     qx::sdl::PlaybackWatch watch(playback, difference, recorder);
     host.setPlayback(&playback, &watch);
-    status = qx::runProgram(platform, {}, &watch);
+    status = qx::runProgram(platform, {}, &watch, &snapshots, host.replayResume());
     compared = watch.wholeReplayCompared();
     recording.close();
     host.setRecording(nullptr);

@@ -30,6 +30,8 @@ constexpr int signalCheckMs = 40;
 constexpr int longestSleepMs = 1'000;
 // How long a line stays in the window's title and on the picture.
 constexpr std::int64_t noticeUs = noticeShownUs;
+// How long the watching's keys stay on the picture as a replay starts.
+constexpr std::int64_t replayKeysNoticeUs = 6'000'000;
 
 }  // namespace
 
@@ -220,7 +222,12 @@ void SdlHost::updateTitle() {
   std::string fullScreenLine;
   std::string title = mode_->title(paused() ? pausedWindowTitle : windowTitle, saidLine_, fullScreenLine, nowUs());
   window_.setFullScreenLine(fullScreenLine);
-  if (!notice_.empty()) title += " - " + notice_;
+  if (!notice_.empty()) {
+    // A notice of several lines on the picture is one line in the title.
+    std::string line = notice_;
+    std::replace(line.begin(), line.end(), '\n', ' ');
+    title += " - " + line;
+  }
   window_.setTitle(title);
 }
 
@@ -277,7 +284,11 @@ void SdlHost::setPlayback(ReplayKeys* playback, PlaybackWatch* watch) {
     mode_ = &local_;
     replay_.reset();
   } else {
-    if (replay_ == nullptr || &replay_->keys() != playback) replay_ = std::make_unique<WindowReplay>(*this, *playback);
+    if (replay_ == nullptr || &replay_->keys() != playback) {
+      replay_ = std::make_unique<WindowReplay>(*this, *playback);
+      // The watching's keys on the picture, for a moment as it starts.
+      window_.showNotice(WindowReplay::keysNotice, replayKeysNoticeUs);
+    }
     replay_->setWatch(watch);
     mode_ = replay_.get();
     clock_.setRate(playback->rate());
@@ -343,7 +354,14 @@ void SdlHost::programEnds(int status, const std::string& errorLine) {
   if (status != 0 && !errorLine.empty()) {
     logErrorStop(errorLine, status == 1 && platform_ != nullptr ? platform_->imagePathRead() : "");
   }
-  if (status == 0 || !window_.isOpen() || endStatus_ >= 0 || mode_->restartPending()) return;
+  if (!window_.isOpen() || endStatus_ >= 0 || mode_->restartPending()) return;
+  if (status == 0 && replay_ != nullptr && mode_ == replay_.get() && !replay_->keys().fedLive() &&
+      !replay_->scanEnds()) {
+    // The recorded program ended here by itself: its last picture is held until the player goes back or closes.
+    replay_->holdOwnEnd(status);
+    for (;;) run(nowUs() + 1'000'000, false);
+  }
+  if (status == 0) return;
   ErrorStop::hold(*this, errorLine);
 }
 

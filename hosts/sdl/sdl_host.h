@@ -31,6 +31,7 @@
 #include "platform/services/said_rows.h"
 #include "platform/services/shown_colours.h"
 #include "program/key_source.h"
+#include "program/run_snapshots.h"
 
 namespace qx::sdl {
 
@@ -93,8 +94,15 @@ class SdlHost : public Host, private SdlInput::Target {
   // the player's keys steer the watching until Enter takes over.
   void setPlayback(ReplayKeys* playback, PlaybackWatch* watch);
   // After the program ended: whether a jump back asked for it to run again
-  // from the start (the host is then ready for it).
+  // (the host is then ready for it), and from which of the run's snapshots
+  // (the nearest before where it goes; nullptr: from the start).
   bool replayRestarts();
+  const RunSnapshot* replayResume() const { return replay_ != nullptr ? replay_->resume() : nullptr; }
+  // The watched replay's run is kept in these as it plays; its first run goes to its end without pacing to find
+  // its serves, then it starts again.
+  void scanReplay(RunSnapshots& snapshots, bool readThrough) {
+    if (replay_ != nullptr) replay_->scan(snapshots, readThrough);
+  }
 
   // Before an online game's program starts: the waiting screen while the
   // session's hellos go on (WindowOnline::awaitStart).

@@ -167,7 +167,16 @@ bool SdlHost::handleEvent(const SDL_Event& event) {
     case SDL_WINDOWEVENT: handleWindowEvent(event.window); return false;
     case SDL_RENDER_TARGETS_RESET:
     case SDL_RENDER_DEVICE_RESET: window_.renderReset(); return false;
-    case SDL_MOUSEMOTION: window_.pointerMoved(); return false;
+    case SDL_MOUSEMOTION:
+      window_.pointerMoved();
+      if (replay_ != nullptr && mode_ == replay_.get()) replay_->pointer(event.motion.x, event.motion.y, 0);
+      return false;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      // A watched replay's seek bar: pressed on it, the moment follows the pointer; let go, the replay goes there.
+      if (replay_ != nullptr && mode_ == replay_.get() && event.button.button == SDL_BUTTON_LEFT)
+        replay_->pointer(event.button.x, event.button.y, event.type == SDL_MOUSEBUTTONDOWN ? 1 : -1);
+      return false;
     default: return input_.handleEvent(event, inputUs());
   }
 }

@@ -21,6 +21,15 @@ void PlaybackWatch::waitEnded(std::int64_t fromUs, std::int64_t toUs) {
   }
 }
 
+void PlaybackWatch::compareEndNow(int status) {
+  if (!checking() || endReached_) return;
+  checker_.programEnded(status);
+  if (checker_.differs()) difference_.what = checker_.difference();
+  endReached_ = true;
+  // What ends the program later (the player's close, a jump back) is not the replay's end.
+  endCompared_ = false;
+}
+
 void PlaybackWatch::programEnded(int status) {
   recorder_.programEnded(status);
   if (!checking() || !endCompared_) return;

@@ -27,14 +27,17 @@ class PlaybackWatch : public ReplayWatch {
       : playback_(playback), difference_(difference), recorder_(recorder), checker_(playback.replay()) {}
 
   void programStarts(Game& game) override;
+  void programResumes(std::int64_t atUs) override { recorder_.programResumes(atUs); }
   void keyEntered(std::int64_t atUs, const std::string& key) override { recorder_.keyEntered(atUs, key); }
   void secondReached(std::int64_t atUs) override { recorder_.secondReached(atUs); }
   void waitEnded(std::int64_t fromUs, std::int64_t toUs) override;
   void programEnded(int status) override;
   // The program's end is the replay's own (not the player's, a takeover or a jump): its end is compared.
   void endIsTheReplays(bool compared) { endCompared_ = compared; }
+  // The window holds the replay's end (the program still running there): its end is compared now, once.
+  void compareEndNow(int status);
   // Whether the program ended where the replay did, every check compared.
-  bool wholeReplayCompared() const { return checking() && endCompared_; }
+  bool wholeReplayCompared() const { return checking() && (endCompared_ || endReached_); }
   ReplayDifference& difference() { return difference_; }
 
  private:
@@ -44,6 +47,7 @@ class PlaybackWatch : public ReplayWatch {
   ReplayWatch& recorder_;
   ReplayChecker checker_;
   bool endCompared_ = true;
+  bool endReached_ = false;
 };
 
 }  // namespace qx::sdl

@@ -218,6 +218,29 @@ void SdlWindow::showPausedMessage(const std::string& text) { needsRedraw_ |= not
 
 void SdlWindow::clearPausedMessage() { showPausedMessage(std::string()); }
 
+void SdlWindow::showSeekBar(bool shown, double at, const std::vector<double>& marks) {
+  needsRedraw_ |= notices_.setSeekBar(shown, at, marks);
+}
+
+double SdlWindow::seekBarShare(int x, int y, bool held) const {
+  if (window_ == nullptr || renderer_ == nullptr || drawnBox_.w <= 0) return -1;
+  // The window's points to the renderer's pixels (more of them on a screen of high density).
+  int windowW = 0;
+  int windowH = 0;
+  int outputW = 0;
+  int outputH = 0;
+  SDL_GetWindowSize(window_, &windowW, &windowH);
+  SDL_GetRendererOutputSize(renderer_, &outputW, &outputH);
+  if (windowW <= 0 || windowH <= 0) return -1;
+  const double px = static_cast<double>(x) * outputW / windowW;
+  const double py = static_cast<double>(y) * outputH / windowH;
+  const Box bar = seekBarBox(drawnBox_);
+  const bool on =
+      px >= bar.x - bar.h && px <= bar.x + bar.w + bar.h && py >= bar.y - bar.h / 2 && py <= bar.y + bar.h + bar.h / 2;
+  if (!on && !held) return -1;
+  return std::clamp((px - bar.x) / std::max(bar.w, 1), 0.0, 1.0);
+}
+
 void SdlWindow::setFullScreenLine(const std::string& line) {
   if (notices_.setFullScreenLine(line) && settings_.fullscreen) needsRedraw_ = true;
 }
@@ -259,7 +282,8 @@ void SdlWindow::present() {
     if (target.x > 0 || target.y > 0 || target.w < width || target.h < height) SDL_RenderClear(renderer_);
     SDL_RenderCopy(renderer_, boxed_, nullptr, &target);
   }
-  notices_.draw(renderer_, {target.x, target.y, target.w, target.h}, settings_.fullscreen);
+  drawnBox_ = {target.x, target.y, target.w, target.h};
+  notices_.draw(renderer_, drawnBox_, settings_.fullscreen);
   SDL_RenderPresent(renderer_);
   ++presents_;
 }

@@ -89,6 +89,11 @@ class SdlWindow {
   void windowEvent(const SDL_WindowEvent& event);
   // The mouse moved over the window: its pointer shows for a while (PointerRule).
   void pointerMoved();
+  // A watched replay's seek bar over the picture (WindowNotices::setSeekBar).
+  void showSeekBar(bool shown, double at, const std::vector<double>& marks);
+  // Where a point of the window (its own coordinates) falls on the seek bar, as a share of its width from 0 to 1;
+  // -1 when off it (held: the pointer pressed on it and still down, anywhere).
+  double seekBarShare(int x, int y, bool held) const;
   // The renderer lost its textures: they are made again.
   void renderReset();
   bool minimised() const;
@@ -167,6 +172,8 @@ class SdlWindow {
   bool uploaded_ = false;
   bool needsRedraw_ = true;
   WindowNotices notices_;
+  // Where the picture was drawn last, in the renderer's pixels.
+  Box drawnBox_;
   PointerRule pointer_;
   bool pointerShown_ = true;
   std::int64_t refreshPeriodUs_ = 16'667;

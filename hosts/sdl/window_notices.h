@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "hosts/sdl/layout.h"
 #include "hosts/sdl/notice_layout.h"
@@ -28,6 +29,10 @@ class WindowNotices {
   // A line at the picture's top left in full screen only; empty for none.
   bool setFullScreenLine(const std::string& line);
 
+  // A watched replay's seek bar: where it stands (at) and the serves (marks),
+  // each a share of the replay's length from 0 to 1; not shown: none.
+  bool setSeekBar(bool shown, double at, const std::vector<double>& marks);
+
   // Over the picture where it stands in the window (box), full screen or not.
   void draw(SDL_Renderer* renderer, const Box& box, bool fullScreen) const;
 
@@ -37,6 +42,9 @@ class WindowNotices {
   NoticePlace place_ = NoticePlace::bottom;
   std::int64_t untilRealUs_ = -1;
   std::string pausedMessage_;
+  bool seekShown_ = false;
+  double seekAt_ = 0;
+  std::vector<double> seekMarks_;
 };
 
 }  // namespace qx::sdl

@@ -1,6 +1,8 @@
 // The window watching a replay: its keys at their times, the speed, the pause and step, the jumps, the takeover.
 #include <algorithm>
+#include <cstdio>
 #include <ctime>
+#include <vector>
 
 #include "hosts/sdl/window_replay.h"
 
@@ -18,6 +20,14 @@ namespace {
 constexpr std::int64_t jumpQuietUs = 500'000;
 // A step on a screen that stands still ends after this much program time.
 constexpr std::int64_t stepLongestUs = 100'000;
+// A scan runs on to this much past the replay's end, which it meets first.
+constexpr std::int64_t scanPastEndUs = 1'000'000;
+// A serve back pressed within this much of one goes to the one before it.
+constexpr std::int64_t serveLeewayUs = 1'500'000;
+// The seek bar stays this long after the pointer moved or a seek.
+constexpr std::int64_t seekBarShownUs = 3'000'000;
+// Over the held last picture.
+constexpr const char* endNotice = "End of the replay\nLeft: 10 s back  Home: from the start  Esc: close";
 // A watcher further than this behind a live match jumps on to this much behind it.
 constexpr std::int64_t liveCatchUpUs = 3'000'000;
 constexpr std::int64_t liveBehindUs = 1'000'000;
@@ -52,6 +62,7 @@ void WindowReplay::waitEnds(std::int64_t untilUs, bool idle, std::int64_t askedU
 
 std::string WindowReplay::title(const std::string&, const std::string&, std::string& fullScreenLine,
                                 std::int64_t nowUs) {
+  showSeekBar();
   fullScreenLine = titleLine(nowUs);
   titleSecond_ = nowUs / 1'000'000;
   return std::string(windowTitle) + " - " + fullScreenLine;
@@ -62,9 +73,13 @@ void WindowReplay::pictureShown(const Pixels& shown) {
 }
 
 std::string WindowReplay::titleLine(std::int64_t nowUs) const {
+  if (scanning_) {
+    const auto percent = static_cast<int>(keys_.jumpProgress(nowUs) * 100);
+    return "replay: finding the points " + std::to_string(std::clamp(percent, 0, 100)) + " %";
+  }
   if (keys_.jumping())
     return "replay: on to " + ReplayKeys::timeText(keys_.jumpToUs) + " / " + ReplayKeys::timeText(keys_.lengthUs());
-  return keys_.titleLine(nowUs, paused_);
+  return keys_.titleLine(nowUs, paused_ || ended_);
 }
 
 bool WindowReplay::holdsPicture(const GraphicsScreen& screen) {
@@ -76,9 +91,18 @@ bool WindowReplay::holdsPicture(const GraphicsScreen& screen) {
 bool WindowReplay::restarts() {
   if (!restartPending_) return false;
   restartPending_ = false;
-  keys_.restart();
+  if (ended_) {
+    ended_ = false;
+    host_.clearNotice();
+  }
+  // The last run's pictures are gone with it.
+  jumpPicture_ = nullptr;
+  resume_ = snapshots_ != nullptr ? snapshots_->before(keys_.jumpToUs) : nullptr;
+  const std::int64_t fromUs = resume_ != nullptr ? resume_->atUs : 0;
+  keys_.restartAt(resume_ != nullptr ? resume_->replayKey : 0);
+  keys_.jumpFromUs = fromUs;
   host_.clock_.pause();
-  host_.clock_.setNow(0);
+  host_.clock_.setNow(fromUs);
   jumpStartRealUs_ = host_.clock_.realUs();
   return true;
 }
@@ -101,6 +125,12 @@ void WindowReplay::waitEnded() {
 
 void WindowReplay::key(const std::string& key) {
   const std::int64_t now = host_.nowUs();
+  // At the end only the way back and the close are left; while the points are found, the pause, the speed and
+  // the close.
+  const bool back = key == scanKey(keys::cursorLeftScan) || key == scanKey(keys::homeScan);
+  const bool close = key == scanKey(keys::f8Scan) || key == "\x1b";
+  const bool settings = key == " " || key == "+" || key == "=" || key == "-";
+  if ((ended_ && !back && !close && key != "<") || (scanning_ && !close && !settings)) return;
   if (key == " ") {
     paused_ = !paused_;
     keys_.stepping = false;
@@ -129,10 +159,15 @@ void WindowReplay::key(const std::string& key) {
     } else if (const std::int64_t to = std::min(now + ReplayKeys::jumpUs, keys_.knownUpToUs()); to > now) {
       jumpTo(to);
     }
-  } else if ((key == scanKey(keys::cursorLeftScan) || key == scanKey(keys::homeScan)) && !restartPending_) {
-    // Back: the program runs again from its start to there, without pacing.
+  } else if (back && !restartPending_) {
+    // Back: the program runs again from the nearest snapshot before there (or its start), without pacing.
     restartPending_ = true;
     keys_.jump(0, keys_.backTo(now, key == scanKey(keys::homeScan)));
+  } else if ((key == "<" || key == ">") && snapshots_ != nullptr && !restartPending_) {
+    // Shift+, and Shift+.: the serve before, the serve after.
+    const std::int64_t serveUs = key == "<" ? snapshots_->serveBefore(now, serveLeewayUs) : snapshots_->serveAfter(now);
+    if (serveUs >= 0) seek(serveUs);
+    seekBarUntilRealUs_ = host_.clock_.realUs() + seekBarShownUs;
   } else if (key == "\r" && !keys_.jumping() && !keys_.fedLive()) {
     // A match watched is the players' own: nobody takes it over.
     takeOver();
@@ -140,6 +175,101 @@ void WindowReplay::key(const std::string& key) {
     // The player stops watching: the window ends, as by its close button.
     host_.endStatus_ = 0;
   }
+  host_.applySoundLevel();
+  host_.updateTitle();
+}
+
+void WindowReplay::seek(std::int64_t toUs) {
+  if (scanning_ || restartPending_) return;
+  toUs = std::clamp<std::int64_t>(toUs, 0, keys_.lengthUs());
+  const std::int64_t now = host_.nowUs();
+  if (toUs > now && !ended_) {
+    if (keys_.jumping()) {
+      keys_.jumpToUs = toUs;
+    } else {
+      jumpTo(toUs);
+    }
+  } else {
+    restartPending_ = true;
+    keys_.jump(0, toUs);
+  }
+  host_.applySoundLevel();
+  host_.updateTitle();
+}
+
+void WindowReplay::pointer(int x, int y, int button) {
+  if (scanning_) return;
+  const double share = host_.window_.seekBarShare(x, y, dragging_);
+  seekBarUntilRealUs_ = host_.clock_.realUs() + seekBarShownUs;
+  if (button > 0 && share >= 0) {
+    dragging_ = true;
+    dragShare_ = share;
+  } else if (dragging_ && share >= 0) {
+    dragShare_ = share;
+    if (button < 0) {
+      dragging_ = false;
+      seek(static_cast<std::int64_t>(share * static_cast<double>(keys_.lengthUs())));
+    }
+  }
+  showSeekBar();
+}
+
+void WindowReplay::showSeekBar() {
+  const bool shown =
+      !scanning_ && !keys_.takenOver && (paused_ || ended_ || dragging_ || host_.clock_.realUs() < seekBarUntilRealUs_);
+  const double length = static_cast<double>(std::max<std::int64_t>(keys_.lengthUs(), 1));
+  std::vector<double> marks;
+  if (shown && snapshots_ != nullptr) {
+    for (const std::int64_t us : snapshots_->servesUs()) marks.push_back(static_cast<double>(us) / length);
+  }
+  const std::int64_t atUs = keys_.jumping() ? keys_.jumpToUs : host_.nowUs();
+  host_.window_.showSeekBar(shown, dragging_ ? dragShare_ : static_cast<double>(atUs) / length, marks);
+}
+
+void WindowReplay::scan(RunSnapshots& snapshots, bool readThrough) {
+  snapshots_ = &snapshots;
+  if (!readThrough) return;
+  scanning_ = true;
+  // Past the end, which comes first and ends the scan.
+  jumpTo(keys_.lengthUs() + scanPastEndUs);
+  host_.updateTitle();
+}
+
+bool WindowReplay::scanEnds() {
+  if (!scanning_) return false;
+  // From the start again: the program ends, as for a jump back.
+  scanning_ = false;
+  restartPending_ = true;
+  keys_.jump(0, 0);
+  return true;
+}
+
+void WindowReplay::holdOwnEnd(int status) {
+  host_.clock_.setNow(host_.platform_ != nullptr ? host_.platform_->programTimeUs() : host_.nowUs());
+  holdEnd(status);
+}
+
+void WindowReplay::holdEnd(int status) {
+  if (scanEnds()) return;
+  host_.clock_.pause();
+  if (keys_.jumping()) {
+    // A jump past the end lands there.
+    keys_.jumpToUs = host_.nowUs();
+    finishJump();
+    host_.clock_.pause();
+  }
+  ended_ = true;
+  keys_.stepping = false;
+  host_.window_.freeze();
+  if (watch_ != nullptr) watch_->compareEndNow(status);
+  std::string notice = endNotice;
+  if (const std::optional<std::string> stopped = keys_.takeEndMessage()) notice += "\n(" + *stopped + ")";
+  if (watch_ != nullptr && !watch_->difference().what.empty()) {
+    watch_->difference().shown = true;
+    notice += "\nThe recording does not match this build";
+    std::fprintf(stderr, "quorvix: the recording does not match this build: %s\n", watch_->difference().what.c_str());
+  }
+  host_.showNotice(notice, 0, NoticePlace::middle);
   host_.applySoundLevel();
   host_.updateTitle();
 }
@@ -229,11 +359,14 @@ void WindowReplay::takeOver() {
 }
 
 bool WindowReplay::play(std::int64_t untilUs, bool idle, std::int64_t askedUs) {
+  // Held at the end; or the program is about to end for a jump back, which nothing here may land first.
+  if (ended_ || restartPending_) return false;
   if (ReplayDifference* const differs = watch_ != nullptr ? &watch_->difference() : nullptr;
       differs != nullptr && !differs->what.empty()) {
     if (!differs->shown) {
-      // The watching stops where the recording parts from this build.
+      // The watching stops where the recording parts from this build (a scan too: its serves so far are kept).
       differs->shown = true;
+      scanning_ = false;
       paused_ = true;
       host_.clock_.pause();
       if (keys_.jumping()) {
@@ -252,7 +385,10 @@ bool WindowReplay::play(std::int64_t untilUs, bool idle, std::int64_t askedUs) {
     const std::int64_t next = std::min({untilUs, keys_.nextKeyUs(), keys_.hostEndUs(), keys_.jumpToUs});
     host_.clock_.setNow(std::max(next, host_.nowUs()));
     const std::int64_t realNow = host_.clock_.realUs();
-    if (realNow - jumpStartRealUs_ >= jumpQuietUs && realNow - jumpShownRealUs_ >= 100'000) {
+    if (scanning_ && realNow - jumpShownRealUs_ >= 100'000) {
+      jumpShownRealUs_ = realNow;
+      host_.updateTitle();
+    } else if (realNow - jumpStartRealUs_ >= jumpQuietUs && realNow - jumpShownRealUs_ >= 100'000) {
       jumpShownRealUs_ = realNow;
       host_.window_.setTitle(std::string(windowTitle) + " - " + keys_.titleLine(host_.nowUs(), false) + ", on to " +
                              ReplayKeys::timeText(keys_.jumpToUs));
@@ -271,12 +407,16 @@ bool WindowReplay::play(std::int64_t untilUs, bool idle, std::int64_t askedUs) {
   }
   keys_.enterUpTo(*host_.platform_, host_.nowUs(), limit);
   if (keys_.endsBy(limit)) {
-    const std::int64_t endUs = keys_.hostEndUs();
-    // Where the recorded program's host ended it, or where the file stops short.
-    host_.clock_.pause();
-    host_.clock_.setNow(endUs);
-    if (const std::optional<std::string> stopped = keys_.takeEndMessage()) host_.notify(*stopped);
-    throw ProgramEnd{keys_.endStatus()};
+    // Where the recorded program's host ended it, or where the file stops short: held there (a match watched
+    // live ends the window with it).
+    host_.clock_.setNow(keys_.hostEndUs());
+    if (keys_.fedLive()) {
+      host_.clock_.pause();
+      if (const std::optional<std::string> stopped = keys_.takeEndMessage()) host_.notify(*stopped);
+      throw ProgramEnd{keys_.endStatus()};
+    }
+    holdEnd(keys_.endStatus());
+    return entered;
   }
   if (keys_.jumping() && host_.nowUs() >= keys_.jumpToUs) finishJump();
   return entered;

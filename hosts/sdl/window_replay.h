@@ -12,6 +12,7 @@
 #include "platform/host.h"
 #include "platform/screen.h"
 #include "program/key_source.h"
+#include "program/run_snapshots.h"
 
 namespace qx::sdl {
 
@@ -23,6 +24,12 @@ class SdlHost;
 // Left, Right, Home, Enter, Esc and F8) until Enter takes over.
 class WindowReplay final : public WindowMode {
  public:
+  // The keys of the watching, as the picture shows them when a replay starts.
+  static constexpr const char* keysNotice =
+      "Space: pause  + -: speed  .: one picture\n"
+      "Left Right: 10 s  Shift+, Shift+.: a serve back, on\n"
+      "Home: the start  Enter: play on from here  Esc: close";
+
   WindowReplay(SdlHost& host, ReplayKeys& keys) : host_(host), keys_(keys) {}
 
   ReplayKeys& keys() override { return keys_; }
@@ -41,8 +48,8 @@ class WindowReplay final : public WindowMode {
   // The replay's keys due by the wait's end enter; its end comes; a jump runs
   // program time on without pacing, the wait done once it reaches its end.
   Turn turn(std::int64_t untilUs, bool idle, std::int64_t askedUs, bool& inputArrived) override;
-  // The watching holds program time (Space), except for a step or a jump.
-  bool stands() const override { return paused_ && !keys_.stepping && !keys_.jumping(); }
+  // The watching holds program time (Space, or the replay's end), except for a step or a jump.
+  bool stands() const override { return (paused_ || ended_) && !keys_.stepping && !keys_.jumping(); }
   bool holdsClock() const override { return stands() || liveHeld_; }
   // A match watched live goes on arriving while the watching stands.
   void whileStanding() override { takeInLive(); }
@@ -71,8 +78,26 @@ class WindowReplay final : public WindowMode {
   void endedHere() override;
   bool restartPending() const override { return restartPending_; }
   // After the program ended: whether a jump back asked for it to run again
-  // from the start (the host is then ready for it).
+  // (the host is then ready for it), from resume (the nearest snapshot before where it goes; nullptr: the start).
   bool restarts() override;
+  const RunSnapshot* resume() const { return resume_; }
+
+  // As the watching opens: the replay runs to its end without pacing, nothing
+  // shown, its run kept in snapshots (and its serves found) on the way, then
+  // from its start.
+  void scan(RunSnapshots& snapshots, bool readThrough);
+  bool scanning() const { return scanning_; }
+  // The recorded program ended here by itself while scanning: true, and it starts again.
+  bool scanEnds();
+  // The replay has ended: its last picture is held, paused, until the player goes back or closes the window.
+  bool ended() const { return ended_; }
+  // The recorded program ended here by itself (status): its end is compared, and the window holds it.
+  void holdOwnEnd(int status);
+  // To program time toUs: on without pacing, or back (the program again from the nearest snapshot).
+  void seek(std::int64_t toUs);
+  // The pointer at x, y of the window, pressed (1), let go (-1) or moved (0): the seek bar shows for a
+  // moment, and a press on it drags the moment until let go.
+  void pointer(int x, int y, int button);
 
  private:
   // The watching's line: "replay 2x 01:23 (paused)", or where a jump goes.
@@ -90,11 +115,24 @@ class WindowReplay final : public WindowMode {
   void holdLive(bool hold);
   void finishJump();
   void takeOver();
+  // The end is reached: compared with the recording's (status), the last picture held with the keys to go back.
+  void holdEnd(int status);
+  // The seek bar over the picture, while paused, at the end, dragged, or for a moment after the pointer moved.
+  void showSeekBar();
 
   SdlHost& host_;
   ReplayKeys& keys_;
   PlaybackWatch* watch_ = nullptr;
   bool paused_ = false;
+  bool ended_ = false;
+  bool scanning_ = false;
+  // The seek bar: pressed and dragged (the share of the length it is at), shown until this real time.
+  bool dragging_ = false;
+  double dragShare_ = 0;
+  std::int64_t seekBarUntilRealUs_ = 0;
+  // The run's snapshots (nullptr: none kept), and the one the next run goes on from.
+  RunSnapshots* snapshots_ = nullptr;
+  const RunSnapshot* resume_ = nullptr;
   // The real time a jump began, and when it was last shown.
   std::int64_t jumpStartRealUs_ = 0;
   std::int64_t jumpShownRealUs_ = 0;

@@ -17,6 +17,7 @@
 #include "platform/replay_file.h"
 #include "program/program.h"
 #include "program/replay.h"
+#include "program/run_snapshots.h"
 
 // The size in bytes of the replay the page opened, -1 for none (page_replays.js), and the file itself.
 EM_JS(int, qx_page_replay_size, (), {
@@ -27,6 +28,8 @@ EM_JS(void, qx_page_replay_copy, (char* to, int size), { stringToUTF8(Module.qxR
 EM_JS(void, qx_page_replay_refused, (const char* message), { Module.qxReplays.refused(UTF8ToString(message)); });
 EM_JS(void, qx_page_replay_restarted, (), { Module.qxReplays.restarted(); });
 EM_JS(void, qx_page_replay_online, (), { Module.qxReplays.online(); });
+// The replay's serves, in milliseconds of program time, each followed by a comma, for its seek bar.
+EM_JS(void, qx_page_replay_serves, (const char* list), { Module.qxReplays.serves(UTF8ToString(list)); });
 
 namespace {
 
@@ -61,6 +64,11 @@ int main() {
   std::int64_t fromUs = 0;
   double speed = 1;
   bool paused = false;
+  // The replay's run kept as it plays, so that a jump back goes on from the nearest snapshot; its first run
+  // finds its serves for the seek bar.
+  qx::RunSnapshots snapshots;
+  const qx::RunSnapshot* resume = nullptr;
+  bool scanning = replay.has_value();
   for (;;) {
     qx::web::WebHost host;
     qx::online::Session* session = qx::web::roomSession();
@@ -70,9 +78,11 @@ int main() {
     if (session != nullptr) {
       host.playOnline(*session);
     } else if (watched != nullptr) {
-      host.playReplay(watched->replay(), fromUs, speed, paused, watched);
+      // Not kept in snapshots: a jump back runs it again from its start.
+      host.playReplay(watched->replay(), fromUs, speed, paused, nullptr, false, watched);
     } else if (replay) {
-      host.playReplay(*replay, fromUs, speed, paused);
+      host.playReplay(*replay, fromUs, speed, paused, resume, scanning);
+      snapshots.follow(*host.replayKeys());
     }
     qx::Platform platform(host);
     qx::web::PageSink sink;
@@ -81,6 +91,9 @@ int main() {
     if (watchers != nullptr) watchers->passOnTo(&sink);
     qx::Recorder recorder(watchers != nullptr ? static_cast<qx::replay::Sink&>(*watchers) : sink,
                           qx::RecordingInfo{"page", qx::web::today()});
+    if (replay) recorder.plays(*replay);
+    // Held at the replay's end, the recording ends there, to be compared with the replay's.
+    host.onReplayEnd([&recorder](int status) { recorder.endReached(status); });
     // Online, the checks of every second go to the other side too.
     std::optional<qx::online::CheckWatch> checks;
     if (session != nullptr) checks.emplace(*session, &recorder);
@@ -90,8 +103,14 @@ int main() {
           sink.watch(game);
           shownGame = &game;
         },
-        checks ? &*checks : static_cast<qx::ReplayWatch*>(&recorder));
+        checks ? &*checks : static_cast<qx::ReplayWatch*>(&recorder), replay ? &snapshots : nullptr, resume);
     shownGame = nullptr;
+    if (scanning) {
+      scanning = false;
+      std::string serves;
+      for (const std::int64_t us : snapshots.servesUs()) serves += std::to_string(us / 1000) + ",";
+      qx_page_replay_serves(serves.c_str());
+    }
     if (host.onlineStarts()) {
       // A new game, online: any replay is left.
       replay.reset();
@@ -103,8 +122,10 @@ int main() {
       return status;
     }
     fromUs = host.restartAtUs();
+    resume = snapshots.before(fromUs);
     speed = host.speed();
-    paused = host.paused();
+    // Back from the end, the replay plays on.
+    paused = host.paused() && !host.replayEnded();
     qx_page_replay_restarted();
   }
 }

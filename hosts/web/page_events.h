@@ -19,6 +19,7 @@ enum EventKind {
   replayControl = 9,    // a replay's key or on-screen control: a ReplayControl
   padButton = 10,       // source, a controller's button pressed (the standard mapping's number)
   choicesChanged = 11,  // own keys, the palette or soft flashes changed in the page's settings
+  replaySeek = 12,      // the replay's seek bar: to this program time, in milliseconds
 };
 
 // What a replay's keys and on-screen controls ask for.

@@ -100,7 +100,10 @@ Module['qxReplays'] = (function () {
   }
 
   const status = byId('replay-status');
-  let shown = { speed: 1, us: 0, paused: false, progress: -1 };
+  let shown = { speed: 1, us: 0, paused: false, ended: false, scanning: false, progress: -1 };
+  // The watching's keys, for a moment as a replay starts.
+  const keysHint = 'Space pause, + \u2212 speed, . one picture, \u2190 \u2192 10 s, Home the start, Enter take over';
+  let hintUntil = 0;
   function showStatus() {
     if (playing === null && !live) {
       status.hidden = true;
@@ -110,7 +113,17 @@ Module['qxReplays'] = (function () {
     const speed = shown.speed >= 1 ? shown.speed + '\u00d7' : '1/' + 1 / shown.speed + '\u00d7';
     let text = live ? 'Watching live ' + speed + ' ' + clock(shown.us)
       : 'Replay ' + speed + ' ' + clock(shown.us) + ' / ' + clock(lengthUs(playing));
-    if (shown.paused) text += ' paused';
+    if (shown.scanning) {
+      text = 'Replay: finding the points' + (shown.progress >= 0 ? ' \u2026' + Math.round(shown.progress * 100) + ' %' : '');
+      status.textContent = text;
+      return;
+    }
+    if (shown.ended) {
+      text += ' \u2013 End of the replay: \u2190 10 s back, Home the start';
+    } else if (shown.paused) {
+      text += ' paused';
+    }
+    if (!shown.ended && Date.now() < hintUntil) text += ' \u2013 ' + keysHint;
     if (shown.progress >= 0) text += ' \u2026' + Math.round(shown.progress * 100) + ' %';
     if (differs !== null) text += ' \u2013 differs at ' + clock(differs);
     status.textContent = text;
@@ -123,23 +136,35 @@ Module['qxReplays'] = (function () {
     '.': numbers.replayStep, ArrowLeft: numbers.replayBack, ArrowRight: numbers.replayForward,
     Home: numbers.replayStart, Enter: numbers.replayTakeOver,
   };
+  // The seek bar (seek.js, loaded once the replay's serves are known).
+  let seekBar = null;
+  function dropSeekBar() {
+    if (seekBar !== null) seekBar.remove();
+    seekBar = null;
+  }
   function control(value) {
     if (value === numbers.replayTakeOver && live) return;
     if (value === numbers.replayTakeOver) {
       keep = true;
       playing = null;
       body.dataset.replay = 'off';
+      dropSeekBar();
       showStatus();
       saveCurrent();
     }
     Module['qxPage'].send(Module['qxPageEvents'].kinds.replayControl, -1, value);
   }
   window.addEventListener('keydown', function (event) {
-    if ((playing === null && !live) || !(event.key in controls) || !byId('replays').hidden) return;
+    const toServe = event.key === '<' || event.key === '>';
+    if ((playing === null && !live) || !(event.key in controls || toServe) || !byId('replays').hidden) return;
     if (event.target instanceof HTMLButtonElement || event.target instanceof HTMLInputElement) return;
     event.preventDefault();
     event.stopImmediatePropagation();
-    if (!event.repeat || event.key !== 'Enter') control(controls[event.key]);
+    if (toServe) {
+      if (seekBar !== null && !event.repeat) seekBar.toServe(event.key === '>' ? 1 : -1);
+    } else if (!event.repeat || event.key !== 'Enter') {
+      control(controls[event.key]);
+    }
   }, true);
   byId('replay-controls').addEventListener('click', function (event) {
     const button = event.target.closest('button[data-control]');
@@ -284,6 +309,8 @@ Module['qxReplays'] = (function () {
       if (playing !== null && checks === null) {
         checks = checksOf(playing);
         body.dataset.replay = 'on';
+        hintUntil = Date.now() + 6000;
+        setTimeout(showStatus, 6100);
         showStatus();
       }
       return playing;
@@ -318,6 +345,7 @@ Module['qxReplays'] = (function () {
       playing = null;
       checks = null;
       body.dataset.replay = 'off';
+      dropSeekBar();
       showStatus();
     },
     watchLive: function () {
@@ -326,8 +354,20 @@ Module['qxReplays'] = (function () {
       showStatus();
     },
     status: function (speed, us, paused, progress) {
-      shown = { speed: speed, us: us, paused: paused !== 0, progress: progress };
+      shown = { speed: speed, us: us, paused: paused === 1, ended: paused === 2, scanning: paused === 3,
+        progress: progress };
+      if (seekBar !== null) seekBar.at(us / 1000);
       showStatus();
+    },
+    // The replay's serves, read through as it opened: its seek bar.
+    serves: function (list) {
+      if (playing === null || seekBar !== null) return;
+      const serves = list.split(',').filter(Boolean).map(Number);
+      const lengthMs = lengthUs(playing) / 1000;
+      const seek = (ms) => Module['qxPage'].send(Module['qxPageEvents'].kinds.replaySeek, -1, ms);
+      import('./seek.js').then(function (module) {
+        if (playing !== null && seekBar === null) seekBar = module.seekBar(byId('frame'), lengthMs, serves, seek);
+      }).catch(function () {});
     },
     // What the tests read: the replay's first difference (or null) and this session's recording.
     differs: () => differs,

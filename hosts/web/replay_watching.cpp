@@ -16,38 +16,87 @@
 EM_JS(void, qx_watch_hold, (const char* text), { Module.qxOnline.hold(UTF8ToString(text)); });
 EM_JS(void, qx_watch_ended, (const char* news), { Module.qxOnline.watching(UTF8ToString(news)); });
 
+// The replay bar (page_replays.js): the speed, the program time, the state (0 playing, 1 paused, 2 held at the
+// replay's end, 3 finding the serves), a jump's progress (or -1).
+EM_JS(void, qx_page_replay_status, (double speed, double us, int paused, double progress),
+      { Module.qxReplays.status(speed, us, paused, progress); });
+
+namespace qx::web {
+
 namespace {
 
+// A scan runs on to this much past the replay's end, which it meets first.
+constexpr std::int64_t scanPastEndUs = 1'000'000;
 // A watcher further than this behind a live match jumps on to this much behind it.
 constexpr std::int64_t liveCatchUpUs = 3'000'000;
 constexpr std::int64_t liveBehindUs = 1'000'000;
 
 }  // namespace
 
-// The replay bar (page_replays.js): the speed, the program time, whether paused, a jump's progress (or -1).
-EM_JS(void, qx_page_replay_status, (double speed, double us, int paused, double progress),
-      { Module.qxReplays.status(speed, us, paused, progress); });
-
-namespace qx::web {
-
 ReplayWatching::ReplayWatching(WebHost& host, const replay::Replay& replay, std::int64_t fromUs, double speed,
-                               ReplayFeed* feed) noexcept
-    : WebMode(host), keys_(replay, feed) {
+                               const RunSnapshot* resume, bool scanning, ReplayFeed* feed) noexcept
+    : WebMode(host), keys_(replay, feed), scanning_(scanning), fromUs_(fromUs) {
   watched_ = &keys_;
   keys_.setSpeed(speed);
   host_.speed_ = keys_.speed();
-  if (fromUs > 0) keys_.jump(0, fromUs);
+  const std::int64_t startUs = resume != nullptr ? resume->atUs : 0;
+  if (resume != nullptr) {
+    keys_.restartAt(resume->replayKey);
+    host_.clockUs_ = startUs;
+    host_.clockMs_ = emscripten_get_now();
+  }
+  if (scanning) fromUs = keys_.lengthUs() + scanPastEndUs;
+  if (fromUs > startUs) keys_.jump(startUs, fromUs);
+}
+
+bool ReplayWatching::scanEnds() {
+  if (!scanning_) return false;
+  scanning_ = false;
+  host_.restartAtUs_ = fromUs_;
+  return true;
+}
+
+void ReplayWatching::seek(std::int64_t toUs) {
+  if (!watching() || scanning_ || keys_.fedLive()) return;
+  toUs = std::clamp<std::int64_t>(toUs, 0, keys_.lengthUs());
+  if (toUs > host_.nowUs() && !ended_) {
+    host_.rebase();
+    keys_.jump(host_.clockUs_, toUs);
+    show(-1, true);
+    return;
+  }
+  host_.restartAtUs_ = toUs;
+  throw ProgramEnd{0};
+}
+
+void ReplayWatching::holdOwnEnd(int status) { holdEnd(host_.platform_->programTimeUs(), status); }
+
+void ReplayWatching::holdEnd(std::int64_t atUs, int status) {
+  // The scan's end: the program starts again where the watching begins.
+  if (scanEnds()) throw ProgramEnd{0};
+  ended_ = true;
+  keys_.jumpToUs = -1;
+  keys_.stepping = false;
+  host_.clockUs_ = atUs;
+  host_.clockMs_ = emscripten_get_now();
+  host_.pause();
+  host_.drawPicture();
+  if (endTold_) endTold_(status);
+  show(-1, true);
 }
 
 void ReplayWatching::enterUpTo(std::int64_t toUs) {
   // Taken over, the replay gives no more keys (a jump runs on without them).
-  if (host_.platform_ == nullptr || !watching()) return;
+  if (host_.platform_ == nullptr || !watching() || ended_) return;
   keys_.enterUpTo(*host_.platform_, host_.clockUs_, toUs);
-  if (keys_.endsBy(toUs)) {
-    // The recorded program's host ended it here, or the file stops here.
+  if (!keys_.endsBy(toUs)) return;
+  if (keys_.fedLive()) {
+    // A match watched live ends where its host's program did.
     host_.clockUs_ = keys_.nextEventUs();
     throw ProgramEnd{keys_.endStatus()};
   }
+  // The recorded program's host ended it here, or the file stops here: held there.
+  holdEnd(keys_.nextEventUs(), keys_.endStatus());
 }
 
 bool ReplayWatching::jumpThrough(std::int64_t untilUs, bool& breathe) {
@@ -55,6 +104,7 @@ bool ReplayWatching::jumpThrough(std::int64_t untilUs, bool& breathe) {
   if (!keys_.jumping()) return false;
   if (untilUs <= keys_.jumpToUs) {
     enterUpTo(untilUs);
+    if (ended_) return false;
     host_.clockUs_ = untilUs;
     if (emscripten_get_now() - shownMs_ >= 100) {
       show(keys_.jumpProgress(untilUs), true);
@@ -63,6 +113,7 @@ bool ReplayWatching::jumpThrough(std::int64_t untilUs, bool& breathe) {
     return true;
   }
   enterUpTo(keys_.jumpToUs);
+  if (ended_) return false;
   host_.clockUs_ = keys_.jumpToUs;
   host_.clockMs_ = emscripten_get_now();
   keys_.jumpToUs = -1;
@@ -126,11 +177,15 @@ void ReplayWatching::show(double progress, bool now) {
   const double realMs = emscripten_get_now();
   if (!watching() || (!now && realMs - shownMs_ < 100)) return;
   shownMs_ = realMs;
-  qx_page_replay_status(host_.speed_, static_cast<double>(host_.nowUs()), host_.paused_ ? 1 : 0, progress);
+  const int state = scanning_ ? 3 : ended_ ? 2 : host_.paused_ ? 1 : 0;
+  qx_page_replay_status(host_.speed_, static_cast<double>(host_.nowUs()), state, progress);
 }
 
 void ReplayWatching::control(int value) {
   if (!watching()) return;
+  // At the end only the way back is left; while the serves are found, the pause and the speed.
+  if (ended_ && value != replayBack && value != replayStart) return;
+  if (scanning_ && value != replayPause && value != replayFaster && value != replaySlower) return;
   switch (value) {
     case replayPause:
       if (host_.paused_) {

@@ -2,14 +2,15 @@
 // the take over.
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "hosts/web/web_mode.h"
 #include "platform/host.h"
 #include "platform/replay_file.h"
 #include "program/key_source.h"
+#include "program/run_snapshots.h"
 
 namespace qx::web {
 
@@ -21,10 +22,12 @@ class WebHost;
 // replay's speed (program time to the page's clock).
 class ReplayWatching final : public WebMode {
  public:
-  // feed: where a replay still being made comes from (a match watched live): program time then goes only
-  // as far as its lines are known, a watcher far behind them jumps on, and nobody takes it over.
+  // From resume (a snapshot of the run; nullptr: the start) on to fromUs without pacing; scanning: first to the
+  // end, to find the serves, and then from fromUs again. feed: where a replay still being made comes from (a
+  // match watched live): program time then goes only as far as its lines are known, a watcher far behind them
+  // jumps on, it ends where the match did, and nobody takes it over.
   ReplayWatching(WebHost& host, const replay::Replay& replay, std::int64_t fromUs, double speed,
-                 ReplayFeed* feed = nullptr) noexcept;
+                 const RunSnapshot* resume, bool scanning, ReplayFeed* feed = nullptr) noexcept;
 
   ReplayKeys& keys() { return keys_; }
   const ReplayKeys& keys() const { return keys_; }
@@ -49,6 +52,16 @@ class ReplayWatching final : public WebMode {
   void tellPage() override { show(-1, true); }
   // A match watched live: the page wakes soon while it holds where its lines end.
   double wakeMs(bool paused) const override;
+  // The seek bar: on to program time toUs, or back there (the program again, from the nearest snapshot).
+  void seek(std::int64_t toUs);
+  // The scan has reached the end: true, and the program starts again where the watching begins.
+  bool scanEnds();
+  // The recorded program ended here by itself: the page holds its last picture, paused, as at a host's end.
+  void holdOwnEnd(int status);
+  // The replay has ended: its last picture held, paused, until the player goes back.
+  bool ended() const { return ended_; }
+  // Told of the end reached (its status), where the program holds.
+  void onEnd(std::function<void(int)> told) { endTold_ = std::move(told); }
 
  private:
   // Not taken over.
@@ -65,8 +78,15 @@ class ReplayWatching final : public WebMode {
   double shownMs_ = -1e9;
   bool shownSinceStep_ = false;
   std::int64_t stepFromUs_ = 0;
+  bool ended_ = false;
+  bool scanning_ = false;
+  // Where the watching begins once the scan is done.
+  std::int64_t fromUs_ = 0;
+  std::function<void(int)> endTold_;
   bool liveHeld_ = false;
   std::string liveTold_;
+
+  void holdEnd(std::int64_t atUs, int status);
 };
 
 }  // namespace qx::web

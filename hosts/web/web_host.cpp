@@ -210,8 +210,8 @@ void WebHost::playOnline(online::Session& session) {
 }
 
 void WebHost::playReplay(const replay::Replay& replay, std::int64_t fromUs, double speed, bool paused,
-                         ReplayFeed* feed) noexcept {
-  replay_.emplace(*this, replay, fromUs, speed, feed);
+                         const RunSnapshot* resume, bool scanning, ReplayFeed* feed) noexcept {
+  replay_.emplace(*this, replay, fromUs, speed, resume, scanning, feed);
   mode_ = &*replay_;
   source_ = &replay_->keys();
   // The jump runs to fromUs paused or not; a paused replay stands there.
@@ -340,6 +340,9 @@ void WebHost::takeEvents() {
         break;
       }
       case replayControl: mode_->control(value); break;
+      case replaySeek:
+        if (replay_) replay_->seek(static_cast<std::int64_t>(value) * 1000);
+        break;
       case repeatRate: feed_.setRate(value == 1 ? KeyRepeatRate::fast : KeyRepeatRate::reference); break;
       case choicesChanged: takeChoices(); break;
       default: break;
@@ -483,6 +486,14 @@ void WebHost::lingerForWatchers(online::WatchServer& watchers) {
 void WebHost::programEnds(int status, const std::string& errorLine) {
   // A jump back starts the program again at once.
   if (restartAtUs_ >= 0) return;
+  // A match watched live ends with the match, as the host's program did.
+  const bool watched = status == 0 && replay_ && mode_->leavesOutPlayer() && !replay_->keys().fedLive();
+  if (watched && replay_->scanEnds()) return;
+  if (watched) {
+    // The recorded program ended here by itself: its last picture is held until the player goes back.
+    replay_->holdOwnEnd(status);
+    for (;;) run(nowUs() + 1'000'000, false);
+  }
   // The page keeps the last picture (with an error's message) under its note
   // that the program has ended.
   drawPicture();

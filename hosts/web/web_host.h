@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -72,9 +73,12 @@ class WebHost : public Host {
   // out until a take over. The program runs without pacing, pictures or tones
   // up to fromUs, then on at speed (program time to the page's clock), or
   // paused there when a jump back left a paused replay.
-  // feed: where a replay still being made comes from (a match watched live), if anywhere.
+  // From resume (a snapshot of its run; nullptr: the start), scanning it to its end first when asked; feed:
+  // where a replay still being made comes from (a match watched live), if anywhere.
   void playReplay(const replay::Replay& replay, std::int64_t fromUs, double speed, bool paused,
-                  ReplayFeed* feed = nullptr) noexcept;
+                  const RunSnapshot* resume, bool scanning, ReplayFeed* feed = nullptr) noexcept;
+  // The replay's cursor (nullptr: none).
+  const ReplayKeys* replayKeys() const { return replay_ ? &replay_->keys() : nullptr; }
   // After the program ended: the match's watchers are given it to its end (a few seconds at most), the
   // browser having its turn meanwhile.
   static void lingerForWatchers(online::WatchServer& watchers);
@@ -82,6 +86,12 @@ class WebHost : public Host {
   std::int64_t restartAtUs() const { return restartAtUs_; }
   double speed() const { return speed_; }
   bool paused() const { return paused_; }
+  // Whether the replay watched is held at its end.
+  bool replayEnded() const { return replay_ && replay_->ended(); }
+  // Told of the replay's end reached (its status), where the page holds it.
+  void onReplayEnd(std::function<void(int)> told) {
+    if (replay_) replay_->onEnd(std::move(told));
+  }
 
   // Plays online: program time goes on the lockstep's wait rule, the page's
   // keys go to the session (F8 ends this side's program alone), the pause

@@ -11,11 +11,14 @@ matching, and the runner's screen at the end must be F12's picture, pixel for
 pixel.
 
 With --scenario watch the runner records a game of about 18 s (ended by F8)
-and the window watches it: at 16x (four presses of +) it must end with status
-0 (every check and the end matched) well within the time; paused, its title
+and the window watches it: at 16x (four presses of +) it must reach its end well
+within the time and hold it (the window stays open on the last picture, the
+title giving the end's time and the keys to go back), and Esc there ends with
+status 0 (every check and the end matched); paused, its title
 must say so and stand still, and in full screen the line is drawn over the
 picture; after jumps on, back (the program run again from
-its start) and to the start it must still end with status 0. The same file with
+its start) and to the start it must still end with status 0; Right past the end
+holds the end, and Home there plays it again. The same file with
 one key moved must stop at the next check with a notice and end with status 3;
 a file of another format version is refused with its line and status 2.
 
@@ -200,8 +203,34 @@ def runner_replay(arguments, work):
     return replay
 
 
+def held_at_end(env, program, stderr_path, seconds):
+    """Waits for the window to hold the replay's end (still open, its title saying so), then Esc closes it;
+    its status and stderr."""
+    if not wait_for(lambda: program.poll() is not None or "End of the replay" in title_of(env), seconds):
+        program.kill()
+        program.wait()
+        raise Failure("the window did not reach the replay's end within %d s: %s" % (seconds, open(stderr_path).read()))
+    if program.poll() is not None:
+        raise Failure("the window closed at the replay's end (status %d) instead of holding it: %s" %
+                      (program.returncode, open(stderr_path).read()))
+    held = title_of(env)
+    # Held: the title stands still, and the end's picture stays up.
+    time.sleep(0.5)
+    if program.poll() is not None or title_of(env) != held:
+        raise Failure("the end was not held: %r, then %r" % (held, title_of(env) if program.poll() is None else None))
+    xdotool(env, "key", "--clearmodifiers", "Escape")
+    try:
+        status = program.wait(timeout=10)
+    except subprocess.TimeoutExpired:
+        program.kill()
+        program.wait()
+        raise Failure("Esc did not close the window at the replay's end")
+    return status, open(stderr_path).read(), held
+
+
 def watch_to_end(arguments, env, work, replay, *steps, seconds=20):
-    """Watch replay in the window, typing steps (key names, or a number of seconds to wait); its status and stderr."""
+    """Watch replay in the window, typing steps (key names, or a number of seconds to wait), to its held end,
+    closed there by Esc; its status, stderr and the title at the end."""
     program, stderr_path = start_window(arguments, env, work, "--replay", replay)
     for step in steps:
         if isinstance(step, (int, float)):
@@ -209,13 +238,7 @@ def watch_to_end(arguments, env, work, replay, *steps, seconds=20):
         else:
             xdotool(env, "key", "--clearmodifiers", step)
             time.sleep(0.1)
-    try:
-        status = program.wait(timeout=seconds)
-    except subprocess.TimeoutExpired:
-        program.kill()
-        program.wait()
-        raise Failure("the window did not end the replay within %d s: %s" % (seconds, open(stderr_path).read()))
-    return status, open(stderr_path).read()
+    return held_at_end(env, program, stderr_path, seconds)
 
 
 def title_of(env):
@@ -237,13 +260,18 @@ def watch(arguments, env, work, home):
 
     # At 16x the runner's game ends in the window as it ended there: every check and the end match.
     started = time.monotonic()
-    status, errors = watch_to_end(arguments, env, work, replay, 0.3, "plus", "plus", "plus", "plus")
+    status, errors, held = watch_to_end(arguments, env, work, replay, 0.3, "plus", "plus", "plus", "plus")
     took = time.monotonic() - started
     if status != 0:
         raise Failure("at 16x the window played the runner's replay with status %d: %s" % (status, errors))
-    if took > length / 2:
+    if took > length / 2 + 1:
         raise Failure("a replay of %.1f s took %.1f s at 16x" % (length, took))
-    print("the runner's replay (%.1f s) plays in the window at 16x in %.1f s, every check matching" % (length, took))
+    # The title gives the position and the length, the same at the end.
+    end = re.search(r"replay \S+ (\d\d:\d\d) / (\d\d:\d\d) \(paused\)", held)
+    if not end or end.group(1) != end.group(2) or "Left" not in held or "Home" not in held:
+        raise Failure("the held end's title is %r" % held)
+    print("the runner's replay (%.1f s) plays in the window at 16x in %.1f s, every check matching; "
+          "held at its end: %r" % (length, took, held))
 
     # The title says that a replay runs, its speed, its time and the pause; Space goes on.
     program, stderr_path = start_window(arguments, env, work, "--replay", replay)
@@ -258,15 +286,36 @@ def watch(arguments, env, work, home):
     # Jumps: on 10 s, back 10 s (the program again from its start), to the start, then at 16x to the end.
     keys(env, "space", "Right", "Right", "Left", "period", "Home", "Right", gap=0.4)
     keys(env, "plus", "plus", "plus")
-    try:
-        status = program.wait(timeout=20)
-    except subprocess.TimeoutExpired:
-        program.kill()
-        program.wait()
-        raise Failure("after the jumps the replay did not end: %s" % open(stderr_path).read())
+    status, errors, _ = held_at_end(env, program, stderr_path, 20)
     if status != 0:
-        raise Failure("after the jumps the replay ended with status %d: %s" % (status, open(stderr_path).read()))
+        raise Failure("after the jumps the replay ended with status %d: %s" % (status, errors))
     print("title %r; after jumps on, back and to the start the replay ends as recorded" % paused)
+
+    # Right past the end lands on the end, held; Home there goes back to the start and plays again.
+    program, stderr_path = start_window(arguments, env, work, "--replay", replay)
+    time.sleep(0.5)
+    keys(env, "Right", "Right", "Right", gap=0.2)
+    if not wait_for(lambda: program.poll() is not None or "End of the replay" in title_of(env), 10):
+        raise Failure("Right past the end did not reach the end: %r" % title_of(env))
+    if program.poll() is not None:
+        raise Failure("Right past the end closed the window (status %d)" % program.returncode)
+    keys(env, "Home")
+    if not wait_for(lambda: 0 <= replay_seconds(env) < 5 and "End of the replay" not in title_of(env), 10):
+        raise Failure("Home at the end did not go back to the start: %r" % title_of(env))
+    keys(env, "plus", "plus", "plus", "plus", gap=0.1)
+    status, errors, _ = held_at_end(env, program, stderr_path, 20)
+    if status != 0:
+        raise Failure("played again after the end, the replay ended with status %d: %s" % (status, errors))
+    print("Right past the end holds the end; Home there plays it again to the end")
+
+    # A file that stops short (its end line cut off as it was written): held at its last whole line, saying so.
+    short = os.path.join(work, "short.qxr")
+    with open(short, "w") as file:
+        file.write("\n".join(lines[:-1]) + "\n" + lines[-1][:10])
+    status, errors, held = watch_to_end(arguments, env, work, short, 0.3, "plus", "plus", "plus", "plus")
+    if status != 0 or "stops short" not in held:
+        raise Failure("a file that stops short: status %d, the held title %r: %s" % (status, held, errors))
+    print("a file that stops short is held at its last whole line: %r" % held)
 
     # In full screen (no title to read) the same line is drawn over the picture: white glyph pixels
     # on a dark band at the picture's top left, the screen's first rows.
@@ -401,10 +450,60 @@ def jumps(arguments, env, work, home):
         if changed < 4 or not title_of(env).endswith("(paused)"):
             raise Failure(". five times while paused: %d new pictures, the title %r" % (changed, title_of(env)))
         print(". five times while paused: %d new pictures, still paused" % changed)
+        seek_bar(arguments, env, work, window)
     finally:
         program.kill()
         program.wait()
     return 0
+
+
+def seek_bar(arguments, env, work, window):
+    """Paused, the seek bar is over the picture with a mark at each serve; a click on it goes to that moment,
+    still paused; Shift+. and Shift+, go to the serve after and the one before."""
+    width, height, pixels = grab(env, arguments.xgrab, window, os.path.join(work, "bar.ppm"))
+    # The picture box (4:3, centred) and the bar at its foot, as the window lays them out.
+    box_h, box_w = (height, height * 4 // 3) if width * 3 > height * 4 else (width * 3 // 4, width)
+    left, top = (width - box_w) // 2, (height - box_h) // 2
+    bar_h = max(8, box_h // 24)
+    bar_x, bar_w = left + box_w // 32, box_w - 2 * (box_w // 32)
+    bar_y = top + box_h - 2 * bar_h
+    marks = set()
+    for x in range(bar_x, bar_x + bar_w):
+        at = 3 * ((bar_y + bar_h // 2) * width + x)
+        if pixels[at:at + 3] == b"\xff\xd5\x4a":
+            marks.add(x // 3)
+    if len(marks) < 3:
+        row = set(pixels[3 * ((bar_y + bar_h // 2) * width + x):3 * ((bar_y + bar_h // 2) * width + x) + 3]
+                  for x in range(bar_x, bar_x + bar_w))
+        greys = [(i // 3 % width, i // 3 // width) for i in range(0, len(pixels), 3) if pixels[i:i + 3] == b"\x6e\x6e\x6e"]
+        raise Failure("paused, no seek bar with the serves marked over the picture (%d marks; colours %r; "
+                      "window %dx%d, bar at %d,%d %dx%d; grey first at %r of %d; title %r)" %
+                      (len(marks), sorted(row)[:8], width, height, bar_x, bar_y, bar_w, bar_h, greys[:1], len(greys),
+                       title_of(env)))
+    length = int(re.search(r"/ (\d+):(\d\d)", title_of(env)).group(1)) * 60 + \
+        int(re.search(r"/ (\d+):(\d\d)", title_of(env)).group(2))
+
+    def settles(check):
+        return wait_for(lambda: replay_seconds(env) >= 0 and check(replay_seconds(env)) and
+                        title_of(env).endswith("(paused)"), 20)
+
+    for share in (0.75, 0.25):
+        xdotool(env, "mousemove", "--window", window, str(bar_x + int(bar_w * share)), str(bar_y + bar_h // 2))
+        xdotool(env, "click", "1")
+        wanted = int(length * share)
+        if not settles(lambda at: abs(at - wanted) <= 1):
+            raise Failure("a click at %d %% of the seek bar: the title says %r, not about %02d:%02d" %
+                          (share * 100, title_of(env), wanted // 60, wanted % 60))
+    at = replay_seconds(env)
+    xdotool(env, "key", "--clearmodifiers", "shift+period")
+    if not settles(lambda now: now > at):
+        raise Failure("Shift+. did not go on to the next serve: %r" % title_of(env))
+    on = replay_seconds(env)
+    xdotool(env, "key", "--clearmodifiers", "shift+comma")
+    if not settles(lambda now: now < on):
+        raise Failure("Shift+, did not go back to the serve before: %r" % title_of(env))
+    print("the seek bar: %d serves marked; clicks at 75 %% and 25 %% land there; Shift+. on to %ds, Shift+, back to "
+          "%ds" % (len(marks), on, replay_seconds(env)))
 
 
 def run(arguments):

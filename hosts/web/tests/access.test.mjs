@@ -91,7 +91,9 @@ describe('the page for every player', () => {
     await page.waitForFunction(() => /^Replay 16\u00d7 /.test(document.getElementById('replay-status').textContent),
       null, { timeout: waitMs });
     const before = await said(page);
-    await waitForState(page, 'ended');
+    // Played to its end, held there.
+    await page.waitForFunction(() => document.getElementById('replay-status').textContent.includes('End of the replay'),
+      null, { timeout: waitMs });
     assert.deepEqual(await said(page), before, 'said at 16x');
     // (The game had misses to say: its score went up.)
     assert.ok(Number(/"score1":\s*([0-9.]+)/.exec(readFileSync(join(dir, 'misses.json'), 'utf8'))[1]) > 1);

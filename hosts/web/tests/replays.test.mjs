@@ -84,8 +84,12 @@ describe('the page\'s replays', () => {
       await waitForReplayLine(page, atText);
       await page.keyboard.press(key);
     }
+    // The end is held on its last picture, paused, the page still running, its line giving the length.
+    await waitForReplayLine(page, 'End of the replay');
     const status = await page.locator('#replay-status').innerText();
-    await waitForState(page, 'ended');
+    const [, at, length] = status.match(/ (\d+:\d\d) \/ (\d+:\d\d) /);
+    assert.equal(at, length, status);
+    assert.equal(await page.evaluate(() => document.body.dataset.state), 'running');
     const result = await page.evaluate(() => ({
       differs: Module.qxReplays.differs(), text: Module.qxReplays.recording(),
     }));
@@ -150,6 +154,87 @@ describe('the page\'s replays', () => {
     assert.equal(jumped.differs, null);
     assert.equal(endLine(jumped.text), endLine(recorded));
   });
+
+  test('Right past the end holds the end, and Home there plays the replay again to its held end', async () => {
+    const context = await browser.newContext();
+    const { page, errors } = await openRecorded(context);
+    await waitForReplayLine(page, '0:01 /');
+    await page.keyboard.press('ArrowRight');
+    await page.keyboard.press('ArrowRight');
+    await waitForReplayLine(page, 'End of the replay');
+    // Held: Space and . leave it there.
+    await page.keyboard.press(' ');
+    await page.keyboard.press('.');
+    await page.waitForTimeout(300);
+    assert.match(await page.locator('#replay-status').innerText(), /End of the replay/);
+    await page.keyboard.press('Home');
+    await page.waitForFunction(() => /Replay \S+ 0:0\d \//.test(document.getElementById('replay-status').textContent) &&
+      !document.getElementById('replay-status').textContent.includes('End of'), null, { timeout: waitMs });
+    await page.keyboard.press('+');
+    await page.keyboard.press('+');
+    await page.keyboard.press('+');
+    await page.keyboard.press('+');
+    await waitForReplayLine(page, 'End of the replay');
+    assert.equal(await page.evaluate(() => Module.qxReplays.differs()), null);
+    assert.equal(endLine(await page.evaluate(() => Module.qxReplays.recording())), endLine(recorded));
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+
+  test('the seek bar marks the serves, drags to any moment, and Shift+. and Shift+, go from serve to serve',
+    async () => {
+      const context = await browser.newContext();
+      const { page, errors } = await openRecorded(context);
+      const bar = page.locator('#replay-seek');
+      await bar.waitFor({ timeout: waitMs });
+      // One mark for each serve of the recording: the native runner's states say how many points were played.
+      const marks = await page.locator('#replay-seek .mark').count();
+      assert.ok(marks >= 2, marks + ' marks');
+      const line = () => page.locator('#replay-status').innerText();
+      const seconds = async () => {
+        const [, minutes, secs] = (await line()).match(/ (\d+):(\d\d) \//);
+        return Number(minutes) * 60 + Number(secs);
+      };
+      // Paused, a drag to three quarters lands there, still paused; one back to a quarter too.
+      await waitForReplayLine(page, '0:01 /');
+      await page.keyboard.press(' ');
+      await waitForReplayLine(page, 'paused');
+      const box = await bar.boundingBox();
+      const lengthS = Number(/ \/ (\d+):(\d\d)/.exec(await line()).slice(1).reduce((m, s) => m * 60 + Number(s), 0));
+      for (const share of [0.75, 0.25]) {
+        await page.mouse.move(box.x + box.width * 0.5, box.y + box.height / 2);
+        await page.mouse.down();
+        await page.mouse.move(box.x + box.width * share, box.y + box.height / 2, { steps: 4 });
+        await page.mouse.up();
+        const wanted = Math.floor(lengthS * share);
+        await page.waitForFunction((w) => {
+          const found = / (\d+):(\d\d) \//.exec(document.getElementById('replay-status').textContent);
+          return found && Math.abs(Number(found[1]) * 60 + Number(found[2]) - w) <= 1 &&
+            document.getElementById('replay-status').textContent.includes('paused');
+        }, wanted, { timeout: waitMs });
+      }
+      // Shift+. to the next serve, Shift+, back to the one before.
+      const at = await seconds();
+      await page.keyboard.press('Shift+Period');
+      await page.waitForFunction((was) => {
+        const found = / (\d+):(\d\d) \//.exec(document.getElementById('replay-status').textContent);
+        return found && Number(found[1]) * 60 + Number(found[2]) > was;
+      }, at, { timeout: waitMs });
+      const next = await seconds();
+      await page.keyboard.press('Shift+Comma');
+      await page.waitForFunction((was) => {
+        const found = / (\d+):(\d\d) \//.exec(document.getElementById('replay-status').textContent);
+        return found && Number(found[1]) * 60 + Number(found[2]) < was;
+      }, next, { timeout: waitMs });
+      // Played on from there to the end, every check still matches.
+      await page.keyboard.press(' ');
+      for (let i = 0; i < 4; ++i) await page.keyboard.press('+');
+      await waitForReplayLine(page, 'End of the replay');
+      assert.equal(await page.evaluate(() => Module.qxReplays.differs()), null);
+      assert.equal(endLine(await page.evaluate(() => Module.qxReplays.recording())), endLine(recorded));
+      assert.deepEqual(errors, []);
+      await context.close();
+    });
 
   test('paused in play, each . shows the next picture and the replay stays paused', async () => {
     const context = await browser.newContext();
