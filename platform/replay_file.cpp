@@ -1,9 +1,11 @@
 // The replay file's lines: written one by one, read back whole with the line of any fault.
 #include "platform/replay_file.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <charconv>
+#include <iterator>
 
 namespace qx::replay {
 
@@ -188,7 +190,7 @@ std::string headerLines(const Header& header) {
   return std::string(firstLinePrefix) + std::to_string(static_cast<int>(header.rules)) + "\nversion " + header.version +
          "\nbuild " + header.build + "\nhost " + header.host + "\ndate " + header.date + "\nclock " +
          twoDigits(header.clock.hours) + ":" + twoDigits(header.clock.minutes) + ":" + twoDigits(header.clock.seconds) +
-         "\n";
+         "\n" + (header.showFromUs > 0 ? "show " + std::to_string(header.showFromUs) + "\n" : "");
 }
 
 std::string keyLine(const KeyRecord& key) { return "key " + std::to_string(key.atUs) + " " + keyWord(key.key) + "\n"; }
@@ -276,6 +278,13 @@ Replay parse(std::string_view text) {
       if (atUs != expectedUs) reader.fail("a check not at the next whole second");
       replay.checks.push_back({atUs, *hash, reader.number});
       replay.lastUs = atUs;
+    } else if (fields[0] == "show" && fields.size() == 2) {
+      // A clip's: only right after the header, once.
+      if (reader.number != static_cast<std::int64_t>(headerSize) + 1)
+        reader.fail("a show line not right after the header");
+      const auto us = decimal(fields[1]);
+      if (!us || *us == 0) reader.fail("the show line's time is not a number of microseconds above 0");
+      replay.header.showFromUs = *us;
     } else if (fields[0] == "end" && fields.size() == 5) {
       EndRecord end;
       end.atUs = time(fields[1]);
@@ -296,12 +305,26 @@ Replay parse(std::string_view text) {
       replay.end = end;
       replay.lastUs = end.atUs;
     } else {
-      reader.fail("not a key, check or end line");
+      reader.fail("not a key, check, show or end line");
     }
   }
   replay.lastLine = lines.count();
+  if (replay.header.showFromUs > replay.lastUs) {
+    reader.number = static_cast<std::int64_t>(headerSize) + 1;
+    reader.fail("the show line's time is after the replay's last line");
+  }
   if (lines.cutShort() || !replay.end) replay.cutShort = true;
   return replay;
+}
+
+Replay partUpTo(const Replay& replay, std::int64_t toUs) {
+  Replay part;
+  part.header = replay.header;
+  const auto byThen = [toUs](const auto& record) { return record.atUs <= toUs; };
+  std::copy_if(replay.keys.begin(), replay.keys.end(), std::back_inserter(part.keys), byThen);
+  std::copy_if(replay.checks.begin(), replay.checks.end(), std::back_inserter(part.checks), byThen);
+  part.lastUs = toUs;
+  return part;
 }
 
 }  // namespace qx::replay

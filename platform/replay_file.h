@@ -30,6 +30,9 @@ struct Header {
   TimeOfDay clock;      // the time of day the program started from
   // The machine's rules it was recorded under: its format version.
   MachineRules rules = MachineRules::current;
+  // A clip: the program time its viewers are shown from, the run before it
+  // played without pacing or pictures (0: the whole run is shown).
+  std::int64_t showFromUs = 0;
 };
 
 struct KeyRecord {
@@ -76,7 +79,12 @@ struct FormatError {
 // The whole file's text. Throws FormatError.
 Replay parse(std::string_view text);
 
-// The lines, each with its newline.
+// The part of a replay up to program time toUs (before its end) as a file
+// that stops there: its keys and checks by then, no end line, its last line
+// at toUs. Played, its host ends the program at toUs and a checker lets it.
+Replay partUpTo(const Replay& replay, std::int64_t toUs);
+
+// The lines, each with its newline: the header's with its show line when it has one.
 std::string headerLines(const Header& header);
 std::string keyLine(const KeyRecord& key);
 std::string checkLine(std::int64_t atUs, std::uint64_t hash);

@@ -177,9 +177,10 @@ class ReplayKeys final : public KeySource {
   }
   // How far the jump has got at nowUs, from 0 to 1.
   double jumpProgress(std::int64_t nowUs) const;
-  // Where a jump back starts the program again and runs to (-1: none).
+  // Where a jump back starts the program again and runs to (-1: none): the
+  // start is the replay's show time (a clip's first shown moment).
   std::int64_t backTo(std::int64_t nowUs, bool toStart) const {
-    return toStart ? 0 : std::max<std::int64_t>(0, nowUs - jumpUs);
+    return toStart ? replay_.header.showFromUs : std::max<std::int64_t>(0, nowUs - jumpUs);
   }
 
   // The player took over: the recorded keys stop, and the player's keys play on.

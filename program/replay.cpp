@@ -53,8 +53,8 @@ std::uint64_t gameHash(const Game& game) {
 
 void Recorder::programStarts(Game& game) {
   game_ = &game;
-  sink_.writeLine(replay::headerLines(
-      {programVersion(), buildId(), info_.host, info_.date, game.platform.startTimeOfDay(), game.platform.rules()}));
+  sink_.writeLine(replay::headerLines({programVersion(), buildId(), info_.host, info_.date,
+                                       game.platform.startTimeOfDay(), game.platform.rules(), info_.showFromUs}));
   sink_.flush();
 }
 

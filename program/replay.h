@@ -64,6 +64,8 @@ class WatchPair : public ReplayWatch {
 struct RecordingInfo {
   std::string host;
   std::string date;  // YYYY-MM-DD
+  // A clip's: where its viewers are shown from (0: the whole run).
+  std::int64_t showFromUs = 0;
 };
 
 // Writes the replay file as the game goes: the header at the start, each key

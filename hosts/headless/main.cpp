@@ -21,6 +21,7 @@
 #include "core/game_state.h"
 #include "hosts/headless/export/exports.h"
 #include "hosts/headless/headless_host.h"
+#include "hosts/headless/output_file.h"
 #include "hosts/headless/stop_signals.h"
 #include "input/paddle_keys.h"
 #include "online/check_watch.h"
@@ -61,10 +62,11 @@ constexpr RunnerOption runnerOptions[] = {
     {"--end-dump", "FILE", "write the screen's colour numbers when the program ends"},
     {"--record", "FILE", "record the game as a replay (.qxr)"},
     {"--replay", "FILE", "play a replay (.qxr) and check it; not with --record"},
+    {"--clip", "OUT.qxr", "with --replay: cut its part from --from to --to into a replay of its own"},
     {"--video", "OUT.webm|OUT.mp4", "write the run as a video with its sound"},
     {"--gif", "OUT.gif", "write the run as an animated GIF"},
-    {"--from", "TIME", "the exports start at this program time (seconds, or M:SS), the picture shown then first"},
-    {"--to", "TIME", "the exports end at this program time (seconds, or M:SS)"},
+    {"--from", "TIME", "the exports (and --clip) start at this program time (seconds, or M:SS)"},
+    {"--to", "TIME", "the exports (and --clip) end at this program time (seconds, or M:SS)"},
     {"--host", "", "play online as player 1: open a room on the relay and print its code"},
     {"--room", "CODE", "with --host: the room's code, chosen beforehand"},
     {"--join", "CODE", "play online in a room as player 2; not with --host"},
@@ -176,6 +178,26 @@ bool parseClock(std::string_view text, qx::TimeOfDay& clock) {
   return true;
 }
 
+// A clip's lines, into a file that takes its name only when the clip is whole.
+class ClipSink : public qx::replay::Sink {
+ public:
+  explicit ClipSink(const std::string& path) : file_(path) {}
+  void writeLine(std::string_view line) override { file_.append(line); }
+  void flush() override {}
+  void commit() { file_.commit(); }
+
+ private:
+  qx::headless::WholeFile file_;
+};
+
+// "1:23.5": a program time as the options give it.
+std::string timeText(std::int64_t us) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%lld:%02lld.%03lld", static_cast<long long>(us / 60'000'000),
+                static_cast<long long>(us / 1'000'000 % 60), static_cast<long long>(us / 1000 % 1000));
+  return text;
+}
+
 // The script's follow: the paddle key that moves the paddle in turn toward the ball, by the game's state ("" when
 // it is over the ball, or when it is not this side's turn online: ownPlayer, 0 alone). Online either side
 // presses player 1's keys, which the guest's session gives as player 2's.
@@ -205,6 +227,8 @@ int main(int argc, char** argv) {
   qx::headless::ExportOptions exports;
   std::string recordPath;
   std::string replayPath;
+  std::string clipPath;
+  bool fromGiven = false;
   bool hostOnline = false;
   std::string joinCode;
   std::string roomCode;
@@ -250,10 +274,13 @@ int main(int argc, char** argv) {
       if (!value(time) || !parseExportTime(time, into)) {
         return usage(argument + " needs a program time: seconds (90, 12.5) or M:SS (1:30)");
       }
+      if (argument == "--from") fromGiven = true;
     } else if (argument == "--record") {
       if (!value(recordPath)) return usage("--record needs a file");
     } else if (argument == "--replay") {
       if (!value(replayPath)) return usage("--replay needs a file");
+    } else if (argument == "--clip") {
+      if (!value(clipPath)) return usage("--clip needs a file (.qxr)");
     } else if (argument == "--host") {
       hostOnline = true;
     } else if (argument == "--room") {
@@ -291,7 +318,10 @@ int main(int argc, char** argv) {
   if (online && !exports.videoPath.empty()) return usage("--video is not for an online game");
   if (online && !exports.gifPath.empty()) return usage("--gif is not for an online game");
   const bool exporting = !exports.videoPath.empty() || !exports.gifPath.empty();
-  if (!exporting && (exports.fromUs > 0 || exports.toUs >= 0)) return usage("--from and --to go with --video or --gif");
+  if (!clipPath.empty() && replayPath.empty()) return usage("--clip goes with --replay");
+  if (!exporting && clipPath.empty() && (exports.fromUs > 0 || exports.toUs >= 0)) {
+    return usage("--from and --to go with --video, --gif or --clip");
+  }
   if (exports.toUs >= 0 && exports.toUs <= exports.fromUs) return usage("--to must come after --from");
 
   // Online: the room is joined and both sides have said hello before the
@@ -410,6 +440,28 @@ int main(int argc, char** argv) {
     }
     options.replay = &replay;
     options.clock = replay.header.clock;
+    // A clip is shown from its show time: its exports, and a clip of it, start there unless told otherwise.
+    if (!fromGiven) exports.fromUs = replay.header.showFromUs;
+    if (exports.toUs >= 0 && exports.toUs <= exports.fromUs) {
+      return usage("--to must come after the replay's show time, " + timeText(exports.fromUs));
+    }
+  }
+  // A clip plays the replay to --to, where its host ends it: its keys and checks
+  // by then, and a check of its own lines alone (the keys are the host's).
+  qx::replay::Replay clipChecks;
+  bool clipCut = false;
+  if (!clipPath.empty()) {
+    const std::int64_t lengthUs = replay.end ? replay.end->atUs : replay.lastUs;
+    if (exports.fromUs >= lengthUs) {
+      return usage("--from " + timeText(exports.fromUs) + " is not before the replay's end, " + timeText(lengthUs));
+    }
+    if (exports.toUs >= 0 && exports.toUs < lengthUs) {
+      // The keys' copy ends by its host there, not as a file that stops short.
+      clipChecks = qx::replay::partUpTo(replay, exports.toUs);
+      replay = clipChecks;
+      replay.end = qx::replay::EndRecord{exports.toUs, qx::replay::EndHow::host, 0, 0, 0};
+      clipCut = true;
+    }
   }
   std::unique_ptr<qx::replay::FileSink> recordSink;
   if (!recordPath.empty()) {
@@ -436,6 +488,11 @@ int main(int argc, char** argv) {
     if (const int signal = qx::headless::caughtStopSignal(); signal != 0) throw qx::ProgramEnd{128 + signal};
   };
   try {
+    std::unique_ptr<ClipSink> clipSink;
+    if (!clipPath.empty()) {
+      qx::headless::refuseSpecialTarget(clipPath);
+      clipSink = std::make_unique<ClipSink>(clipPath);
+    }
     std::unique_ptr<qx::headless::CommandSource> script;
     if (scriptFd < 0) {
       script = std::make_unique<qx::headless::CommandList>(std::vector<qx::headless::Command>{});
@@ -454,17 +511,20 @@ int main(int argc, char** argv) {
     std::unique_ptr<qx::WatchPair> checkedRecording;
     qx::ReplayWatch* watch = nullptr;
     // The host's recording goes to its watchers too, kept in a file or not.
-    qx::replay::Sink* recordTo = recordSink.get();
+    qx::replay::Sink* recordTo = clipSink ? static_cast<qx::replay::Sink*>(clipSink.get()) : recordSink.get();
     if (watchers) {
       watchers->passOnTo(recordSink.get());
       recordTo = watchers.get();
     }
     if (recordTo != nullptr) {
-      recording = std::make_unique<qx::Recorder>(*recordTo, qx::RecordingInfo{"headless", qx::todaysDate()});
+      // A clip keeps its game's host and date; its build is this one, whose run its checks are.
+      recording = std::make_unique<qx::Recorder>(
+          *recordTo, clipSink ? qx::RecordingInfo{replay.header.host, replay.header.date, exports.fromUs}
+                              : qx::RecordingInfo{"headless", qx::todaysDate()});
       watch = recording.get();
     }
     if (!replayPath.empty() || watching) {
-      checker = std::make_unique<qx::ReplayChecker>(watching ? watched->replay() : replay);
+      checker = std::make_unique<qx::ReplayChecker>(watching ? watched->replay() : clipCut ? clipChecks : replay);
       if (watch != nullptr) {
         checkedRecording = std::make_unique<qx::WatchPair>(*checker, *watch);
         watch = checkedRecording.get();
@@ -516,6 +576,8 @@ int main(int argc, char** argv) {
       }
     }
     // A run that failed leaves a file it would replace as it was.
+    // A clip of a replay that differs, or of a run that failed or was stopped, is not written.
+    if (clipSink && status != runFailureStatus && status < 128 && !checker->differs()) clipSink->commit();
     if (recordSink && status != runFailureStatus) recordSink->finish();
     if (recordSink && !recordSink->ok()) {
       std::fprintf(stderr, "quorvix-headless: %s\n", recordSink->error().c_str());

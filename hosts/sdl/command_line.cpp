@@ -156,6 +156,8 @@ Parser::Parser(bool onlineAvailable, bool forBox) {
                  "watch a replay (.qxr): Space pauses, + and - change the speed, . steps, Left and Right jump "
                  "10 s, Home goes to the start, Enter plays on from there")
       ->type_name("FILE");
+  app.add_flag("--replays", line.replaysList,
+               "the kept replays, newest first, with their players, scores and lengths: Enter watches one");
   // An empty group leaves an option out of the help.
   const std::string onlineGroup = onlineAvailable ? "Options" : "";
   auto* hostOption = app.add_flag("--host", line.hostOnline,
@@ -224,8 +226,8 @@ CommandLine parseCommandLine(int argc, const char* const* argv, bool onlineAvail
       refuse(line, "online play is not in this build", "");
       return line;
     }
-    if (!line.replayFile.empty()) {
-      refuse(line, "--replay plays alone, not online", usage());
+    if (!line.replayFile.empty() || line.replaysList) {
+      refuse(line, std::string(line.replaysList ? "--replays" : "--replay") + " plays alone, not online", usage());
       return line;
     }
     for (auto [option, typed, into] :
@@ -243,13 +245,18 @@ CommandLine parseCommandLine(int argc, const char* const* argv, bool onlineAvail
       }
     }
   }
+  if (!line.replayFile.empty() && line.replaysList) {
+    refuse(line, "--replay and --replays: one or the other", usage());
+    return line;
+  }
   if (*parser.watchOption) {
     if (!onlineAvailable) {
       refuse(line, "online play is not in this build", "");
       return line;
     }
-    if (!line.replayFile.empty()) {
-      refuse(line, "--watch and --replay: one or the other", usage());
+    if (!line.replayFile.empty() || line.replaysList) {
+      refuse(line, std::string("--watch and ") + (line.replaysList ? "--replays" : "--replay") + ": one or the other",
+             usage());
       return line;
     }
     std::optional<std::string> code = online::normalWatchCode(parser.watch);

@@ -19,7 +19,8 @@ struct CommandLine {
   bool mute = false;
   std::string configFile;  // empty: the usual settings file
   std::string dataDirectory;
-  std::string replayFile;  // a replay to watch
+  std::string replayFile;    // a replay to watch
+  bool replaysList = false;  // the list of kept replays, to choose one to watch
   // Online play: --host (a room of the code given by --room, else a fresh one)
   // or --join CODE, the codes in their written form; --relay for this run.
   bool hostOnline = false;

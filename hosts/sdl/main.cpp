@@ -19,6 +19,7 @@
 #include "hosts/sdl/sdl_host.h"
 #include "hosts/sdl/settings.h"
 #include "hosts/sdl/settings_paths.h"
+#include "hosts/sdl/window_replay_list.h"
 #include "online/check_watch.h"
 #include "online/relay/relay.h"
 #include "online/room_code.h"
@@ -95,6 +96,14 @@ int watchReplay(qx::sdl::SdlHost& host, const qx::replay::Replay& replay, qx::Re
   // Played to its end with every check matching: 0, as the runner says; a takeover's or the player's own end keeps its
   // status.
   return compared ? 0 : status;
+}
+
+// The list of kept replays; the one chosen is watched as --replay watches one.
+int watchFromList(qx::sdl::SdlHost& host, qx::replay::Replay& replay) {
+  int status = 0;
+  const std::optional<std::string> chosen = qx::sdl::WindowReplayList::choose(host, qx::sdl::replaysFolder(), status);
+  if (!chosen) return status == qx::sdl::WindowReplayList::left ? 0 : status;
+  return readReplay(*chosen, replay) ? watchReplay(host, replay) : 2;
 }
 
 // A host whose program has ended waits this long at most for its watchers to have the whole match.
@@ -279,6 +288,11 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (!messages.empty()) host.showNotice(settingsNotice(messages, settingsPath), settingsNoticeUs);
+  if (line.replaysList) {
+    const int status = watchFromList(host, replay);
+    host.close();
+    return status;
+  }
   if (!line.replayFile.empty()) {
     const int status = watchReplay(host, replay);
     host.close();
@@ -309,7 +323,6 @@ int main(int argc, char** argv) {
     }
     host.setSession(session.get());
   }
-  // Every session that reaches play is recorded (online, the keys of both sides).
   qx::sdl::WindowRecording recording(qx::sdl::replaysFolder(), host.settings().replaysKept);
   host.setRecording(&recording);
   int status = 1;
@@ -355,6 +368,8 @@ int main(int argc, char** argv) {
       if (status == 0) status = qx::ReplayChecker::differsStatus;
     }
   }
+  // F6 at the menu: the list, in the same window (Esc there ends it, as --replays does).
+  if (!session && host.takeReplaysListAsk()) status = watchFromList(host, replay);
   host.close();
   // A signal that came while the program ended stopped it.
   if (const int signal = qx::sdl::endSignal(); signal != 0 && status < 128) status = 128 + signal;

@@ -79,20 +79,22 @@ std::string keptName(const std::string& name) {
   return name.substr(0, name.size() - extension.size()) + std::string(keptSuffix) + std::string(extension);
 }
 
+bool recordingOlder(const std::string& a, const std::string& b) {
+  // The date and time in the name sort as text; of one second, the later attempt after.
+  if (a.size() != b.size() && a.compare(0, 25, b, 0, 25) == 0) return a.size() < b.size();
+  return a < b;
+}
+
 std::vector<std::string> recordingsToRemove(std::vector<std::string> names, int keep) {
   std::erase_if(names, [](const std::string& name) { return !isRecordingName(name) || isKeptName(name); });
-  // The date and time in the name sort as text; of one second, the later attempt after.
-  std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-    if (a.size() != b.size() && a.compare(0, 25, b, 0, 25) == 0) return a.size() < b.size();
-    return a < b;
-  });
+  std::sort(names.begin(), names.end(), recordingOlder);
   const std::size_t stay = static_cast<std::size_t>(std::max(keep, 0));
   if (names.size() <= stay) return {};
   names.resize(names.size() - stay);
   return names;
 }
 
-std::vector<std::string> pruneRecordings(const std::string& folder, int keep) {
+std::vector<std::string> fileNames(const std::string& folder) {
   std::vector<std::string> names;
   std::error_code error;
   for (std::filesystem::directory_iterator it(pathOf(folder), error), end; !error && it != end; it.increment(error)) {
@@ -101,8 +103,13 @@ std::vector<std::string> pruneRecordings(const std::string& folder, int keep) {
       names.emplace_back(name.begin(), name.end());
     }
   }
+  return names;
+}
+
+std::vector<std::string> pruneRecordings(const std::string& folder, int keep) {
+  std::error_code error;
   std::vector<std::string> removed;
-  for (const std::string& name : recordingsToRemove(std::move(names), keep)) {
+  for (const std::string& name : recordingsToRemove(fileNames(folder), keep)) {
     if (std::filesystem::remove(pathOf(folder) / pathOf(name), error)) removed.push_back(name);
   }
   return removed;

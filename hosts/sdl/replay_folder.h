@@ -22,6 +22,13 @@ bool isKeptName(const std::string& name);
 // The name a recording has once it is kept.
 std::string keptName(const std::string& name);
 
+// Whether recording a began before recording b: their names sort by their
+// time, and of one second the later attempt comes after.
+bool recordingOlder(const std::string& a, const std::string& b);
+
+// The names of the plain files in a folder (none when it cannot be read).
+std::vector<std::string> fileNames(const std::string& folder);
+
 // Which of these recordings' names go so that at most keep of those not kept
 // for ever stay: the oldest (the names sort by their time). Kept ones, and
 // names that are no recordings, never go.

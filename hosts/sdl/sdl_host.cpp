@@ -124,6 +124,15 @@ void SdlHost::close() {
 // ---- Keystrokes, the pause, the title, the sound ----------------------------------
 
 void SdlHost::keystroke(const std::string& key) {
+  // F7 saves the last 30 s, watched or played (and still reaches the game, as F10 does).
+  if (key == scanKey(keys::functionKeyScan(7))) saveClip();
+  // F6 at the menu of a game played here: the list of kept replays, this program ended as by the close button.
+  if (key == scanKey(keys::functionKeyScan(6)) && keyWait_ == KeyWait::menuLetter && mode_ == &local_ &&
+      endStatus_ < 0) {
+    replaysListAsked_ = true;
+    endStatus_ = 0;
+    return;
+  }
   // Watching a replay, the player's keys steer the watching.
   if (mode_->steers(key)) return;
   if (isPauseKey(key, pauseKey_, keyWait_)) {
@@ -297,6 +306,13 @@ void SdlHost::setPlayback(ReplayKeys* playback, PlaybackWatch* watch) {
 }
 
 bool SdlHost::replayRestarts() { return mode_->restarts(); }
+
+bool SdlHost::takeReplaysListAsk() {
+  if (!replaysListAsked_ || endSignal() != 0) return false;
+  replaysListAsked_ = false;
+  endStatus_ = -1;
+  return true;
+}
 
 void SdlHost::showPicture(const GraphicsScreen& screen) {
   if (mode_->holdsPicture(screen)) return;

@@ -20,6 +20,7 @@
 #include "hosts/sdl/sdl_replay.h"
 #include "hosts/sdl/sdl_window.h"
 #include "hosts/sdl/settings.h"
+#include "hosts/sdl/window_clips.h"
 #include "hosts/sdl/window_mode.h"
 #include "hosts/sdl/window_observer.h"
 #include "hosts/sdl/window_online.h"
@@ -140,6 +141,9 @@ class SdlHost : public Host, private SdlInput::Target {
   void clearNotice();
   // The window, for what the host draws over the picture (SdlWindow's notices).
   SdlWindow& window() { return window_; }
+  // After the program ended: whether F6 at the menu asked for the list of kept
+  // replays (the host is then ready to watch one).
+  bool takeReplaysListAsk();
   // The settings as they stand now.
   const Settings& settings() const { return settings_; }
   bool paused() const { return input_.paused(); }
@@ -184,6 +188,8 @@ class SdlHost : public Host, private SdlInput::Target {
   void tell(WindowChange change);
   // F10: the recording is kept for ever.
   void keepRecording();
+  // F7: the last 30 s as a clip and a video in the pictures folder (window_clips.cpp).
+  void saveClip();
 
   // The replay being watched (window_replay.h), until the player takes over.
   friend class WindowReplay;
@@ -192,6 +198,8 @@ class SdlHost : public Host, private SdlInput::Target {
 
   // The online game (window_online.h): the session plays with the other side.
   friend class WindowOnline;
+  // The list of kept replays (window_replay_list.h) before any program runs.
+  friend class WindowReplayList;
   // The error stop (error_stop.h) holds the window on the error's message.
   friend class ErrorStop;
 
@@ -211,6 +219,8 @@ class SdlHost : public Host, private SdlInput::Target {
   SdlWindow window_{clock_, settings_};
   SdlInput input_{*this, settings_.keyRepeat};
   WindowRecording* recording_ = nullptr;
+  WindowClips clips_;
+  bool replaysListAsked_ = false;
   // What the waits do by the game the window runs, and where its keys come
   // from: played here, a replay being watched (taking over hands the host the
   // local mode), or an online game (window_mode.h). The replay's and the

@@ -111,6 +111,9 @@ int SdlHost::sleepLimitMs() const {
 void SdlHost::housekeeping() {
   if (mode_->titleDue(nowUs())) updateTitle();
   if (window_.savingShots()) reportScreenshots(false);
+  if (clips_.busy()) {
+    for (const std::string& notice : clips_.finished()) notify(notice);
+  }
   const std::int64_t realNow = clock_.realUs();
   if (!notice_.empty() && realNow >= noticeUntilRealUs_) {
     notice_.clear();

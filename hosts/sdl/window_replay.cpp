@@ -240,7 +240,8 @@ bool WindowReplay::scanEnds() {
   // From the start again: the program ends, as for a jump back.
   scanning_ = false;
   restartPending_ = true;
-  keys_.jump(0, 0);
+  // A clip is shown from its show time: on there at once.
+  keys_.jump(0, keys_.replay().header.showFromUs);
   return true;
 }
 

@@ -61,7 +61,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* qx_page_state() {
 
 int main() {
   std::optional<qx::replay::Replay> replay = replayToPlay();
-  std::int64_t fromUs = 0;
+  // A clip is shown from its show time: the run before it goes by as a jump.
+  std::int64_t fromUs = replay ? replay->header.showFromUs : 0;
   double speed = 1;
   bool paused = false;
   // The replay's run kept as it plays, so that a jump back goes on from the nearest snapshot; its first run

@@ -1,9 +1,11 @@
 // The page's replays: every session that reaches play is recorded and the
-// newest are kept in the browser (IndexedDB); the Replays panel lists them,
-// opens one, a file chosen or dropped on the page, or a shared link; while one
-// plays, its keys and on-screen controls pace it; a replay is shared as a link
-// (the file compressed into the fragment, which never reaches a server) or
-// downloaded as a .qxr file.
+// newest are kept in the browser (IndexedDB), each with a small picture of
+// where it stands; the Replays panel (a module of its own, replays_panel.js,
+// fetched when it first opens) lists them, opens one, a file chosen or dropped
+// on the page, or a shared link; while one plays, its keys and on-screen
+// controls pace it; a replay is shared as a link (the file compressed into the
+// fragment, which never reaches a server) or downloaded as a .qxr file; the
+// last 30 s, watched or played, are saved as a clip.
 Module['qxReplays'] = (function () {
   'use strict';
   const byId = (id) => document.getElementById(id);
@@ -64,14 +66,24 @@ Module['qxReplays'] = (function () {
   // ---- The recording of this session ----------------------------------------
 
   const started = Date.now();
-  const current = { id: started, date: new Date(started).toISOString(), text: '', players: 0, score: [0, 0], us: 0 };
+  const current = {
+    id: started, date: new Date(started).toISOString(), text: '', players: 0, score: [0, 0], us: 0, picture: '',
+  };
+  // The screen as the list shows it: a fifth of its size.
+  let small = null;
+  function pictureNow() {
+    small = small || Object.assign(document.createElement('canvas'), { width: 64, height: 40 });
+    small.getContext('2d').drawImage(byId('screen'), 0, 0, 64, 40);
+    return small.toDataURL();
+  }
   // Kept once the session reaches play (a replay's session: once the player takes over).
   let keep = false;
   let saving = Promise.resolve();
   function saveCurrent() {
     if (!keep) return;
     const record = Object.assign({}, current);
-    saving = saving.then(() => save(record)).catch(function () {});
+    saving = saving.then(() => save(record)).then(refreshPanel).catch(function () {});
+    clipButton.hidden = false;
   }
 
   // ---- Playing a replay -------------------------------------------------------
@@ -183,74 +195,35 @@ Module['qxReplays'] = (function () {
     const data = new Blob([text]).stream().pipeThrough(stream);
     return new Uint8Array(await new Response(data).arrayBuffer());
   }
-  function base64url(bytes) {
-    let binary = '';
-    for (let i = 0; i < bytes.length; i += 0x8000) {
-      binary += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
-    }
-    return btoa(binary).replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '');
-  }
-  async function linkOf(text) {
-    const bytes = await squeeze(text, new CompressionStream('deflate-raw'));
-    const link = location.origin + location.pathname + '#replay=' + base64url(bytes);
-    return link.length <= linkLimit ? link : null;
-  }
   async function textOfLink(fragment) {
     const binary = atob(fragment.replace(/-/g, '+').replace(/_/g, '/'));
     const bytes = Uint8Array.from(binary, (c) => c.charCodeAt(0));
     return new TextDecoder().decode(await squeeze(bytes, new DecompressionStream('deflate-raw')));
   }
-  function download(record) {
-    const link = document.createElement('a');
-    link.href = URL.createObjectURL(new Blob([record.text], { type: 'text/plain' }));
-    link.download = 'quorvix-' + record.date.replace(/[:T]/g, '-').replace(/\..*/, '') + '.qxr';
-    link.click();
-    setTimeout(() => URL.revokeObjectURL(link.href), 1000);
-  }
-
   // ---- The panel --------------------------------------------------------------
 
+  // The panel's module, fetched when the panel first opens; it lists the kept games when it opens, and
+  // again as the session is saved while it stays open.
   const panel = byId('replays');
-  const rows = byId('replay-list');
-  const shareNote = byId('replay-share');
-  function button(text, action) {
-    const element = document.createElement('button');
-    element.type = 'button';
-    element.textContent = text;
-    element.addEventListener('click', action);
-    return element;
+  let panelModule = null;
+  function panelReady() {
+    panelModule = panelModule || import('./replays_panel.js').then((module) => module.start(panelSide));
+    return panelModule;
   }
-  // The list is busy (aria-busy) from the moment the panel opens until its rows are in. The rows are
-  // built aside and put in at once, so the list never stands empty between the old rows and the new;
-  // a call overtaken by a later one (a double click) puts in nothing.
-  let listing = 0;
-  async function showPanel() {
-    const call = ++listing;
+  function refreshPanel() {
+    if (!panel.hidden && panelModule !== null) return panelModule.then((module) => module.show(false));
+  }
+  byId('replays-open').addEventListener('click', function () {
     panel.hidden = false;
-    shareNote.textContent = '';
-    rows.setAttribute('aria-busy', 'true');
-    const records = await list();
-    if (call !== listing) return;
-    const built = [];
-    for (const record of records) {
-      const row = document.createElement('li');
-      const players = record.players === 1 ? '1 player' : record.players + ' players';
-      const score = record.players === 2 ? record.score[0] + '\u2013' + record.score[1] : String(record.score[0]);
-      const facts = document.createElement('span');
-      facts.textContent = new Date(record.date).toLocaleString() + ', ' + players + ', ' + score + ', ' +
-        clock(lengthUs(record.text));
-      row.append(facts, button('Play', () => playText(record.text)), button('Download', () => download(record)),
-        button('Share', async function () {
-          const link = await linkOf(record.text);
-          shareNote.textContent = link === null ? 'Too long for a link: download it instead.' : link;
-          if (link !== null && navigator.clipboard) navigator.clipboard.writeText(link).catch(function () {});
-        }));
-      built.push(row);
-    }
-    rows.replaceChildren.apply(rows, built);
-    rows.setAttribute('aria-busy', 'false');
-  }
-  byId('replays-open').addEventListener('click', showPanel);
+    byId('replay-list').setAttribute('aria-busy', 'true');
+    panelReady().then((module) => module.show(true));
+  });
+  // The last 30 s: of the replay watched, or of the game played up to its last second saved.
+  const clipButton = byId('replay-clip');
+  clipButton.addEventListener('click', function () {
+    panelReady().then((module) => module.saveClip(playing !== null ? { text: playing, us: shown.us } :
+      { text: current.text, us: lengthUs(current.text) }));
+  });
   // Esc closes the panel, and no key reaches the game while it is open.
   window.addEventListener('keydown', function (event) {
     if (panel.hidden) return;
@@ -261,6 +234,9 @@ Module['qxReplays'] = (function () {
     event.stopImmediatePropagation();
   }, true);
   byId('replays-close').addEventListener('click', () => { panel.hidden = true; });
+  // What the panel's module takes from here.
+  const panelSide = { list: list, playText: playText, clock: clock, lengthUs: lengthUs, squeeze: squeeze,
+    linkLimit: linkLimit };
   byId('replay-file').addEventListener('change', async function (event) {
     const file = event.target.files[0];
     if (file) playText(await file.text());
@@ -305,6 +281,7 @@ Module['qxReplays'] = (function () {
       if (playing !== null && checks === null) {
         checks = checksOf(playing);
         body.dataset.replay = 'on';
+        clipButton.hidden = false;
         hintUntil = Date.now() + 6000;
         setTimeout(showStatus, 6100);
         showStatus();
@@ -324,6 +301,7 @@ Module['qxReplays'] = (function () {
       current.text += text;
       current.players = players;
       current.score = [score1, score2];
+      current.picture = pictureNow();
       compare(text);
       saveCurrent();
     },

@@ -50,7 +50,8 @@ bool same(const replay::Replay& a, const replay::Replay& b) {
   const replay::Header& h = a.header;
   const replay::Header& g = b.header;
   if (h.version != g.version || h.build != g.build || h.host != g.host || h.date != g.date ||
-      h.clock.hours != g.clock.hours || h.clock.minutes != g.clock.minutes || h.clock.seconds != g.clock.seconds) {
+      h.clock.hours != g.clock.hours || h.clock.minutes != g.clock.minutes || h.clock.seconds != g.clock.seconds ||
+      h.showFromUs != g.showFromUs) {
     return false;
   }
   if (!std::equal(a.keys.begin(), a.keys.end(), b.keys.begin(), b.keys.end(), sameKey)) return false;

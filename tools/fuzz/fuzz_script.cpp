@@ -48,6 +48,7 @@ std::optional<std::string> nameOf(const std::string& key) {
 std::string lineOf(const Command& command) {
   switch (command.kind) {
     case CommandKind::wait: return "wait " + std::to_string(command.count);
+    case CommandKind::follow: return "follow " + std::to_string(command.count);
     case CommandKind::frames: return "frames " + std::to_string(command.count);
     case CommandKind::key: {
       if (command.keys.empty()) return "type";  // a "type" line of nothing

@@ -17,6 +17,7 @@
 #include "platform/replay_file.h"
 #include "program/program.h"
 #include "program/replay.h"
+#include "program/replay_runs.h"
 #include "tests/support/headless_run.h"
 
 namespace qx {
@@ -174,7 +175,10 @@ TEST_F(ReplayTest, AnotherVersionOrADamagedLineIsRefusedWithItsLine) {
       {keyLine + 1, "key -5 a", "line " + std::to_string(keyLine + 2) + ": the program time is not"},
       {checkLine, withWord(lines[checkLine], 2, "0123"), "line " + std::to_string(checkLine + 1) + ": the hash is not"},
       {lines.size() - 1, withWord(lines.back(), 2, "now"), "line " + std::to_string(lines.size()) + ": the end is"},
-      {lines.size() - 1, lines.back() + " more", "line " + std::to_string(lines.size()) + ": not a key, check or end"},
+      {lines.size() - 1, lines.back() + " more", "line " + std::to_string(lines.size()) + ": not a key, check, show"},
+      {keyLine, "show 0", "line 7: the show line's time is not a number of microseconds above 0"},
+      {keyLine, "show 99000000", "line 7: the show line's time is after the replay's last line"},
+      {keyLine + 1, "show 1000000", "line " + std::to_string(keyLine + 2) + ": a show line not right after the header"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> changed = lines;
@@ -184,6 +188,73 @@ TEST_F(ReplayTest, AnotherVersionOrADamagedLineIsRefusedWithItsLine) {
     EXPECT_EQ(run.status, 2) << c.text;
     EXPECT_NE(run.stderrText.find("refused: " + c.message), std::string::npos) << run.stderrText;
   }
+}
+
+// A clip: the keys of its part and all before, shown from its start, ended by its host where the part ends with
+// the game as the whole replay has it there; a clip of a clip keeps its start.
+TEST_F(ReplayTest, AClipPlaysToTheStateTheWholeReplayHasAtItsEnd) {
+  const auto cut = scratch.run("", {"--replay", "session.qxr", "--clip", "clip.qxr", "--from", "2.5", "--to", "0:05"});
+  ASSERT_EQ(cut.status, 0) << cut.stderrText;
+  const replay::Replay clip = replay::parse(scratch.read("clip.qxr"));
+  EXPECT_EQ(clip.header.showFromUs, 2'500'000);
+  ASSERT_TRUE(clip.end);
+  EXPECT_EQ(clip.end->atUs, 5'000'000);
+  EXPECT_EQ(clip.end->how, replay::EndHow::host);
+  EXPECT_EQ(clip.checks.size(), 5U);
+  EXPECT_EQ(clip.header.clock.minutes, 20);
+
+  const auto played = scratch.run("", {"--replay", "clip.qxr", "--end-dump", "clip.bin"});
+  ASSERT_EQ(played.status, 0) << played.stderrText;
+  EXPECT_EQ(played.stderrText.find("stops short"), std::string::npos) << played.stderrText;
+  ASSERT_EQ(scratch.run("wait 5000\ndump whole.bin\n", {"--replay", "session.qxr"}).status, 0);
+  EXPECT_EQ(scratch.read("clip.bin"), scratch.read("whole.bin"));
+
+  const auto again = scratch.run("", {"--replay", "clip.qxr", "--clip", "again.qxr", "--to", "4"});
+  ASSERT_EQ(again.status, 0) << again.stderrText;
+  EXPECT_EQ(replay::parse(scratch.read("again.qxr")).header.showFromUs, 2'500'000);
+  EXPECT_EQ(scratch.run("", {"--replay", "again.qxr"}).status, 0);
+}
+
+TEST_F(ReplayTest, AClipIsOnlyCutFromAReplayThatPlaysTrueAndWithinIt) {
+  std::vector<std::string> lines = linesOf(recording);
+  const auto check =
+      std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("check ", 0) == 0; });
+  ASSERT_NE(check, lines.end());
+  *check = withWord(*check, 2, "0123456789abcdef");
+  scratch.write("differs.qxr", joined(lines));
+  const auto differs = scratch.run("", {"--replay", "differs.qxr", "--clip", "clip.qxr", "--to", "5"});
+  EXPECT_EQ(differs.status, 3) << differs.stderrText;
+  EXPECT_FALSE(std::filesystem::exists(scratch.path("clip.qxr")));
+
+  const auto late = scratch.run("", {"--replay", "session.qxr", "--clip", "clip.qxr", "--from", "99"});
+  EXPECT_EQ(late.status, 2);
+  EXPECT_NE(late.stderrText.find("--from 1:39.000 is not before the replay's end"), std::string::npos)
+      << late.stderrText;
+  EXPECT_EQ(scratch.run("", {"--clip", "clip.qxr"}).status, 2);
+  EXPECT_FALSE(std::filesystem::exists(scratch.path("clip.qxr")));
+}
+
+// A clip cut off screen (the window's) is the very file the runner's --clip cuts, and it plays in the
+// runner to its end; one from a replay that differs is refused with where it parts.
+TEST_F(ReplayTest, ACutOffScreenIsTheRunnersClip) {
+  const replay::Replay whole = replay::parse(recording);
+  for (const auto& [from, to] : {std::pair{2'000'000, 5'500'000}, std::pair{1'000'000, 99'000'000}}) {
+    std::string why;
+    const std::optional<std::string> clip = cutClip(whole, from, to, scratch.directory(), why);
+    ASSERT_TRUE(clip) << why;
+    const auto cut = scratch.run("", {"--replay", "session.qxr", "--clip", "runner.qxr", "--from",
+                                      std::to_string(from / 1e6), "--to", std::to_string(to / 1e6)});
+    ASSERT_EQ(cut.status, 0) << cut.stderrText;
+    EXPECT_EQ(*clip, scratch.read("runner.qxr"));
+    scratch.write("clip.qxr", *clip);
+    EXPECT_EQ(scratch.run("", {"--replay", "clip.qxr"}).status, 0);
+  }
+  std::string lines = recording;
+  const std::size_t check = lines.find("check 2000000 ") + 14;
+  lines.replace(check, 16, "0123456789abcdef");
+  std::string why;
+  EXPECT_FALSE(cutClip(replay::parse(lines), 1'000'000, 4'000'000, scratch.directory(), why));
+  EXPECT_NE(why.find("differs at program time 2 s"), std::string::npos) << why;
 }
 
 TEST_F(ReplayTest, AReplayThatIsNoPlainFileOrTooLargeIsRefusedAtOnce) {

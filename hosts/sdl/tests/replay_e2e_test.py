@@ -26,7 +26,14 @@ With --scenario full-disk (as root, on a small tmpfs filled to its last byte)
 reaching play must show "This game is not being recorded: disk full", say why
 in the warnings, leave no replay and play on.
 
-replay_e2e_test.py --quorvix PATH --headless PATH --title FILE --xgrab PATH --scenario record|watch|full-disk|jumps
+With --scenario list the window's list of kept replays (--replays, or F6 at the menu) shows them newest
+first, with each one's players, score and length, and watches the one chosen with Enter (a clip, from
+its show time).
+
+With --scenario clips F7 while watching and while playing saves a clip that the runner plays with every
+check matching into the pictures folder, and its video beside it.
+
+replay_e2e_test.py --quorvix PATH --headless PATH --title FILE --xgrab PATH --scenario record|watch|full-disk|jumps|list|clips
 Exit status 0 passed, 1 failed, 77 skipped (no Xvfb or xdotool).
 """
 
@@ -457,6 +464,120 @@ def jumps(arguments, env, work, home):
     return 0
 
 
+def replays_list(arguments, env, work, home):
+    """quorvix --replays: the kept games newest first, each row's players, score and length in the title as
+    it is chosen (the ends found while the list is up), Enter watches the chosen one to its end; a clip cut
+    by the runner plays there from its show time."""
+    folder = os.path.join(home, ".local", "share", "quorvix", "replays")
+    os.makedirs(folder)
+    game = runner_replay(arguments, work)
+    subprocess.run([arguments.headless, "--replay", game, "--clip", "clip.qxr", "--from", "12", "--to", "16"],
+                   cwd=work, check=True, timeout=60)
+    ended = subprocess.run([arguments.headless, "--replay", game, "--end-text", "end.txt"], cwd=work, timeout=60)
+    if ended.returncode != 0:
+        raise Failure("the runner played its own replay with status %d" % ended.returncode)
+    score = [int(each) for each in re.findall(r"\d+", open(os.path.join(work, "end.txt")).read().splitlines()[2])]
+    shutil.copy(game, os.path.join(folder, "quorvix-2026-12-20-100000.qxr"))
+    shutil.copy(os.path.join(work, "clip.qxr"), os.path.join(folder, "quorvix-2026-12-21-090000.qxr"))
+    with open(os.path.join(folder, "quorvix-2026-12-22-080000.qxr"), "w") as file:
+        file.write("not a replay\n")
+    program, stderr_path = start_window(arguments, env, work, "--replays")
+    try:
+        if not wait_for(lambda: "replays: 1 of 3, 2026-12-22 08:00:00, " in title_of(env), 30):
+            raise Failure("the list's first row is not the newest: %r" % title_of(env))
+        keys(env, "Down", "Down")
+        expected = "replays: 3 of 3, 2026-12-20 10:00:00, 2 players, %d-%d, length 00:" % tuple(score[:2])
+        if not wait_for(lambda: expected in title_of(env), 30):
+            raise Failure("the oldest row says %r, not %r" % (title_of(env), expected))
+        print("the list: newest first, the oldest %r" % title_of(env))
+        keys(env, "Up")
+        if not wait_for(lambda: "2 of 3, 2026-12-21 09:00:00, 2 players" in title_of(env) and
+                        "length 00:16" in title_of(env), 30):
+            raise Failure("the clip's row says %r" % title_of(env))
+        # Enter watches the clip: it opens at its show time and plays to its end with every check matching.
+        keys(env, "Return")
+        if not wait_for(lambda: replay_seconds(env) >= 12, 30):
+            raise Failure("the clip did not open at its show time: %r" % title_of(env))
+        status, _, _ = held_at_end(env, program, stderr_path, 20)
+    finally:
+        if program.poll() is None:
+            program.kill()
+            program.wait()
+    if status != 0:
+        raise Failure("the clip watched from the list ended with status %d: %s" % (status, open(stderr_path).read()))
+    print("Enter watched the clip from 00:12 to its end, every check matching")
+
+    # F6 at the game's menu opens the same list in the same window; Esc ends it.
+    program, stderr_path = start_window(arguments, env, work)
+    try:
+        if not wait_for(lambda: title_of(env).startswith("Quorvix") and "replays" not in title_of(env), 5):
+            raise Failure("the window did not start: %r" % title_of(env))
+        # F6 until the menu's prompt waits for its letter (before it, the game takes F6 as any key).
+        def listed():
+            keys(env, "F6")
+            return "replays: 1 of 3, 2026-12-22 08:00:00" in title_of(env)
+        if not wait_for(listed, 30):
+            raise Failure("F6 at the menu did not open the list: %r" % title_of(env))
+        keys(env, "Escape")
+        status = program.wait(timeout=10)
+    finally:
+        if program.poll() is None:
+            program.kill()
+            program.wait()
+    if status != 0:
+        raise Failure("Esc in the list opened by F6 ended the window with status %d" % status)
+    print("F6 at the menu opens the list; Esc ends it")
+    return 0
+
+
+def clips(arguments, env, work, home):
+    """F7 while watching a replay and while playing: a clip of the last 30 s in the pictures folder that
+    the runner plays with every check matching, and its video beside it once the runner has made it."""
+    pictures = os.path.join(home, "Pictures")
+    exporting = subprocess.run([arguments.headless, "--video", os.path.join(work, "probe.mp4")], cwd=work,
+                               input=b"", capture_output=True, timeout=60).returncode == 0
+    game = runner_replay(arguments, work)
+    program, stderr_path = start_window(arguments, env, work, "--replay", game)
+    try:
+        if not wait_for(lambda: replay_seconds(env) >= 6, 20):
+            raise Failure("the replay did not reach 6 s: %r" % title_of(env))
+        keys(env, "F7")
+        if not wait_for(lambda: "clip of 00:00 to 00:0" in open(stderr_path).read(), 10):
+            raise Failure("F7 while watching saved no clip: %r" % open(stderr_path).read())
+        if exporting and not wait_for(lambda: "video saved as " + os.path.join(pictures, "quorvix-clip-1.mp4")
+                                      in open(stderr_path).read(), 60):
+            raise Failure("the clip's video was not made: %r" % open(stderr_path).read())
+    finally:
+        program.kill()
+        program.wait()
+    played = subprocess.run([arguments.headless, "--replay", os.path.join(pictures, "quorvix-clip-1.qxr")], cwd=work,
+                            capture_output=True, text=True, timeout=60)
+    if played.returncode != 0:
+        raise Failure("the runner played the watched clip with status %d: %s" % (played.returncode, played.stderr))
+    print("F7 while watching: a clip that plays in the runner%s" % (" and its video" if exporting else ""))
+
+    # Playing: the clip holds the game so far, from its start, and plays in the runner too.
+    program, stderr_path = start_window(arguments, env, work)
+    try:
+        keys(env, "b", "2", "Return")
+        if not wait_for(lambda: replays_in(home), 5):
+            raise Failure("reaching play made no replay")
+        keys(env, "a", "l", "d", "j", gap=0.5)
+        time.sleep(1.2)  # past a check, so that the clip holds more than its first second
+        keys(env, "F7")
+        if not wait_for(lambda: "quorvix-clip-2.qxr" in open(stderr_path).read(), 10):
+            raise Failure("F7 while playing saved no clip: %r" % open(stderr_path).read())
+    finally:
+        program.kill()
+        program.wait()
+    played = subprocess.run([arguments.headless, "--replay", os.path.join(pictures, "quorvix-clip-2.qxr")], cwd=work,
+                            capture_output=True, text=True, timeout=60)
+    if played.returncode != 0:
+        raise Failure("the runner played the played clip with status %d: %s" % (played.returncode, played.stderr))
+    print("F7 while playing: a clip of the game so far that plays in the runner")
+    return 0
+
+
 def seek_bar(arguments, env, work, window):
     """Paused, the seek bar is over the picture with a mark at each serve; a click on it goes to that moment,
     still paused; Shift+. and Shift+, go to the serve after and the one before."""
@@ -523,7 +644,9 @@ def run(arguments):
         env = dict(os.environ, DISPLAY=display, SDL_AUDIODRIVER="dummy", HOME=home)
         for name in ("WAYLAND_DISPLAY", "XDG_CONFIG_HOME", "XDG_DATA_HOME"):
             env.pop(name, None)
-        return {"record": record, "watch": watch, "full-disk": full_disk, "jumps": jumps}[arguments.scenario](arguments, env, work, home)
+        scenarios = {"record": record, "watch": watch, "full-disk": full_disk, "jumps": jumps, "list": replays_list,
+                     "clips": clips}
+        return scenarios[arguments.scenario](arguments, env, work, home)
     finally:
         stop_xvfb(server)
         shutil.rmtree(work, ignore_errors=True)
@@ -531,5 +654,5 @@ def run(arguments):
 
 if __name__ == "__main__":
     main(__doc__, run, ("quorvix", "headless", "title", "xgrab"),
-         options=lambda parser: parser.add_argument("--scenario", choices=("record", "watch", "full-disk", "jumps"),
+         options=lambda parser: parser.add_argument("--scenario", choices=("record", "watch", "full-disk", "jumps", "list", "clips"),
                                                            default="record"))

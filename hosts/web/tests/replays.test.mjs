@@ -330,6 +330,71 @@ describe('the page\'s replays', () => {
     await context.close();
   });
 
+  // What the page hands the browser to download when selector is clicked (the blob of its link), saved
+  // in the test's folder under name.
+  async function downloaded(page, selector, name) {
+    const text = await page.evaluate(async (clicked) => {
+      const made = URL.createObjectURL;
+      const handed = new Promise((resolve) => {
+        URL.createObjectURL = function (blob) {
+          URL.createObjectURL = made;
+          resolve(blob.text());
+          return made(blob);
+        };
+      });
+      document.querySelector(clicked).click();
+      const note = () => 'nothing to download: ' + document.getElementById('replay-status').textContent;
+      return Promise.race([handed, new Promise((resolve, reject) => setTimeout(() => reject(new Error(note())), 10000))]);
+    }, selector);
+    writeFileSync(join(dir, name), text);
+    return text;
+  }
+  const runnerOn = (args) => spawnSync(runner, ['--data-dir', process.env.QX_DATA_DIR, ...args],
+    { cwd: dir, encoding: 'utf8', timeout: 60000 });
+
+  test('the open panel shows each game with its picture and follows the game; the last 30 s download as a clip',
+    async () => {
+      const context = await browser.newContext();
+      const { page, errors } = await openPage(context);
+      await waitForScreen(page, 'the menu', showsMenu);
+      for (const key of ['b', '2', '3', 'Enter']) await page.keyboard.press(key);
+      await waitForScreen(page, 'the court', showsCourt);
+      await page.keyboard.down('d');
+      await page.waitForTimeout(400);
+      await page.keyboard.up('d');
+      // (A predicate that returns a promise counts as true at once: the recording is read as it stands.)
+      await page.waitForFunction(() => /^check 2000000 /m.test(Module.qxReplays.recording()), null, { timeout: waitMs });
+      const row = (await openList(page)).first();
+      assert.match(await row.locator('img').getAttribute('src'), /^data:image\/png;base64,/);
+      const first = await row.innerText();
+      // Still open, the row follows the game as it is saved: its length grows.
+      await page.waitForFunction((before) => document.querySelector('#replay-list li span').textContent !== before &&
+        document.getElementById('replay-list').children.length === 1, first.split('\n')[0], { timeout: waitMs });
+      const clip = await downloaded(page, '#replay-clip', 'played-clip.qxr');
+      await page.click('#replays-close');
+      const end = /^end (\d+) host 0 ([0-9a-f]{16})$/m.exec(clip);
+      assert.ok(end !== null, clip);
+      assert.equal(runnerOn(['--replay', 'played-clip.qxr', '--end-dump', 'clip.bin']).status, 0);
+      // The same picture where the session's own recording has reached that moment.
+      await page.waitForFunction((endUs) => new RegExp('^check ' + (endUs + 1e6) + ' ', 'm').test(
+        Module.qxReplays.recording()), Number(end[1]), { timeout: waitMs });
+      writeFileSync(join(dir, 'session.qxr'), await page.evaluate(() => Module.qxReplays.recording()));
+      writeFileSync(join(dir, 'at.txt'), 'wait ' + Number(end[1]) / 1000 + '\ndump whole.bin\n');
+      assert.equal(runnerOn(['--replay', 'session.qxr', 'at.txt']).status, 0);
+      assert.deepEqual(readFileSync(join(dir, 'clip.bin')), readFileSync(join(dir, 'whole.bin')));
+      assert.deepEqual(errors, []);
+      await context.close();
+
+      // Watching the native recording: the clip starts 30 s before (or at the start) and plays in the runner.
+      const watching = await openRecorded(await browser.newContext());
+      await waitForReplayLine(watching.page, '0:05 /');
+      await openList(watching.page);
+      const watched = await downloaded(watching.page, '#replay-clip', 'watched-clip.qxr');
+      assert.match(watched, /^end [5-9]000000 host 0 /m);
+      assert.equal(runnerOn(['--replay', 'watched-clip.qxr']).status, 0);
+      await watching.page.context().close();
+    });
+
   test('the page keeps the newest 20 games', async () => {
     const context = await browser.newContext();
     const { page } = await openPage(context);
