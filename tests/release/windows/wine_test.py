@@ -567,11 +567,18 @@ def messages(wine, arguments):
         if not wait_for(kept, 30):
             raise Failure("the log does not keep the error stop %r: %r"
                           % (line, open(log, encoding="utf-8").read() if os.path.isfile(log) else None))
-        xdotool(wine.env, "windowfocus", "--sync", window, check=False)
-        xdotool(wine.env, "key", "--window", window, "space")
-        status = program.wait(timeout=20)
-    except subprocess.TimeoutExpired:
-        raise Failure("the error stop did not end on a key")
+        # A key sent before Wine has given the window its focus is lost: it is sent again until one arrives.
+        status = None
+        deadline = time.monotonic() + 60
+        while status is None and time.monotonic() < deadline:
+            xdotool(wine.env, "windowfocus", "--sync", window, check=False)
+            xdotool(wine.env, "key", "--window", window, "space")
+            try:
+                status = program.wait(timeout=3)
+            except subprocess.TimeoutExpired:
+                pass
+        if status is None:
+            raise Failure("the error stop did not end on a key")
     finally:
         stopped(program)
     if status != 1:
