@@ -8,7 +8,7 @@
 // which run.sh sets), a headless runner joins in its place, as a stand-in.
 import assert from 'node:assert/strict';
 import { execFile, spawn } from 'node:child_process';
-import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { cpSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer, connect } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -442,6 +442,13 @@ describe('online play on the page', () => {
           { env, stdio: 'ignore' });
         presses.on('error', () => {});
       }).catch(async (error) => {
+        // With QX_KEEP_DIR set, a failing run keeps both sides' recordings (the window's in its home) to compare.
+        if (process.env.QX_KEEP_DIR) {
+          const keep = mkdtempSync(join(process.env.QX_KEEP_DIR, 'run-'));
+          writeFileSync(join(keep, 'page.txt'), await host.page.evaluate(() => Module.qxReplays.recording()));
+          writeFileSync(join(keep, 'stderr.txt'), stderr);
+          cpSync(home, join(keep, 'window-home'), { recursive: true });
+        }
         error.message += `\nThe window's title: ${await xdotool(xvfb.display, 'getwindowname', id)}; ` +
           `its focus on ${await xdotool(xvfb.display, 'getwindowfocus')} (the window ${id}); its errors: ${stderr}`;
         throw error;
