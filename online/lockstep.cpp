@@ -15,7 +15,9 @@ std::int64_t Lockstep::step(std::int64_t nowUs, std::int64_t targetUs,
     nowUs = std::max(nowUs, key->atUs);
     enter(*key);
   }
-  const std::int64_t reach = std::max(nowUs, std::min(targetUs, session_.mayRunToUs()));
+  // Never past what the other side has sent, even where this side's clock already is (a host's wait that woke
+  // late): a key of the other's may still come for the time between, and the wait must not end before it.
+  const std::int64_t reach = std::min(targetUs, session_.mayRunToUs());
   held_ = reach < targetUs;
   // Held by the other side's pause is no wait for it: the 2 s count from the pause's end.
   const bool waiting = held_ && !session_.peerPaused();

@@ -22,7 +22,9 @@ class Lockstep {
   // take in what arrived, enter the keys of both sides due by then in their
   // order (through enter, each at its stamp), and give how far program time
   // may go now. That is targetUs, or less while the other side is behind:
-  // the host then holds program time, as a pause does, and steps again.
+  // the host then holds program time, as a pause does, and steps again. It
+  // may be less than nowUs too, where the host's clock has already run on:
+  // the host holds there, and its wait does not end before it may.
   std::int64_t step(std::int64_t nowUs, std::int64_t targetUs, const std::function<void(const SessionKey&)>& enter);
 
   // What to show while this side holds: the relay's notice while its connection is down, the other's pause

@@ -13,20 +13,22 @@ constexpr std::size_t watchCodeDigits = 20;
 
 enum class WatchKind : std::uint8_t { want = 1, text = 2, full = 3 };
 
-// A watcher's word: it holds the recording's first `holds` bytes (hole: and something after them came).
-Bytes wantMessage(std::size_t holds, bool hole) {
-  Bytes bytes = {watchVersion, static_cast<std::uint8_t>(WatchKind::want)};
-  for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<std::uint8_t>(holds >> (8 * i)));
-  bytes.push_back(hole ? 1 : 0);
+// A message of this kind: a number (4 bytes, the least significant first), then these bytes.
+Bytes watchMessage(WatchKind kind, std::size_t number, std::string_view after) {
+  Bytes bytes(6 + after.size());
+  bytes[0] = watchVersion;
+  bytes[1] = static_cast<std::uint8_t>(kind);
+  for (int i = 0; i < 4; ++i) bytes[2 + i] = static_cast<std::uint8_t>(number >> (8 * i));
+  std::copy(after.begin(), after.end(), bytes.begin() + 6);
   return bytes;
 }
 
-Bytes textMessage(std::size_t offset, std::string_view chunk) {
-  Bytes bytes = {watchVersion, static_cast<std::uint8_t>(WatchKind::text)};
-  for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<std::uint8_t>(offset >> (8 * i)));
-  bytes.insert(bytes.end(), chunk.begin(), chunk.end());
-  return bytes;
+// A watcher's word: it holds the recording's first `holds` bytes (hole: and something after them came).
+Bytes wantMessage(std::size_t holds, bool hole) {
+  return watchMessage(WatchKind::want, holds, std::string_view(hole ? "\1" : "\0", 1));
 }
+
+Bytes textMessage(std::size_t offset, std::string_view chunk) { return watchMessage(WatchKind::text, offset, chunk); }
 
 std::size_t offsetAt(const Bytes& bytes) {
   std::size_t offset = 0;

@@ -137,8 +137,10 @@ int enterWatchRoom(qx::sdl::SdlHost& host, const qx::sdl::CommandLine& line, Onl
                                                    hosting ? qx::online::Role::host : qx::online::Role::guest, why);
   if (!room.watchTransport) return host.showOnlineFailure(failing + why);
   if (hosting) {
-    std::printf("  watchers watch with the watch code %s: %s\n", room.watchCode.c_str(),
-                qx::sdl::watchCommand(settings.relay, room.watchCode).c_str());
+    const std::string pageRelay = qx::sdl::pageRelayFor(settings.relay, settings.relayPage);
+    std::printf("  watchers watch with the watch code %s: %s\n    or at: %s\n", room.watchCode.c_str(),
+                qx::sdl::watchCommand(settings.relay, room.watchCode).c_str(),
+                qx::sdl::watchLink(settings.pageAddress, pageRelay, room.watchCode).c_str());
     std::fflush(stdout);
   }
   return -1;

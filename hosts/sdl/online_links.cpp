@@ -63,6 +63,10 @@ std::string joinCommand(const std::string& relay, const std::string& code) {
   return "quorvix --join " + code + " --relay " + relay;
 }
 
+std::string watchLink(const std::string& pageAddress, const std::string& pageRelay, const std::string& watchCode) {
+  return pageAddress.substr(0, pageAddress.find('#')) + "#watch=" + watchCode + "&relay=" + pageRelay;
+}
+
 std::string watchCommand(const std::string& relay, const std::string& watchCode) {
   return "quorvix --watch " + watchCode + " --relay " + relay;
 }

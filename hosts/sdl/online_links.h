@@ -20,7 +20,9 @@ std::string joinLink(const std::string& pageAddress, const std::string& pageRela
 // The command a friend's window joins with: quorvix --join CODE --relay URL.
 std::string joinCommand(const std::string& relay, const std::string& code);
 
-// The window's command that watches the match: quorvix --watch CODE --relay URL, with its watch code.
+// The page's link and the window's command that watch the match: PAGE#watch=CODE&relay=WS, and
+// quorvix --watch CODE --relay URL, with its watch code.
+std::string watchLink(const std::string& pageAddress, const std::string& pageRelay, const std::string& watchCode);
 std::string watchCommand(const std::string& relay, const std::string& watchCode);
 // What --host prints for a friend: the room and its relay, the window's command, the page's link, and under
 // the link which of its parts are guesses (relay_page and page_address not set) and what only this machine

@@ -64,7 +64,7 @@ void SdlHost::run(std::int64_t untilUs, bool idle) {
     window_.presentIfDue(now, untilUs, false);
     now = nowUs();
     if (observer_ != nullptr) observer_->waited(now, presents());
-    if (now >= untilUs) {
+    if (now >= untilUs && mode_->mayEnd(untilUs)) {
       mode_->waitEnds(untilUs, idle, askedUs);
       // Far behind: the clock slips, and the frames to come keep their pace.
       if (!idle && now - untilUs > pacing::longestLagUs) clock_.slip(now - untilUs);

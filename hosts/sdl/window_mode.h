@@ -51,6 +51,9 @@ class WindowMode {
   virtual int heldSleepMs() const { return 1; }
   // The clock stays stopped when the player's pause ends.
   virtual bool holdsClock() const { return false; }
+  // Whether the wait may end at untilUs now that the clock has come there: not while the mode has let program
+  // time go only short of it (the clock ran on past that meanwhile), and then the wait goes on to hold.
+  virtual bool mayEnd(std::int64_t /*untilUs*/) const { return true; }
   // The wait ended at untilUs.
   virtual void waitEnds(std::int64_t /*untilUs*/, bool /*idle*/, std::int64_t /*askedUs*/) {}
   // The program time the wait wakes by for the mode (its keys' next event, a word to the other side).

@@ -140,11 +140,15 @@ void WindowOnline::start() {
 bool WindowOnline::step(std::int64_t untilUs, bool& keysEntered) {
   // Keys enter only inside the platform's waits, at their stamps; between
   // waits they would be held for the next one and enter at its start.
+  allowedUs_ = KeySource::never;
   if (host_.platform_ == nullptr || !host_.platform_->inWait()) return false;
   const std::int64_t now = host_.nowUs();
   keyEntered_ = false;
   const std::int64_t reach = keys_.enterUpTo(*host_.platform_, now, untilUs);
   keysEntered |= keyEntered_;
+  allowedUs_ = reach;
+  // Held once the clock has come to where the lockstep lets it go, or past it (a wake that came late): the
+  // other side's keys for the time between may still come, and enter in this wait.
   const bool held = now >= reach && reach < untilUs;
   hold(held);
   tell();

@@ -64,6 +64,8 @@ class WindowOnline final : public WindowMode {
   bool holds(std::int64_t untilUs, bool& inputArrived) override { return step(untilUs, inputArrived); }
   int heldSleepMs() const override { return quiet_ ? 20 : 1; }
   bool holdsClock() const override { return held_; }
+  // The wait ends only where the lockstep let program time go, however far the clock ran meanwhile.
+  bool mayEnd(std::int64_t untilUs) const override { return allowedUs_ >= untilUs; }
   // Online, the other side hears often how far this one has sent.
   std::int64_t wakeUs(std::int64_t nowUs) override;
   // A key poll's idle time ends where it was asked to on both sides: the
@@ -97,6 +99,8 @@ class WindowOnline final : public WindowMode {
   bool keyEntered_ = false;
   Keys keys_;
   bool held_ = false;
+  // How far the lockstep let program time go at the last step of the wait.
+  std::int64_t allowedUs_ = KeySource::never;
   bool quiet_ = false;
   std::string line_;
   std::string hold_;

@@ -124,15 +124,24 @@ int main() {
     qx::web::WebHost host;
     qx::online::Session* session = qx::web::roomSession();
     if (session != nullptr && session->state() == qx::online::State::connecting) session = nullptr;
+    // A match watched live is a replay whose lines arrive as it goes.
+    qx::online::WatchClient* watched = qx::web::roomWatch();
     if (session != nullptr) {
       host.playOnline(*session);
+    } else if (watched != nullptr) {
+      // Not kept in snapshots: a jump back runs it again from its start.
+      host.playReplay(watched->replay(), fromUs, speed, paused, nullptr, false, watched);
     } else if (replay) {
       host.playReplay(*replay, fromUs, speed, paused, resume, scanning);
       snapshots.follow(*host.replayKeys());
     }
     qx::Platform platform(host);
     qx::web::PageSink sink;
-    qx::Recorder recorder(sink, qx::RecordingInfo{"page", qx::web::today()});
+    // The host's recording goes to the match's watchers too.
+    qx::online::WatchServer* watchers = session != nullptr ? qx::web::roomWatchers() : nullptr;
+    if (watchers != nullptr) watchers->passOnTo(&sink);
+    qx::Recorder recorder(watchers != nullptr ? static_cast<qx::replay::Sink&>(*watchers) : sink,
+                          qx::RecordingInfo{"page", qx::web::today()});
     if (replay) recorder.plays(*replay);
     // Held at the replay's end, the recording ends there, to be compared with the replay's.
     host.onReplayEnd([&recorder](int status) { recorder.endReached(status); });
@@ -159,7 +168,10 @@ int main() {
       qx_page_replay_online();
       continue;
     }
-    if (host.restartAtUs() < 0) return status;
+    if (host.restartAtUs() < 0) {
+      if (watchers != nullptr) qx::web::WebHost::lingerForWatchers(*watchers);
+      return status;
+    }
     fromUs = host.restartAtUs();
     resume = snapshots.before(fromUs);
     speed = host.speed();

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "hosts/web/page_online.h"
 #include "hosts/web/web_host.h"
 
 // The online game (page_online.js): it plays, as this role; what the player is
@@ -29,6 +30,8 @@ void OnlineGame::step(std::int64_t toUs) {
   const std::int64_t targetUs = std::max(reachedUs_, host_.paused_ ? reachedUs_ : std::min(host_.nowUs(), toUs));
   reachedUs_ = host_.platform_ != nullptr ? keys_.enterUpTo(*host_.platform_, reachedUs_, targetUs) : reachedUs_;
   held_ = reachedUs_ < targetUs;
+  // The match's watchers are given what they lack as the waits go.
+  if (online::WatchServer* watchers = roomWatchers()) watchers->poll();
   if (held_) {
     // Held as a pause holds it: the clock goes on from here once the other side is there.
     host_.clockUs_ = reachedUs_;

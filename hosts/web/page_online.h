@@ -9,6 +9,7 @@
 
 #include "online/session.h"
 #include "online/transport.h"
+#include "online/watch.h"
 
 namespace qx::web {
 
@@ -18,7 +19,8 @@ namespace qx::web {
 class PageTransport : public online::Transport {
  public:
   // In the room of this name (online/seal.h), as this side: a guest under its name.
-  PageTransport(std::string roomName, online::Role side, const std::string& guestName);
+  // lane: which of the page's relay client's queues it reads (the match's room or its watchers').
+  PageTransport(std::string roomName, online::Role side, const std::string& guestName, int lane);
   void send(std::span<const std::uint8_t> bytes) override;
   void sendTo(const std::string& peer, std::span<const std::uint8_t> bytes) override;
   void choose(const std::string& peer) override;
@@ -30,18 +32,23 @@ class PageTransport : public online::Transport {
  private:
   std::string roomName_;
   online::Role side_;
+  int lane_;
   // Where send() goes: the host's subject for a guest, the chosen guest's for the host (none before).
   std::string sendSubject_;
 };
 
 // What the room's session has come to since the page's host last asked.
-enum class RoomNews { none, playing, refused };
+enum class RoomNews { none, playing, watching, refused };
 
 // The session of the room the page is in, or nullptr.
 online::Session* roomSession();
+// The match's watchers, when this page hosts it; the match this page watches, once it has begun; or nullptr.
+online::WatchServer* roomWatchers();
+online::WatchClient* roomWatch();
 // Called from the host's waits while the program plays alone: takes in the
 // room's messages, and says when the session has begun (the program starts
-// again, online) or was refused (its message told to the page, the room left).
+// again, online), a match to watch has begun (the program starts again, watching it), or was refused (its
+// message told to the page, the room left).
 RoomNews pollRoom();
 
 }  // namespace qx::web

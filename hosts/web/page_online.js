@@ -9,11 +9,13 @@ Module['qxOnline'] = (function () {
   const relayKey = 'quorvix.relay';
   // What ./relay.sh starts: its WebSocket listener on the machine that serves the page.
   const defaultRelay = 'ws://' + (location.hostname || '127.0.0.1') + ':4223';
-  const received = [];
+  // What came on the match's room (lane 0) and on its watchers' room (lane 1), each taken by its own part
+  // of the program.
+  const received = [[], []];
   // What waits for the program is bounded (it takes everything at every poll, some 60 messages a second
   // from the other side); and once its session has ended, nothing more is kept.
   const mostWaiting = 2048;
-  let reading = true;
+  const reading = [true, true];
   let module = null;
   let loadedModule = null;
   let note = null;
@@ -38,23 +40,27 @@ Module['qxOnline'] = (function () {
   const page = {
     relay: relay,
     defaultRelay: defaultRelay,
-    // A room: the host's new one (role 1) or the typed code's (role 2): { code, reads } or { error }.
+    // A room: the host's new one (role 1), the typed code's (role 2) or the match of the typed watch code
+    // (role 0, a watcher): { code, reads } or { error }.
     room: function (role, typed) {
       stringToUTF8(typed || '', Module['_qx_online_code_buffer'](), 64);
       return JSON.parse(UTF8ToString(Module['_qx_online_room'](role)));
     },
     begin: function () {
-      received.length = 0;
-      reading = true;
+      for (let lane = 0; lane < 2; ++lane) {
+        received[lane].length = 0;
+        reading[lane] = true;
+      }
       Module['_qx_online_begin']();
       Module['qxPage'].wake();
     },
     cancel: () => Module['_qx_online_cancel'](),
     // Ends a pause, as a tap on the paused page does.
     resume: () => Module['qxPage'].send(Module['qxPageEvents'].kinds.resumeNow, -1, 0),
-    received: function (subject, bytes) {
-      if (!reading || received.length >= mostWaiting) return;
-      received.push({ subject: subject, bytes: bytes });
+    received: function (subject, bytes, lane) {
+      const queue = received[lane];
+      if (!reading[lane] || queue.length >= mostWaiting) return;
+      queue.push({ subject: subject, bytes: bytes });
       Module['qxPage'].wake();
     },
     // A notice over the canvas ('' for none).
@@ -97,11 +103,11 @@ Module['qxOnline'] = (function () {
   relayField.value = relay() === defaultRelay ? '' : relay();
   relayField.addEventListener('change', () => setRelay(relayField.value.trim()));
 
-  // A join link (#join=CODE, the online module reads it): at the page's start, or pasted into the page while
-  // it runs.
+  // A join or watch link (#join=CODE, #watch=CODE: the online module reads it): at the page's start, or
+  // pasted into the page while it runs.
   function takeLink() {
     const hash = location.hash;
-    if (!/^#join=/.test(hash)) return;
+    if (!/^#(join|watch)=/.test(hash)) return;
     history.replaceState(null, '', location.pathname);
     const go = () => withModule((loaded) => loaded.joinLink(hash));
     // Before the program runs, once it does (after its end, never: no room would start).
@@ -119,15 +125,15 @@ Module['qxOnline'] = (function () {
   return {
     // From the program (page_online.cpp, web_host.cpp).
     publish: (subject, bytes) => call('publish', { subject: subject, bytes: bytes }),
-    next: () => received[0],
+    next: (lane) => received[lane][0],
     // The seal's primitives (tweetnacl), asked only once the module has made a room.
     seal: () => loadedModule.seal,
-    take: () => received.shift(),
+    take: (lane) => received[lane].shift(),
     link: () => loadedModule === null || loadedModule.link(),
     reconnects: () => (loadedModule === null ? 0 : loadedModule.reconnects()),
-    stop: function () {
-      reading = false;
-      received.length = 0;
+    stop: function (lane) {
+      reading[lane] = false;
+      received[lane].length = 0;
     },
     refused: (text) => call('refused', text),
     // While an online session plays, the page marks it (data-online): a new version waits for its end.
@@ -141,5 +147,10 @@ Module['qxOnline'] = (function () {
       return call('ended', text);
     },
     delay: (ms) => call('delay', ms),
+    // A match watched live: it plays (true) or no more of it comes (its words).
+    watching: function (news) {
+      if (news === true) Module['qxReplays'].watchLive();
+      return call('watching', news);
+    },
   };
 })();

@@ -90,6 +90,8 @@ Module['qxReplays'] = (function () {
 
   // The replay this session plays, and its checks by time for the comparison.
   let playing = null;
+  // A match watched live (page_online.js): the replay's controls but the take over.
+  let live = false;
   let checks = null;
   let differs = null;
   function checksOf(text) {
@@ -115,13 +117,14 @@ Module['qxReplays'] = (function () {
   const keysHint = 'Space pause, + \u2212 speed, . one picture, \u2190 \u2192 10 s, Home the start, Enter take over';
   let hintUntil = 0;
   function showStatus() {
-    if (playing === null) {
+    if (playing === null && !live) {
       status.hidden = true;
       return;
     }
     status.hidden = false;
     const speed = shown.speed >= 1 ? shown.speed + '\u00d7' : '1/' + 1 / shown.speed + '\u00d7';
-    let text = 'Replay ' + speed + ' ' + clock(shown.us) + ' / ' + clock(lengthUs(playing));
+    let text = live ? 'Watching live ' + speed + ' ' + clock(shown.us)
+      : 'Replay ' + speed + ' ' + clock(shown.us) + ' / ' + clock(lengthUs(playing));
     if (shown.scanning) {
       text = 'Replay: finding the points' + (shown.progress >= 0 ? ' \u2026' + Math.round(shown.progress * 100) + ' %' : '');
       status.textContent = text;
@@ -152,6 +155,7 @@ Module['qxReplays'] = (function () {
     seekBar = null;
   }
   function control(value) {
+    if (value === numbers.replayTakeOver && live) return;
     if (value === numbers.replayTakeOver) {
       keep = true;
       playing = null;
@@ -164,7 +168,7 @@ Module['qxReplays'] = (function () {
   }
   window.addEventListener('keydown', function (event) {
     const toServe = event.key === '<' || event.key === '>';
-    if (playing === null || !(event.key in controls || toServe) || !byId('replays').hidden) return;
+    if ((playing === null && !live) || !(event.key in controls || toServe) || !byId('replays').hidden) return;
     if (event.target instanceof HTMLButtonElement || event.target instanceof HTMLInputElement) return;
     event.preventDefault();
     event.stopImmediatePropagation();
@@ -340,6 +344,11 @@ Module['qxReplays'] = (function () {
       checks = null;
       body.dataset.replay = 'off';
       dropSeekBar();
+      showStatus();
+    },
+    watchLive: function () {
+      live = true;
+      body.dataset.replay = 'on';
       showStatus();
     },
     status: function (speed, us, paused, progress) {

@@ -4,11 +4,17 @@
 #include <emscripten.h>
 
 #include <algorithm>
+#include <optional>
+#include <string>
 
 #include "hosts/web/page_events.h"
 #include "hosts/web/web_host.h"
 #include "platform/platform.h"
 #include "platform/program_end.h"
+
+// What holds a match watched live ("" for nothing), and why no more of it comes (page_online.js).
+EM_JS(void, qx_watch_hold, (const char* text), { Module.qxOnline.hold(UTF8ToString(text)); });
+EM_JS(void, qx_watch_ended, (const char* news), { Module.qxOnline.watching(UTF8ToString(news)); });
 
 // The replay bar (page_replays.js): the speed, the program time, the state (0 playing, 1 paused, 2 held at the
 // replay's end, 3 finding the serves), a jump's progress (or -1).
@@ -21,12 +27,15 @@ namespace {
 
 // A scan runs on to this much past the replay's end, which it meets first.
 constexpr std::int64_t scanPastEndUs = 1'000'000;
+// A watcher further than this behind a live match jumps on to this much behind it.
+constexpr std::int64_t liveCatchUpUs = 3'000'000;
+constexpr std::int64_t liveBehindUs = 1'000'000;
 
 }  // namespace
 
 ReplayWatching::ReplayWatching(WebHost& host, const replay::Replay& replay, std::int64_t fromUs, double speed,
-                               const RunSnapshot* resume, bool scanning) noexcept
-    : WebMode(host), keys_(replay), scanning_(scanning), fromUs_(fromUs) {
+                               const RunSnapshot* resume, bool scanning, ReplayFeed* feed) noexcept
+    : WebMode(host), keys_(replay, feed), scanning_(scanning), fromUs_(fromUs) {
   watched_ = &keys_;
   keys_.setSpeed(speed);
   host_.speed_ = keys_.speed();
@@ -48,7 +57,7 @@ bool ReplayWatching::scanEnds() {
 }
 
 void ReplayWatching::seek(std::int64_t toUs) {
-  if (!watching() || scanning_) return;
+  if (!watching() || scanning_ || keys_.fedLive()) return;
   toUs = std::clamp<std::int64_t>(toUs, 0, keys_.lengthUs());
   if (toUs > host_.nowUs() && !ended_) {
     host_.rebase();
@@ -80,8 +89,14 @@ void ReplayWatching::enterUpTo(std::int64_t toUs) {
   // Taken over, the replay gives no more keys (a jump runs on without them).
   if (host_.platform_ == nullptr || !watching() || ended_) return;
   keys_.enterUpTo(*host_.platform_, host_.clockUs_, toUs);
+  if (!keys_.endsBy(toUs)) return;
+  if (keys_.fedLive()) {
+    // A match watched live ends where its host's program did.
+    host_.clockUs_ = keys_.nextEventUs();
+    throw ProgramEnd{keys_.endStatus()};
+  }
   // The recorded program's host ended it here, or the file stops here: held there.
-  if (keys_.endsBy(toUs)) holdEnd(keys_.nextEventUs(), keys_.endStatus());
+  holdEnd(keys_.nextEventUs(), keys_.endStatus());
 }
 
 bool ReplayWatching::jumpThrough(std::int64_t untilUs, bool& breathe) {
@@ -108,8 +123,43 @@ bool ReplayWatching::jumpThrough(std::int64_t untilUs, bool& breathe) {
 
 void ReplayWatching::step(std::int64_t toUs) {
   if (!host_.paused_) enterUpTo(std::min(toUs, host_.nowUs()));
+  if (keys_.fedLive()) {
+    followLive();
+    // Program time goes no further than the match's lines are known.
+    reachedUs_ = std::max(keys_.knownUpToUs(), host_.clockUs_);
+  }
   WebMode::step(toUs);
   show(-1, false);
+}
+
+void ReplayWatching::followLive() {
+  keys_.takeInLive();
+  if (const std::string hold = keys_.holdText(); hold != liveTold_) {
+    liveTold_ = hold;
+    qx_watch_hold(hold.c_str());
+  }
+  if (std::optional<std::string> ended = keys_.takeEndMessage()) qx_watch_ended(ended->c_str());
+  const std::int64_t knownUs = keys_.knownUpToUs();
+  liveHeld_ = false;
+  if (knownUs == ReplayKeys::never || keys_.jumping() || host_.paused_) return;
+  const std::int64_t now = host_.nowUs();
+  if (knownUs - now > liveCatchUpUs && !keys_.stepping) {
+    // Come late: on at speed to a little behind the players.
+    host_.rebase();
+    keys_.jump(host_.clockUs_, knownUs - liveBehindUs);
+    return;
+  }
+  if (now > knownUs) {
+    // Held where the lines end, as a pause holds it: the clock goes on from there when more come.
+    liveHeld_ = true;
+    host_.clockUs_ = std::max(knownUs, host_.clockUs_);
+    host_.clockMs_ = emscripten_get_now();
+  }
+}
+
+double ReplayWatching::wakeMs(bool paused) const {
+  if (!keys_.live()) return WebMode::wakeMs(paused);
+  return paused ? pausedWakeMs : liveHeld_ ? heldWakeMs : onlineWakeMs;
 }
 
 bool ReplayWatching::waitEnds(std::int64_t untilUs) {
@@ -164,11 +214,17 @@ void ReplayWatching::control(int value) {
       break;
     case replayForward:
       host_.rebase();
-      keys_.jump(host_.clockUs_, host_.clockUs_ + ReplayKeys::jumpUs);
+      // A live match only as far as it is known.
+      if (const std::int64_t to = std::min(host_.clockUs_ + ReplayKeys::jumpUs, keys_.knownUpToUs());
+          to > host_.clockUs_) {
+        keys_.jump(host_.clockUs_, to);
+      }
       break;
     case replayBack:
     case replayStart: host_.restartAtUs_ = keys_.backTo(host_.nowUs(), value == replayStart); throw ProgramEnd{0};
     case replayTakeOver:
+      // A match watched is the players' own: nobody takes it over.
+      if (keys_.fedLive()) break;
       host_.rebase();
       host_.speed_ = 1;
       keys_.takeOver();

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "hosts/web/web_mode.h"
 #include "platform/host.h"
@@ -22,9 +23,11 @@ class WebHost;
 class ReplayWatching final : public WebMode {
  public:
   // From resume (a snapshot of the run; nullptr: the start) on to fromUs without pacing; scanning: first to the
-  // end, to find the serves, and then from fromUs again.
+  // end, to find the serves, and then from fromUs again. feed: where a replay still being made comes from (a
+  // match watched live): program time then goes only as far as its lines are known, a watcher far behind them
+  // jumps on, it ends where the match did, and nobody takes it over.
   ReplayWatching(WebHost& host, const replay::Replay& replay, std::int64_t fromUs, double speed,
-                 const RunSnapshot* resume, bool scanning) noexcept;
+                 const RunSnapshot* resume, bool scanning, ReplayFeed* feed = nullptr) noexcept;
 
   ReplayKeys& keys() { return keys_; }
   const ReplayKeys& keys() const { return keys_; }
@@ -47,6 +50,8 @@ class ReplayWatching final : public WebMode {
   }
   // The speed and time to the page's bar.
   void tellPage() override { show(-1, true); }
+  // A match watched live: the page wakes soon while it holds where its lines end.
+  double wakeMs(bool paused) const override;
   // The seek bar: on to program time toUs, or back there (the program again, from the nearest snapshot).
   void seek(std::int64_t toUs);
   // The scan has reached the end: true, and the program starts again where the watching begins.
@@ -66,6 +71,8 @@ class ReplayWatching final : public WebMode {
   void enterUpTo(std::int64_t toUs);
   // The speed, time and the jump's progress (or -1) to the page's bar, at most every 100 ms unless now.
   void show(double progress, bool now);
+  // A match watched live: what came, a jump on when far behind it, the clock held where its lines end.
+  void followLive();
 
   ReplayKeys keys_;
   double shownMs_ = -1e9;
@@ -76,6 +83,8 @@ class ReplayWatching final : public WebMode {
   // Where the watching begins once the scan is done.
   std::int64_t fromUs_ = 0;
   std::function<void(int)> endTold_;
+  bool liveHeld_ = false;
+  std::string liveTold_;
 
   void holdEnd(std::int64_t atUs, int status);
 };

@@ -207,8 +207,8 @@ void WebHost::playOnline(online::Session& session) {
 }
 
 void WebHost::playReplay(const replay::Replay& replay, std::int64_t fromUs, double speed, bool paused,
-                         const RunSnapshot* resume, bool scanning) noexcept {
-  replay_.emplace(*this, replay, fromUs, speed, resume, scanning);
+                         const RunSnapshot* resume, bool scanning, ReplayFeed* feed) noexcept {
+  replay_.emplace(*this, replay, fromUs, speed, resume, scanning, feed);
   mode_ = &*replay_;
   source_ = &replay_->keys();
   // The jump runs to fromUs paused or not; a paused replay stands there.
@@ -479,10 +479,19 @@ TimeOfDay WebHost::timeOfDay() {
   return pageTimeOfDay();
 }
 
+void WebHost::lingerForWatchers(online::WatchServer& watchers) {
+  constexpr double longestMs = 5000;
+  for (const double fromMs = emscripten_get_now(); !watchers.caughtUp() && emscripten_get_now() - fromMs < longestMs;) {
+    watchers.poll();
+    qx_page_sleep(5);
+  }
+}
+
 void WebHost::programEnds(int status, const std::string& errorLine) {
   // A jump back starts the program again at once.
   if (restartAtUs_ >= 0) return;
-  const bool watched = status == 0 && replay_ && mode_->leavesOutPlayer();
+  // A match watched live ends with the match, as the host's program did.
+  const bool watched = status == 0 && replay_ && mode_->leavesOutPlayer() && !replay_->keys().fedLive();
   if (watched && replay_->scanEnds()) return;
   if (watched) {
     // The recorded program ended here by itself: its last picture is held until the player goes back.

@@ -14,6 +14,7 @@
 #include "hosts/web/page_events.h"
 #include "hosts/web/replay_watching.h"
 #include "hosts/web/web_mode.h"
+#include "online/watch.h"
 #include "platform/host.h"
 #include "platform/replay_file.h"
 #include "platform/screen.h"
@@ -75,11 +76,15 @@ class WebHost : public Host {
   // out until a take over. The program runs without pacing, pictures or tones
   // up to fromUs, then on at speed (program time to the page's clock), or
   // paused there when a jump back left a paused replay.
-  // From resume (a snapshot of its run; nullptr: the start), scanning it to its end first when asked.
+  // From resume (a snapshot of its run; nullptr: the start), scanning it to its end first when asked; feed:
+  // where a replay still being made comes from (a match watched live), if anywhere.
   void playReplay(const replay::Replay& replay, std::int64_t fromUs, double speed, bool paused,
-                  const RunSnapshot* resume, bool scanning) noexcept;
+                  const RunSnapshot* resume, bool scanning, ReplayFeed* feed = nullptr) noexcept;
   // The replay's cursor (nullptr: none).
   const ReplayKeys* replayKeys() const { return replay_ ? &replay_->keys() : nullptr; }
+  // After the program ended: the match's watchers are given it to its end (a few seconds at most), the
+  // browser having its turn meanwhile.
+  static void lingerForWatchers(online::WatchServer& watchers);
   // Where a jump back asked the program to run again to from its start (else -1), at what speed, and whether paused.
   std::int64_t restartAtUs() const { return restartAtUs_; }
   double speed() const { return speed_; }

@@ -8,8 +8,9 @@
 namespace qx::web {
 
 void WebMode::step(std::int64_t) {
-  // The room's session began while the program played alone: it ends, to start again online.
-  if (pollRoom() == RoomNews::playing) {
+  // The room's session began while the program played alone (or a match to watch did): it ends, to start
+  // again online.
+  if (const RoomNews news = pollRoom(); news == RoomNews::playing || news == RoomNews::watching) {
     host_.onlineStarts_ = true;
     throw ProgramEnd{0};
   }

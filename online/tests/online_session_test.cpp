@@ -599,6 +599,34 @@ TEST(OnlineSession, TwoSidesThatBothLeadDoNotWaitForEachOtherForEver) {
   EXPECT_GT(guestUs, 2'000'000 - 2 * leadGivenUpUs);
 }
 
+// A follower whose wait woke late, its clock already past the wait's end and past what the leader has sent, is
+// held there: a key the leader stamps for the time between enters in that wait still, at its stamp, as it did on
+// the leader's side, and only then may the wait end.
+TEST(OnlineSession, AClockPastTheLeadersWordHoldsTheWaitUntilTheKeysOfTheTimeBetweenAreIn) {
+  Pair pair;
+  pair.exchange();
+  Lockstep hostStep(*pair.host);
+  Lockstep guestStep(*pair.guest);
+  pair.host->steering(1);
+  pair.guest->steering(1);
+  std::vector<SessionKey> entered;
+  const auto enter = [&](const SessionKey& key) { entered.push_back(key); };
+  // The guest has promised its keys to a delay past 160 ms; the host leads to 200 ms and says so.
+  guestStep.step(160'000, 160'000, enter);
+  EXPECT_EQ(hostStep.step(200'000, 200'000, [](const SessionKey&) {}), 200'000);
+  // The guest's wait goes to 250 ms; its clock is at 260 ms when it steps.
+  EXPECT_LE(guestStep.step(260'000, 250'000, enter), 200'000);
+  EXPECT_TRUE(entered.empty());
+  pair.host->pressLocal("d", 230'000);
+  EXPECT_EQ(hostStep.step(230'000, 246'000, [](const SessionKey&) {}), 246'000);
+  EXPECT_LE(guestStep.step(260'000, 250'000, enter), 246'000);
+  EXPECT_EQ(hostStep.step(246'000, 262'000, [](const SessionKey&) {}), 262'000);
+  EXPECT_EQ(guestStep.step(260'000, 250'000, enter), 250'000);
+  ASSERT_EQ(entered.size(), 1u);
+  EXPECT_EQ(entered[0].atUs, 230'000);
+  EXPECT_EQ(entered[0].from, Role::host);
+}
+
 // Two sides in real time through a link of 50 ms each way, give or take 10 ms, on a clock the test moves: each
 // side's moment comes from its own program time as a game's does (the menu, then a rally whose turn passes
 // every 3 s). The input delay follows the link in the menu so that nothing holds there; in the rally the

@@ -210,7 +210,7 @@ def host(run):
     out = run.text("waiting", "out")
     code = out.split("online game in room ", 1)[1].split()[0]
     expected = ["quorvix --join %s --relay %s" % (code, relay), "quorvix --watch ",
-                "http://localhost:8000/#join=%s&relay=ws://127.0.0.1:4223" % code,
+                "http://localhost:8000/#join=%s&relay=ws://127.0.0.1:4223" % code, "http://localhost:8000/#watch=",
                 "its page http://localhost:8000/ is a guess", "its relay ws://127.0.0.1:4223 is a guess"]
     for text in expected:
         if text not in out:
@@ -225,8 +225,8 @@ def host(run):
     status = ended(waiting, 5, "the waiting window after Esc")
     if status != 0 or time.monotonic() - pressed > 1.0:
         raise Failure("Esc while waiting: status %d after %.2f s" % (status, time.monotonic() - pressed))
-    print("--host: room %s printed with the window's command and the page's link (its guesses said), shown while "
-          "waiting; Esc ended it" % code)
+    print("--host: room %s printed with the window's command and the page's links to join and watch (its guesses "
+          "said), shown while waiting; Esc ended it" % code)
 
     # A relay that is not there is said on the picture and in the title, until a key.
     with socket.socket() as probe:

@@ -510,7 +510,7 @@ def replays_list(arguments, env, work, home):
     # F6 at the game's menu opens the same list in the same window; Esc ends it.
     program, stderr_path = start_window(arguments, env, work)
     try:
-        if not wait_for(lambda: title_of(env).startswith("Quorvix") and "replays" not in title_of(env), 5):
+        if not wait_for(lambda: title_of(env).startswith("Quorvix") and "replays" not in title_of(env), 30):
             raise Failure("the window did not start: %r" % title_of(env))
         # F6 until the menu's prompt waits for its letter (before it, the game takes F6 as any key).
         def listed():

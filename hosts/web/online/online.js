@@ -126,11 +126,16 @@ async function connect(relay, made) {
       servers, timeout: 5000, maxReconnectAttempts: -1, reconnectTimeWait: 250, reconnectJitter: 250,
       pingInterval: 2000, maxPingOut: 2,
     });
-    connection.subscribe(made.reads, {
-      callback: (error, received) => {
-        if (error === null) page.received(received.subject, received.data);
-      },
-    });
+    // The match's room (a watcher's is its watch room, lane 1), and a host's watchers' room beside it.
+    const lanes = [[made.reads, made.lane || 0]];
+    if (made.watchReads) lanes.push([made.watchReads, 1]);
+    for (const [reads, lane] of lanes) {
+      connection.subscribe(reads, {
+        callback: (error, received) => {
+          if (error === null) page.received(received.subject, received.data, lane);
+        },
+      });
+    }
     await connection.flush();
   } catch (error) {
     disconnect();
@@ -212,6 +217,19 @@ async function host() {
   const anchor = element('a', { id: 'online-link', target: '_blank' });
   const note = element('p', { id: 'online-link-note' });
   let qr = element('span');
+  // Watchers get a code and a link of their own, which cannot join the game.
+  const watchAnchor = element('a', { id: 'online-watch-link', target: '_blank' });
+  const watchButton = element('button', { type: 'button', id: 'online-watch', textContent: 'Watch' });
+  const watchPart = element('div', { id: 'online-watch-part', hidden: true },
+    element('p', {}, 'Anyone watches the match live with the watch code ',
+      element('strong', { id: 'online-watch-code', textContent: made.watchCode }), ' or the link ', watchAnchor,
+      '; they cannot play in it.'), element('span'));
+  const showWatchQr = () => watchPart.lastChild.replaceWith(qrCanvas(watchAnchor.href));
+  watchButton.addEventListener('click', () => {
+    watchPart.hidden = false;
+    watchButton.hidden = true;
+    showWatchQr();
+  });
   const showLink = function () {
     let base = address.value.trim().split('#')[0];
     let parsed = null;
@@ -226,9 +244,11 @@ async function host() {
     }
     if (!/\/[^/]*$/.test(base.replace(/^https?:\/\//, ''))) base += '/';
     keepPageAddress(base);
-    let link = base + '#join=' + made.code;
-    if (page.relay() !== page.defaultRelay) link += '&relay=' + encodeURIComponent(page.relay());
+    const relayPart = page.relay() !== page.defaultRelay ? '&relay=' + encodeURIComponent(page.relay()) : '';
+    const link = base + '#join=' + made.code + relayPart;
     anchor.href = anchor.textContent = link;
+    watchAnchor.href = watchAnchor.textContent = base + '#watch=' + made.watchCode + relayPart;
+    if (!watchPart.hidden) showWatchQr();
     const fresh = qrCanvas(link);
     qr.replaceWith(fresh);
     qr = fresh;
@@ -247,7 +267,7 @@ async function host() {
   roomPart.replaceChildren(
     element('p', {}, 'Room code: ', element('strong', { id: 'online-room-code', textContent: made.code })),
     element('p', {}, element('label', {}, 'The page at ', address)),
-    element('p', {}, 'Link: ', anchor), note, qr);
+    element('p', {}, 'Link: ', anchor), note, qr, element('p', {}, watchButton), watchPart);
   showLink();
   roomPart.hidden = false;
   say('Waiting for the other player to join\u2026 The game here starts again when they do.');
@@ -299,6 +319,21 @@ async function join(typed, linkRelay) {
   say('Joining room ' + made.code + '\u2026');
 }
 
+// Watch a match by its watch code (or its room's code), through the link's relay or the page's own.
+async function watch(typed, linkRelay) {
+  if (phase !== 'idle' && phase !== 'ended') return;
+  showDialog();
+  const made = page.room(0, typed);
+  if (made.error) {
+    say(made.error);
+    return;
+  }
+  role = 0;
+  if (!(await connect(linkRelay === null ? page.relay() : linkRelay, made))) return;
+  room = made;
+  say('Waiting for the match of watch code ' + made.code + '\u2026');
+}
+
 function showStatus(extra) {
   status.hidden = false;
   status.textContent = 'Online: player ' + role + ', room ' + room.code + ', input delay ' + Math.round(delayMs) + ' ms' +
@@ -313,19 +348,36 @@ export function attach(given) {
 
 export const open = showDialog;
 
-export { join };
+export { join, watch };
 
-// A join link's fragment: #join=CODE, with &relay=URL when the host's relay is not the page's own (one that is
-// no code is said so, as a typed one).
+// A match watched: it plays (true), or no more of it comes (why).
+export function watching(news) {
+  if (news === true) {
+    phase = 'playing';
+    if (dialog !== null) dialog.hidden = true;
+    status.hidden = false;
+    status.textContent = 'Watching live, watch code ' + room.code;
+    document.getElementById('screen').focus();
+    return;
+  }
+  phase = 'ended';
+  page.notice(news);
+  setTimeout(() => page.notice(''), 6000);
+  status.textContent = 'Watching: ' + news;
+  disconnect();
+}
+
+// A join or watch link's fragment: #join=CODE or #watch=CODE, with &relay=URL when the host's relay is not the
+// page's own (one that is no code is said so, as a typed one).
 export function joinLink(hash) {
-  const link = /^#join=([^&]*)(?:&relay=([^&]*))?/.exec(hash);
+  const link = /^#(join|watch)=([^&]*)(?:&relay=([^&]*))?/.exec(hash);
   let linkRelay = null;
   try {
-    if (link[2] !== undefined) linkRelay = decodeURIComponent(link[2]);
+    if (link[3] !== undefined) linkRelay = decodeURIComponent(link[3]);
   } catch (error) {
-    linkRelay = link[2];
+    linkRelay = link[3];
   }
-  return join(link[1], linkRelay);
+  return (link[1] === 'watch' ? watch : join)(link[2], linkRelay);
 }
 
 export const link = () => linkUp;

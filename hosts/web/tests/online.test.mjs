@@ -8,7 +8,7 @@
 // which run.sh sets), a headless runner joins in its place, as a stand-in.
 import assert from 'node:assert/strict';
 import { execFile, spawn } from 'node:child_process';
-import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { cpSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer, connect } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -442,6 +442,13 @@ describe('online play on the page', () => {
           { env, stdio: 'ignore' });
         presses.on('error', () => {});
       }).catch(async (error) => {
+        // With QX_KEEP_DIR set, a failing run keeps both sides' recordings (the window's in its home) to compare.
+        if (process.env.QX_KEEP_DIR) {
+          const keep = mkdtempSync(join(process.env.QX_KEEP_DIR, 'run-'));
+          writeFileSync(join(keep, 'page.txt'), await host.page.evaluate(() => Module.qxReplays.recording()));
+          writeFileSync(join(keep, 'stderr.txt'), stderr);
+          cpSync(home, join(keep, 'window-home'), { recursive: true });
+        }
         error.message += `\nThe window's title: ${await xdotool(xvfb.display, 'getwindowname', id)}; ` +
           `its focus on ${await xdotool(xvfb.display, 'getwindowfocus')} (the window ${id}); its errors: ${stderr}`;
         throw error;
@@ -476,6 +483,58 @@ describe('online play on the page', () => {
       await ended;
     }
   }
+
+  // Watch gives the host's watch code and link; a page with the link, opened once the match has played 10 s,
+  // plays it from its start (caught up at speed) and then live, every check equal to the host's, until the
+  // host's F8 ends it on both.
+  test("a page watches a page's match by its watch link, from its start, to the host's end", async () => {
+    const host = await hostGame();
+    await host.page.click('#online-watch');
+    const watchCode = await host.page.locator('#online-watch-code').textContent();
+    assert.match(watchCode, /^[0-9A-HJKMNP-TV-Z]{4}(-[0-9A-HJKMNP-TV-Z]{4}){4}$/);
+    const watchLink = await host.page.locator('#online-watch-link').getAttribute('href');
+    assert.equal(watchLink, `${server.url}#watch=${watchCode}&relay=${encodeURIComponent(relay.ws)}`);
+    let script = '';
+    for (let i = 0; i < 400; ++i) script += `wait 150\nkey ${i % 3 === 0 ? 'd' : 'a'}\n`;
+    writeFileSync(join(dir, 'watched-guest.txt'), script);
+    const runner = spawn(process.env.QX_HEADLESS_NATIVE,
+      ['--data-dir', process.env.QX_DATA_DIR, '--join', host.code, '--relay', relay.tcp, join(dir, 'watched-guest.txt')],
+      { stdio: ['ignore', 'ignore', 'pipe'] });
+    let stderr = '';
+    runner.stderr.on('data', (data) => { stderr += data; });
+    const ended = new Promise((resolve) => runner.on('exit', resolve));
+    const recording = (page) => page.evaluate(() => Module.qxReplays.recording());
+    const checks = (text) => text.split('\n').filter((line) => line.startsWith('check '));
+    try {
+      await host.page.waitForFunction(() => /^Online: player 1/.test(document.getElementById('online-status')?.textContent ?? ''),
+        null, { timeout: 20000 }).catch((error) => assert.fail(`the runner did not join: ${error.message}\n${stderr}`));
+      await waitForScreen(host.page, 'the menu', showsMenu);
+      for (const key of ['b', '2', '0', 'Enter']) await host.page.keyboard.press(key);
+      await host.page.waitForFunction(() => Module.qxReplays.recording().includes('\ncheck 10000000 '), null,
+        { timeout: 30000 });
+      const watcherContext = await browser.newContext();
+      const watcher = await watcherContext.newPage();
+      await watcher.goto(watchLink);
+      await watcher.waitForFunction(() => /^Watching live, watch code /.test(
+        document.getElementById('online-status')?.textContent ?? ''), null, { timeout: 20000 });
+      // Caught up past where it came in.
+      await watcher.waitForFunction(() => Module.qxReplays.recording().includes('\ncheck 12000000 '), null,
+        { timeout: 30000 });
+      await host.page.keyboard.press('F8');
+      await waitForState(host.page, 'ended');
+      await waitForState(watcher, 'ended');
+      const [hosted, watched] = [await recording(host.page), await recording(watcher)];
+      assert.ok(checks(watched).length >= 12, 'the watcher played the match from its start');
+      assert.deepEqual(checks(watched), checks(hosted));
+      const end = (text) => text.split('\n').find((line) => line.startsWith('end '));
+      assert.equal(end(watched), end(hosted), 'the watcher ended where the host did');
+      await watcherContext.close();
+    } finally {
+      runner.kill();
+      await ended;
+    }
+    await host.context.close();
+  });
 
   test("the window joins a page's room by its code and steers player 2", async (t) => {
     const host = await hostGame();

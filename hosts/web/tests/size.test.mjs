@@ -11,7 +11,7 @@ import { chromium } from 'playwright-core';
 import { firstVisitBudget, firstVisitSizes } from './page_size.mjs';
 import { chromiumOptions, pageDir, waitForState } from './screen.mjs';
 
-test('the first visit is within 127 kB, the online module apart', () => {
+test('the first visit is within its budget, the online module apart', () => {
   const sizes = firstVisitSizes(pageDir);
   assert.ok(sizes.has('quorvix.wasm') && sizes.has('quorvix.js') && sizes.has('loader.js'), 'the page is all there');
   assert.ok(!sizes.has('online.js'), 'the online module is not fetched at the first visit');
