@@ -19,14 +19,7 @@
 #include "platform/replay_file.h"
 #include "tests/support/full_file_system.h"
 #include "tests/support/headless_run.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define QX_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QX_SANITIZED 1
-#endif
-#endif
+#include "tests/support/sanitized.h"
 
 namespace qx {
 namespace {

@@ -18,14 +18,7 @@
 #include "tests/support/delaying_proxy.h"
 #include "tests/support/headless_run.h"
 #include "tests/support/relay_server.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define QX_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QX_SANITIZED 1
-#endif
-#endif
+#include "tests/support/sanitized.h"
 
 namespace qx {
 namespace {
