@@ -13,7 +13,7 @@ import { chromium } from 'playwright-core';
 
 import {
   chromiumOptions, pageDir, screenColours, showsCourt, showsMenu, showsText, topmostInCourt, waitForScreen,
-  waitForState, waitMs,
+  waitForAnswer, waitForState, waitMs,
 } from './screen.mjs';
 import { serve } from './serve.mjs';
 
@@ -132,8 +132,8 @@ describe('the page for every player', () => {
     await page.waitForFunction(() => document.body.dataset.paused === 'false', null, { timeout: waitMs });
     await page.keyboard.press('F8');
     await waitForState(page, 'ended');
-    await page.waitForFunction(async () => /\nend \d+ program 0 /.test((await Module.qxReplays.list())[0]?.text),
-      null, { timeout: waitMs });
+    await waitForAnswer(page, 'the game kept with its end',
+      async () => /\nend \d+ program 0 /.test((await Module.qxReplays.list())[0]?.text));
     const [game] = await page.evaluate(() => Module.qxReplays.list());
     const keyLines = game.text.split('\n').filter((line) => line.startsWith('key '));
     assert.ok(keyLines.some((line) => / w$/.test(line)), 'the game was given its own up key');

@@ -11,7 +11,7 @@ import { after, before, describe, test } from 'node:test';
 import { chromium } from 'playwright-core';
 
 import {
-  chromiumOptions, pageDir, palette, showsCourt, showsMenu, showsText, waitForScreen, waitForState, waitMs,
+  chromiumOptions, pageDir, palette, showsCourt, showsMenu, showsText, waitForScreen, waitForAnswer, waitForState, waitMs,
 } from './screen.mjs';
 import { serve } from './serve.mjs';
 
@@ -116,13 +116,14 @@ describe('the page\'s replays', () => {
     await page.keyboard.up('d');
     await page.keyboard.press('j');
     // Kept as it goes: a check of the last second is there before the end.
-    await page.waitForFunction(async () => /^check \d+ [0-9a-f]{16}$/m.test((await Module.qxReplays.list())[0]?.text),
-      null, { timeout: waitMs });
+    await waitForAnswer(page, 'a check of the last second kept',
+      async () => /^check \d+ [0-9a-f]{16}$/m.test((await Module.qxReplays.list())[0]?.text));
     assert.equal((await kept(page)).length, 1);
     assert.equal(await page.evaluate(() => document.body.dataset.state), 'running', 'kept before the end');
     await page.keyboard.press('F8');
     await waitForState(page, 'ended');
-    await page.waitForFunction(async () => /\nend \d+ program 0 /.test((await Module.qxReplays.list())[0].text));
+    await waitForAnswer(page, 'the game kept with its end',
+      async () => /\nend \d+ program 0 /.test((await Module.qxReplays.list())[0]?.text));
     const [game] = await kept(page);
     assert.equal(game.players, 2);
     assert.match(game.text, /^quorvix replay 2\n(?:.+\n){1}build .+\nhost page\n/);
@@ -277,7 +278,8 @@ describe('the page\'s replays', () => {
         .filter((line) => line.startsWith('key ')).length >= wanted, before + 3, { timeout: waitMs });
       await page.keyboard.press('F8');
       await waitForState(page, 'ended');
-      await page.waitForFunction(async () => /\nend \d+ program 0 /.test((await Module.qxReplays.list())[0]?.text));
+      await waitForAnswer(page, 'the game kept with its end',
+      async () => /\nend \d+ program 0 /.test((await Module.qxReplays.list())[0]?.text));
       const [game] = await kept(page);
       assert.deepEqual(keys(game.text).slice(0, 5), keys(recorded).slice(0, 5),
         'the replay\'s keys up to the take over');
@@ -507,7 +509,7 @@ describe('the page\'s replays', () => {
     await waitForScreen(page, 'the menu', showsMenu);
     for (const key of ['b', '1', '0', 'Enter']) await page.keyboard.press(key);
     await waitForScreen(page, 'the court', showsCourt);
-    await page.waitForFunction(async () => (await Module.qxReplays.list()).length === 20, null, { timeout: waitMs });
+    await waitForAnswer(page, 'twenty kept games', async () => (await Module.qxReplays.list()).length === 20);
     const ids = (await kept(page)).map((game) => game.id);
     assert.ok(ids[0] > 21, 'this game is kept');
     assert.deepEqual(ids.slice(1), Array.from({ length: 19 }, (_, i) => 21 - i), 'the oldest two are gone');

@@ -169,3 +169,13 @@ export async function checkAccessibility(page, where) {
 
 export const waitForState = (page, state) =>
   page.waitForFunction((wanted) => document.body.dataset.state === wanted, state, { timeout: waitMs });
+
+// Poll an async condition in the page until it holds (within ms). Playwright's
+// waitForFunction takes the promise an async function returns for a truthy
+// answer and returns at once, so conditions that must await go through here.
+export async function waitForAnswer(page, what, condition, ms = waitMs) {
+  for (const deadline = Date.now() + ms; !(await page.evaluate(condition));) {
+    if (Date.now() > deadline) assert.fail(`the page never answered ${what} within ${ms / 1000} s`);
+    await page.waitForTimeout(50);
+  }
+}
