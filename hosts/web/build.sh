@@ -6,7 +6,7 @@
 
 # What the page's build needs from Debian (libnats and libsodium for the native runner the tests use).
 QX_WEB_PACKAGES=(cmake ninja-build g++ pkg-config libfreetype-dev fonts-pc libstb-dev libnats-dev libsodium-dev emscripten)
-# npm for the online and video modules' packages (online/bundle.sh, video/bundle.sh), unless one is there.
+# npm for the online and video modules' packages (bundle_module.sh), unless one is there.
 command -v npm >/dev/null || QX_WEB_PACKAGES+=(npm)
 
 # Emscripten's JavaScript optimiser loads its parser from Debian's node
