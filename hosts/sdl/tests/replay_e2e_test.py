@@ -100,7 +100,8 @@ def record(arguments, env, work, home):
     with open(os.path.join(home, ".config", "quorvix", "quorvix.ini"), "w") as file:
         file.write("replays_kept = 3\n")
     program, stderr_path = start_window(arguments, env, work)
-    time.sleep(0.5)
+    if not wait_for(lambda: title_of(env).startswith("Quorvix"), 30):
+        raise Failure("the window did not start: %r" % title_of(env))
     keys(env, "b", "2")
     if replays_in(home) != [os.path.join(folder, name) for name in sorted(OLD_REPLAYS)]:
         raise Failure("before play the replays folder changed: %s" % replays_in(home))
@@ -282,7 +283,8 @@ def watch(arguments, env, work, home):
 
     # The title says that a replay runs, its speed, its time and the pause; Space goes on.
     program, stderr_path = start_window(arguments, env, work, "--replay", replay)
-    time.sleep(1.2)
+    if not wait_for(lambda: replay_seconds(env) >= 1, 30):
+        raise Failure("the replay did not play its first second: %r" % title_of(env))
     keys(env, "plus", "space", gap=0.2)
     paused = title_of(env)
     if not paused.startswith("Quorvix - replay 2x 00:0") or not paused.endswith("(paused)"):
@@ -300,7 +302,8 @@ def watch(arguments, env, work, home):
 
     # Right past the end lands on the end, held; Home there goes back to the start and plays again.
     program, stderr_path = start_window(arguments, env, work, "--replay", replay)
-    time.sleep(0.5)
+    if not wait_for(lambda: replay_seconds(env) >= 0, 30):
+        raise Failure("the replay did not start: %r" % title_of(env))
     keys(env, "Right", "Right", "Right", gap=0.2)
     if not wait_for(lambda: program.poll() is not None or "End of the replay" in title_of(env), 10):
         raise Failure("Right past the end did not reach the end: %r" % title_of(env))
@@ -563,7 +566,9 @@ def clips(arguments, env, work, home):
         if not wait_for(lambda: replays_in(home), 5):
             raise Failure("reaching play made no replay")
         keys(env, "a", "l", "d", "j", gap=0.5)
-        time.sleep(1.2)  # past a check, so that the clip holds more than its first second
+        # Past a check, so that the clip holds more than its first second.
+        if not wait_for(lambda: "\ncheck 2000000 " in open(replays_in(home)[-1]).read(), 30):
+            raise Failure("the recording did not reach its second check")
         keys(env, "F7")
         if not wait_for(lambda: "quorvix-clip-2.qxr" in open(stderr_path).read(), 10):
             raise Failure("F7 while playing saved no clip: %r" % open(stderr_path).read())
